@@ -1,0 +1,28 @@
+# Libraries from the system (installed by scripts/deps.sh).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(Bullet REQUIRED)
+find_package(SQLite3 REQUIRED)
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(Boost 1.74 REQUIRED)
+find_package(PNG REQUIRED)
+
+# Bullet's config gives include dirs and library names, not a target.
+add_library(veyra_bullet INTERFACE)
+target_include_directories(veyra_bullet SYSTEM INTERFACE ${BULLET_ROOT_DIR}/${BULLET_INCLUDE_DIR})
+target_link_libraries(veyra_bullet INTERFACE BulletDynamics BulletCollision LinearMath)
+target_link_directories(veyra_bullet INTERFACE ${BULLET_ROOT_DIR}/${BULLET_LIBRARY_DIRS})
+
+if(VEYRA_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(VEYRA_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+if(VEYRA_BUILD_DESKTOP)
+  find_package(SDL2 REQUIRED)
+  find_package(OpenGL REQUIRED)
+endif()
