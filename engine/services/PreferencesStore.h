@@ -1,0 +1,65 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "engine/services/ServiceLog.h"
+
+namespace engine {
+
+class SqliteDatabase;
+
+// The persistent key-value store of ints, floats and texts. Reads and writes work on the values
+// in memory; Save() writes every change since the last save as one committed transaction, so a
+// process killed right after Save() keeps them and one killed before it keeps the previous save.
+class PreferencesStore {
+public:
+    static constexpr const char* FILE_NAME = "preferences.sqlite";
+
+    // Opens or creates the store file; throws std::runtime_error with the reason when it cannot.
+    explicit PreferencesStore(const std::string& filePath, ServiceLog log = {});
+    ~PreferencesStore();
+    PreferencesStore(const PreferencesStore&) = delete;
+    PreferencesStore& operator=(const PreferencesStore&) = delete;
+
+    void SetInt(std::string_view key, int value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+
+    // A key that is missing or holds another type gives the default.
+    int GetInt(std::string_view key, int defaultValue = 0) const;
+    float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+    std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+
+    bool HasKey(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    // Writes the pending changes in one transaction. On failure they stay pending for the next try.
+    bool Save();
+    bool HasUnsavedChanges() const;
+    std::string LastError() const;
+    const std::string& FilePath() const { return _filePath; }
+
+private:
+    using Value = std::variant<int, float, std::string>;
+    void Put(std::string_view key, Value value);
+    bool Load(std::string* error);
+
+    std::string _filePath;
+    ServiceLog _log;
+    std::unique_ptr<SqliteDatabase> _db;
+    mutable std::mutex _mutex;
+    std::map<std::string, Value, std::less<>> _values;
+    // Changes since the last save: a value to write, or none for a deletion.
+    std::map<std::string, std::optional<Value>, std::less<>> _pending;
+    bool _pendingDeleteAll = false;
+    std::string _lastError;
+};
+
+}  // namespace engine
