@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/frontend/desktop/GlApi.h"
+#include "engine/frontend/desktop/PngFile.h"
+
+#include <string>
+
+struct SDL_Window;
+
+namespace engine::desktop {
+
+struct WindowSettings {
+    std::string title = "Veyra Arena";
+    int width = 1280;
+    int height = 720;
+    bool vsync = true;
+    bool hidden = false; // for measurements that must not depend on a compositor
+};
+
+// The SDL2 window with its OpenGL 3.3 core context. Owns SDL's video subsystem for its lifetime.
+class DesktopWindow {
+public:
+    DesktopWindow() = default;
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // False with Error() set when there is no display or no usable GL 3.3 context.
+    bool Open(const WindowSettings& settings);
+    void Close();
+
+    bool IsOpen() const { return _window != nullptr; }
+    const std::string& Error() const { return _error; }
+    SDL_Window* Handle() const { return _window; }
+    void* Context() const { return _context; }
+    const GlApi& Gl() const { return _gl; }
+
+    // Size of the framebuffer in pixels (differs from the window size on high-density screens).
+    void DrawableSize(int* width, int* height) const;
+    void WindowSize(int* width, int* height) const;
+    void Resize(int width, int height);
+    bool VsyncOn() const { return _vsync; }
+    void Present();
+    // Reads back the frame drawn so far (call before Present), rows from the top.
+    bool Capture(RgbaImage* image) const;
+
+private:
+    bool Fail(const std::string& what);
+
+    SDL_Window* _window = nullptr;
+    void* _context = nullptr;
+    bool _sdlStarted = false;
+    bool _vsync = false;
+    GlApi _gl;
+    std::string _error;
+};
+
+} // namespace engine::desktop
