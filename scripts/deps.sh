@@ -8,7 +8,7 @@ PKGS=(
   libbullet-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libboost-dev libboost-system-dev libgtest-dev libgmock-dev libbenchmark-dev
   libthrift-dev thrift-compiler zlib1g-dev libpng-dev
-  libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libegl-dev xvfb xauth
+  libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libegl-dev xvfb xauth fonts-dejavu-core
   openssl ca-certificates curl
 )
 # The machine's own Node.js 20 serves; take Debian's only where none is installed.
