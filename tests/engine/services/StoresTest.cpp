@@ -10,25 +10,13 @@
 #include "engine/services/DataDir.h"
 #include "engine/services/PreferencesStore.h"
 #include "engine/services/ProtectedStorage.h"
+#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
+using engine::testing::TempDir;
 
 namespace {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "veyra-services-XXXXXX").string();
-        _path = mkdtemp(pattern.data());
-    }
-    ~TempDir() { fs::remove_all(_path); }
-    std::string operator/(const std::string& name) const { return _path + "/" + name; }
-    const std::string& Path() const { return _path; }
-
-private:
-    std::string _path;
-};
 
 mode_t ModeOf(const std::string& path) {
     struct stat info {};

@@ -1,0 +1,226 @@
+#include "engine/services/DeploymentSettings.h"
+
+#include <cstdlib>
+
+#include "engine/services/Resources.h"
+
+namespace engine {
+
+namespace {
+
+enum class Kind { Text, TextList, Array, Object };
+
+struct KnownKey {
+    const char* key;
+    Kind kind;
+};
+
+const KnownKey KNOWN_KEYS[] = {
+    {"backendHost", Kind::Text},        {"caFile", Kind::Text},
+    {"backendApiKey", Kind::Text},      {"nftContractAddress", Kind::Text},
+    {"nftContractAbi", Kind::Array},    {"nodeList", Kind::TextList},
+    {"gatewayAddress", Kind::Text},     {"nftHost", Kind::Text},
+    {"bridgeAddress", Kind::Text},      {"bridgeAddressTls", Kind::Text},
+    {"walletOpener", Kind::Object},     {"installedWalletApps", Kind::TextList},
+    {"cloudAnalyticsUrl", Kind::Text},  {"remoteConfigUrl", Kind::Text},
+    {"adGameIds", Kind::Object},        {"debugTestWallet", Kind::Text},
+    {"admin", Kind::Object},            {"remoteSettings", Kind::Object},
+};
+
+const char* KindName(Kind kind) {
+    switch (kind) {
+    case Kind::Text: return "a text";
+    case Kind::TextList: return "an array of texts";
+    case Kind::Array: return "an array";
+    case Kind::Object: return "an object";
+    }
+    return "?";
+}
+
+bool Matches(const nlohmann::json& value, Kind kind) {
+    switch (kind) {
+    case Kind::Text: return value.is_string();
+    case Kind::Array: return value.is_array();
+    case Kind::Object: return value.is_object();
+    case Kind::TextList:
+        if (!value.is_array()) {
+            return false;
+        }
+        for (const auto& item : value) {
+            if (!item.is_string()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return false;
+}
+
+void SetError(std::string* error, std::string text) {
+    if (error != nullptr) {
+        *error = std::move(text);
+    }
+}
+
+std::optional<nlohmann::json> ReadObject(const std::string& file, std::string* error) {
+    std::string reason;
+    const std::optional<std::string> text = ReadSmallFile(file, DeploymentSettings::MAX_FILE_BYTES, &reason);
+    if (!text) {
+        SetError(error, "settings: " + reason);
+        return std::nullopt;
+    }
+    try {
+        nlohmann::json parsed = nlohmann::json::parse(*text);
+        if (!parsed.is_object()) {
+            SetError(error, "settings: \"" + file + "\" must hold a JSON object");
+            return std::nullopt;
+        }
+        return parsed;
+    } catch (const nlohmann::json::exception& e) {
+        SetError(error, "settings: \"" + file + "\" is not valid JSON: " + e.what());
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+std::optional<DeploymentSettings> DeploymentSettings::Load(const std::string& defaultFile,
+                                                           const std::string& overrideFile, std::string* error) {
+    std::optional<nlohmann::json> merged = ReadObject(defaultFile, error);
+    if (!merged) {
+        return std::nullopt;
+    }
+    if (!overrideFile.empty()) {
+        const std::optional<nlohmann::json> over = ReadObject(overrideFile, error);
+        if (!over) {
+            return std::nullopt;
+        }
+        for (const auto& [key, value] : over->items()) {
+            (*merged)[key] = value;
+        }
+    }
+    std::string reason;
+    std::optional<DeploymentSettings> settings = FromJson(std::move(*merged), &reason);
+    if (!settings) {
+        SetError(error, reason + " (in \"" + (overrideFile.empty() ? defaultFile : defaultFile + "\" or \"" + overrideFile) + "\")");
+    }
+    return settings;
+}
+
+std::optional<DeploymentSettings> DeploymentSettings::LoadFromEnvironment(const std::string& assetsRoot,
+                                                                          std::string* error) {
+    const char* over = std::getenv(OVERRIDE_ENV);
+    return Load(assetsRoot + "/" + DEFAULT_RESOURCE, over != nullptr ? over : "", error);
+}
+
+std::optional<DeploymentSettings> DeploymentSettings::FromJson(nlohmann::json values, std::string* error) {
+    if (!values.is_object()) {
+        SetError(error, "settings: the settings must be a JSON object");
+        return std::nullopt;
+    }
+    for (const KnownKey& known : KNOWN_KEYS) {
+        const auto found = values.find(known.key);
+        if (found != values.end() && !found->is_null() && !Matches(*found, known.kind)) {
+            SetError(error, std::string("settings: \"") + known.key + "\" must be " + KindName(known.kind));
+            return std::nullopt;
+        }
+    }
+    const auto opener = values.find("walletOpener");
+    if (opener != values.end() && opener->is_object()) {
+        const std::string kind = opener->value("kind", std::string("system"));
+        const auto argv = opener->find("argv");
+        const auto url = opener->find("url");
+        if (kind == "http" && (url == opener->end() || !url->is_string() || url->get<std::string>().empty())) {
+            SetError(error, "settings: \"walletOpener\" of kind \"http\" needs a \"url\" text");
+            return std::nullopt;
+        }
+        if (kind == "command" && (argv == opener->end() || !Matches(*argv, Kind::TextList) || argv->empty())) {
+            SetError(error, "settings: \"walletOpener\" of kind \"command\" needs a non-empty \"argv\" array of texts");
+            return std::nullopt;
+        }
+        if (kind != "http" && kind != "command" && kind != "system") {
+            SetError(error, "settings: \"walletOpener\" kind must be \"system\", \"http\" or \"command\"");
+            return std::nullopt;
+        }
+    }
+    DeploymentSettings settings;
+    settings._values = std::move(values);
+    return settings;
+}
+
+const nlohmann::json& DeploymentSettings::Get(std::string_view key) const {
+    static const nlohmann::json none;
+    const auto found = _values.find(key);
+    return found == _values.end() ? none : *found;
+}
+
+bool DeploymentSettings::Has(std::string_view key) const { return !Get(key).is_null(); }
+
+std::string DeploymentSettings::GetString(std::string_view key, std::string_view defaultValue) const {
+    const nlohmann::json& value = Get(key);
+    return value.is_string() ? value.get<std::string>() : std::string(defaultValue);
+}
+
+int64_t DeploymentSettings::GetInt(std::string_view key, int64_t defaultValue) const {
+    const nlohmann::json& value = Get(key);
+    return value.is_number_integer() ? value.get<int64_t>() : defaultValue;
+}
+
+bool DeploymentSettings::GetBool(std::string_view key, bool defaultValue) const {
+    const nlohmann::json& value = Get(key);
+    return value.is_boolean() ? value.get<bool>() : defaultValue;
+}
+
+std::vector<std::string> DeploymentSettings::GetStringList(std::string_view key) const {
+    std::vector<std::string> list;
+    const nlohmann::json& value = Get(key);
+    if (value.is_array()) {
+        for (const auto& item : value) {
+            if (item.is_string()) {
+                list.push_back(item.get<std::string>());
+            }
+        }
+    }
+    return list;
+}
+
+std::string DeploymentSettings::NftContractAbi() const {
+    const nlohmann::json& abi = Get("nftContractAbi");
+    return abi.is_array() && !abi.empty() ? abi.dump() : std::string();
+}
+
+WalletOpenerSettings DeploymentSettings::WalletOpener() const {
+    WalletOpenerSettings opener;
+    const nlohmann::json& value = Get("walletOpener");
+    if (!value.is_object()) {
+        return opener;
+    }
+    opener.kind = value.value("kind", std::string("system"));
+    opener.url = value.value("url", std::string());
+    if (const auto argv = value.find("argv"); argv != value.end() && argv->is_array()) {
+        for (const auto& item : *argv) {
+            opener.argv.push_back(item.get<std::string>());
+        }
+    }
+    return opener;
+}
+
+std::string DeploymentSettings::AdGameId(std::string_view platform) const {
+    const nlohmann::json& ids = Get("adGameIds");
+    if (!ids.is_object()) {
+        return {};
+    }
+    const auto found = ids.find(platform);
+    return found != ids.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::string DeploymentSettings::Admin(std::string_view service) const {
+    const nlohmann::json& admin = Get("admin");
+    if (!admin.is_object()) {
+        return {};
+    }
+    const auto found = admin.find(service);
+    return found != admin.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+}  // namespace engine
