@@ -196,7 +196,10 @@ async function start(ctx) {
     if (delayMs > 0) await wait(delayMs);
     if (req.socket.destroyed || stopping) return;
     if (faults.takeCounter('drop')) { log('drop: closing the socket without an answer'); req.socket.destroy(); return; }
-    if (faults.takeCounter('http500')) { sendText(res, 500, 'injected HTTP 500'); return; }
+    if (faults.takeCounter('http500')) {
+      sendText(res, 500, 'injected HTTP 500', faults.http500B3 ? { B3: faults.http500B3 } : {});
+      return;
+    }
     if (faults.takeCounter('garbage')) { sendThrift(req, res, wire.garbage(crypto.randomBytes, 16 + crypto.randomInt(49))); return; }
 
     if (!call) { sendText(res, 400, 'not a Thrift binary-protocol message'); return; }

@@ -242,6 +242,10 @@ test('faults: each admin command changes the next answers as documented', async 
 
   await ok('http500', { count: 1 });
   await assert.rejects(c.getRewardingWindow(session, '1'), (e) => e instanceof HttpStatusError && e.status === 500);
+  assert.equal(c.lastResponse.headers.b3, undefined);
+  await ok('http500', { b3: '80f198ee56343ba864fe8b2a57d3eff7-e457b5a2e4d86bd1-1' });
+  await assert.rejects(c.getRewardingWindow(session, '1'), (e) => e instanceof HttpStatusError && e.status === 500);
+  assert.equal(c.lastResponse.headers.b3, '80f198ee56343ba864fe8b2a57d3eff7-e457b5a2e4d86bd1-1');
 
   await ok('garbage', { count: 1 });
   await assert.rejects(c.getRewardingWindow(session, '1'), (e) => {
@@ -311,6 +315,7 @@ test('admin: bad input gets 4xx with a clear message and changes nothing', async
     { cmd: 'delay', body: { ms: '100' }, status: 400, error: /"ms" must be an integer/ },
     { cmd: 'delay', body: { ms: 1e9 }, status: 400, error: /"ms" must be between/ },
     { cmd: 'http500', body: { cnt: 1 }, status: 400, error: /unknown key "cnt"/ },
+    { cmd: 'http500', body: { b3: 'a b' }, status: 400, error: /"b3" must be 1 to 200 printable ASCII/ },
     { cmd: 'gzip', body: { on: 'yes' }, status: 400, error: /"on" must be true or false/ },
     { cmd: 'quirk', body: { kind: 'weird' }, status: 400, error: /"kind" must be one of "unknown-field", "empty-result", "servertime-i32"/ },
     { cmd: 'session-ttl', body: { ms: -1 }, status: 400, error: /"ms" must be between 0/ },

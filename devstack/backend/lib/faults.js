@@ -75,6 +75,7 @@ class Faults {
     this.exception = null;  // {count, message, type}
     this.delay = null;      // {ms, count} count Infinity = until reset
     this.http500 = 0;
+    this.http500B3 = null;  // B3 trace header value sent with the 500s, or none
     this.garbage = 0;
     this.drop = 0;
     this.gzip = false;
@@ -110,7 +111,13 @@ class Faults {
         this.delay = v;
         return;
       }
-      case 'http500': this.http500 = validate(body, { count }).count; return;
+      case 'http500': {
+        const v = validate(body, { count, b3: { type: 'text' } });
+        if (v.b3 !== undefined && !/^[\x21-\x7e]{1,200}$/.test(v.b3)) throw new BadInput('"b3" must be 1 to 200 printable ASCII characters');
+        this.http500 = v.count;
+        this.http500B3 = v.b3 ?? null;
+        return;
+      }
       case 'garbage': this.garbage = validate(body, { count }).count; return;
       case 'drop': this.drop = validate(body, { count }).count; return;
       case 'gzip': this.gzip = validate(body, { on: { type: 'bool', required: true } }).on; return;
