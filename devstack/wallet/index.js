@@ -1,0 +1,309 @@
+'use strict';
+// Reference wallet app: @walletconnect/client acting as the wallet. The game's URL opener POSTs the
+// "wc:" connection URI to /open; the wallet joins the session through the URI's bridge and approves
+// (configured accounts and chain id) or rejects, as the admin endpoint says.
+const path = require('path');
+const tls = require('tls');
+const H = require('../gateway/http');
+const { loadChain } = require('../fixture');
+
+// The client's socket transport opens its bridge sockets with the `ws` package, without TLS options.
+// Wrapping that class (before the client is first loaded) lets it trust the stack's own CA for wss
+// bridges, and lets stop() find every socket it opened.
+const extraCas = [];
+const openSockets = new Set();
+function wrapTransportWebSocket() {
+  const transportDir = path.dirname(require.resolve('@walletconnect/socket-transport'));
+  const wsPath = require.resolve('ws', { paths: [transportDir] });
+  const RealWebSocket = require(wsPath);
+  if (RealWebSocket.trustsStackCa) return;
+  class StackWebSocket extends RealWebSocket {
+    constructor(address, protocols, options) {
+      const extra = extraCas.length ? { ca: [...tls.rootCertificates, ...extraCas] } : {};
+      super(address, protocols, { ...extra, ...(options || {}) });
+      openSockets.add(this);
+      this.on('close', () => openSockets.delete(this));
+      this.on('error', () => {});
+    }
+  }
+  StackWebSocket.trustsStackCa = true;
+  require.cache[wsPath].exports = StackWebSocket;
+}
+wrapTransportWebSocket();
+const WalletConnect = require('@walletconnect/client').default;
+
+const LOOPBACK = new Set(['127.0.0.1', 'localhost', '[::1]', '::1']);
+const MODES = ['approve', 'reject', 'ignore'];
+const ADDRESS = /^0x[0-9a-fA-F]{40}$/;
+
+// Stops a connector for good: no more sockets, no reconnect timers. The graceful form lets frames
+// already handed to the socket (a rejection, the ending session update) reach the bridge first.
+function closeConnector(connector, { hard = false } = {}) {
+  const t = connector && connector._transport;
+  if (!t) return;
+  t._socketCreate = () => {};
+  for (const s of [t._socket, t._nextSocket]) {
+    if (!s) continue;
+    s.onclose = () => {};
+    s.onmessage = () => {};
+    try {
+      if (hard || s.readyState !== 1) s.terminate();
+      else s.close();
+    } catch { /* already gone */ }
+  }
+  t._socket = null;
+  t._nextSocket = null;
+}
+
+// Resolves after the connector's transport has handed its next frame to the socket.
+function nextSend(connector) {
+  return new Promise((resolve) => {
+    const t = connector._transport;
+    const original = t.send;
+    t.send = function send(...args) {
+      t.send = original;
+      original.apply(t, args);
+      resolve();
+    };
+  });
+}
+
+// The "wc:" URI from a POST body: the URI as text, {"uri": ...}, or a wallet deep link carrying it
+// in its "uri" query member (metamask://wc?uri=..., https://metamask.app.link/wc?uri=...).
+function extractUri(req, buf) {
+  const text = buf.toString('utf8').trim();
+  let uri = text;
+  if (text.startsWith('{')) {
+    const body = H.parseObject(buf);
+    if (typeof body.uri !== 'string') throw new H.HttpError(400, 'body {"uri": ...} needs a text');
+    uri = body.uri.trim();
+  }
+  if (!uri.startsWith('wc:')) {
+    let link;
+    try { link = new URL(uri); } catch { throw new H.HttpError(400, 'expected a wc: URI'); }
+    const inner = link.searchParams.get('uri');
+    if (!inner || !inner.startsWith('wc:')) throw new H.HttpError(400, 'expected a wc: URI');
+    uri = inner;
+  }
+  return uri;
+}
+
+function parseWcUri(uri) {
+  const m = /^wc:([^@?]+)(?:@([0-9]+))?(?:\?(.*))?$/.exec(uri);
+  if (!m) throw new H.HttpError(400, 'malformed wc: URI');
+  const out = { topic: decodeURIComponent(m[1]), version: m[2] || '', bridge: null, key: null };
+  if (m[3]) {
+    const q = new URLSearchParams(m[3]);
+    out.bridge = q.get('bridge');
+    out.key = q.get('key');
+  }
+  return out;
+}
+
+exports.closeConnector = closeConnector;
+
+exports.start = async (ctx) => {
+  const log = ctx.log || (() => {});
+  const chain = loadChain();
+  if (ctx.tls && ctx.tls.ca) extraCas.push(ctx.tls.ca);
+  const defaults = () => ({
+    mode: 'approve',
+    accounts: [chain.labels.player || chain.debugTestWallet],
+    chainId: 137,
+    rejectMessage: 'User rejected the session',
+  });
+  let config = defaults();
+  let sessions = [];
+  let nextId = 1;
+  let lastRequest = null;
+  let opened = [];
+  let base = '';
+
+  const clientMeta = () => ({
+    name: 'Veyra Reference Wallet',
+    description: 'The dev stack wallet app',
+    url: base,
+    icons: [`${base}/icon.png`],
+  });
+
+  const summary = (s) => ({
+    id: s.id, status: s.status, handshakeTopic: s.handshakeTopic, bridge: s.bridge, peerId: s.peerId,
+    peerMeta: s.peerMeta, requestedChainId: s.requestedChainId, chainId: s.chainId, accounts: s.accounts,
+    endedBy: s.endedBy, message: s.message,
+  });
+
+  const onRequest = async (s, payload) => {
+    const params = (payload.params && payload.params[0]) || {};
+    s.peerId = params.peerId || null;
+    s.peerMeta = params.peerMeta || null;
+    s.requestedChainId = params.chainId === undefined ? null : params.chainId;
+    lastRequest = { at: Date.now(), session: s.id, peerId: s.peerId, peerMeta: s.peerMeta, chainId: s.requestedChainId };
+    s.mode = config.mode;
+    if (config.mode === 'ignore') { s.status = 'ignored'; return; }
+    if (config.mode === 'reject') {
+      s.status = 'rejected';
+      s.message = config.rejectMessage;
+      const sent = nextSend(s.connector);
+      s.connector.rejectSession({ message: config.rejectMessage });
+      await sent;
+      closeConnector(s.connector);
+      return;
+    }
+    s.chainId = config.chainId;
+    s.accounts = [...config.accounts];
+    s.connector.approveSession({ accounts: s.accounts, chainId: s.chainId });
+    s.status = 'connected';
+  };
+
+  const open = (uri) => {
+    const parsed = parseWcUri(uri);
+    opened.push({ at: Date.now(), uri: parsed.key ? uri.replace(/key=[0-9a-fA-F]+/, 'key=...') : uri });
+    if (opened.length > 200) opened = opened.slice(-200);
+    if (!parsed.key && !parsed.bridge) {
+      // "wc:<topic>" alone only brings the wallet to the front for a session it already has.
+      const known = sessions.find((x) => x.handshakeTopic === parsed.topic);
+      return { ok: true, focused: parsed.topic, known: !!known };
+    }
+    if (parsed.version !== '1') throw new H.HttpError(400, 'only version 1 sessions are served');
+    if (!/^[0-9a-fA-F]{64}$/.test(parsed.key || '')) throw new H.HttpError(400, 'the URI needs a 32-byte hex key');
+    let bridge;
+    try { bridge = new URL(parsed.bridge || ''); } catch { throw new H.HttpError(400, 'the URI needs a bridge address'); }
+    if (!['ws:', 'wss:', 'http:', 'https:'].includes(bridge.protocol)) throw new H.HttpError(400, 'unsupported bridge scheme');
+    // The wallet only joins bridges of this machine: the stack is loopback-only.
+    if (!LOOPBACK.has(bridge.hostname)) throw new H.HttpError(403, `bridge ${bridge.host} is not on loopback`);
+    const existing = sessions.find((x) => x.handshakeTopic === parsed.topic && x.status !== 'ended');
+    if (existing) return { ok: true, session: existing.id, status: existing.status };
+    const s = {
+      id: nextId++, status: 'pending', handshakeTopic: parsed.topic, bridge: parsed.bridge, peerId: null,
+      peerMeta: null, requestedChainId: null, chainId: null, accounts: [], endedBy: null, message: null,
+    };
+    try {
+      s.connector = new WalletConnect({ uri, clientMeta: clientMeta() });
+    } catch (e) {
+      throw new H.HttpError(400, `cannot join the session: ${e.message}`);
+    }
+    s.connector.on('session_request', (error, payload) => {
+      if (error) { s.status = 'error'; s.message = String(error.message || error); return; }
+      onRequest(s, payload).catch((e) => { s.status = 'error'; s.message = e.message; });
+    });
+    s.connector.on('call_request', (error, payload) => {
+      if (error || !payload) return;
+      s.connector.rejectRequest({ id: payload.id, error: { message: `${payload.method} is not supported by the reference wallet` } });
+    });
+    s.connector.on('disconnect', (error, payload) => {
+      if (s.status === 'rejected') return;
+      s.status = 'ended';
+      if (!s.endedBy) s.endedBy = 'dapp';
+      s.message = payload && payload.params && payload.params[0] ? payload.params[0].message : null;
+      closeConnector(s.connector);
+    });
+    sessions.push(s);
+    if (sessions.length > 100) {
+      for (const old of sessions.slice(0, sessions.length - 100)) closeConnector(old.connector);
+      sessions = sessions.slice(-100);
+    }
+    return { ok: true, session: s.id, status: s.status };
+  };
+
+  const pick = (body) => {
+    if (body.session === undefined) return sessions.filter((x) => x.status === 'connected');
+    const s = sessions.find((x) => x.id === body.session);
+    if (!s) throw new H.HttpError(404, `no session ${body.session}`);
+    return [s];
+  };
+
+  const handleAdmin = async (req, res, cmd) => {
+    if (req.method === 'GET' && cmd === 'state') {
+      H.sendJson(res, 200, {
+        mode: config.mode, accounts: config.accounts, chainId: config.chainId,
+        sessions: sessions.map(summary), lastRequest, opened,
+      });
+      return;
+    }
+    if (req.method !== 'POST') throw new H.HttpError(405, 'admin commands are POSTs');
+    const body = H.parseObject(await H.readBody(req));
+    if (cmd === 'mode') {
+      const next = { ...config };
+      if (body.mode !== undefined) {
+        if (!MODES.includes(body.mode)) throw new H.HttpError(400, `"mode" must be one of ${MODES.join(', ')}`);
+        next.mode = body.mode;
+      }
+      if (body.account !== undefined) body.accounts = [body.account];
+      if (body.accounts !== undefined) {
+        if (!Array.isArray(body.accounts) || body.accounts.length === 0 || !body.accounts.every((a) => ADDRESS.test(a))) {
+          throw new H.HttpError(400, '"accounts" must be a non-empty list of 0x addresses');
+        }
+        next.accounts = [...body.accounts];
+      }
+      next.chainId = H.intOption(body, 'chainId', { min: 1, max: 0xffffffff, fallback: next.chainId });
+      if (body.rejectMessage !== undefined) {
+        if (typeof body.rejectMessage !== 'string') throw new H.HttpError(400, '"rejectMessage" must be a text');
+        next.rejectMessage = body.rejectMessage;
+      }
+      config = next;
+      H.sendJson(res, 200, { ok: true });
+    } else if (cmd === 'kill') {
+      const targets = pick(body);
+      for (const s of targets) {
+        if (s.status !== 'connected') continue;
+        s.endedBy = 'wallet';
+        await s.connector.killSession(body.message ? { message: String(body.message) } : undefined);
+      }
+      H.sendJson(res, 200, { ok: true, killed: targets.map((s) => s.id) });
+    } else if (cmd === 'update') {
+      const chainId = H.intOption(body, 'chainId', { min: 1, max: 0xffffffff });
+      const accounts = body.accounts === undefined ? undefined : body.accounts;
+      if (accounts !== undefined && (!Array.isArray(accounts) || !accounts.every((a) => ADDRESS.test(a)))) {
+        throw new H.HttpError(400, '"accounts" must be a list of 0x addresses');
+      }
+      const targets = pick(body);
+      for (const s of targets) {
+        if (s.status !== 'connected') continue;
+        if (chainId !== undefined) s.chainId = chainId;
+        if (accounts !== undefined) s.accounts = [...accounts];
+        s.connector.updateSession({ chainId: s.chainId, accounts: s.accounts });
+      }
+      H.sendJson(res, 200, { ok: true, updated: targets.map((s) => s.id) });
+    } else if (cmd === 'reset') {
+      for (const s of sessions) closeConnector(s.connector);
+      sessions = [];
+      opened = [];
+      lastRequest = null;
+      config = defaults();
+      H.sendJson(res, 200, { ok: true });
+    } else {
+      throw new H.HttpError(404, `no admin command ${cmd}`);
+    }
+  };
+
+  const icon = require('../nft/png').character('#f5a623', 64);
+  const server = H.createServer(async (req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1');
+    if (url.pathname.startsWith('/admin/')) return handleAdmin(req, res, url.pathname.slice(7));
+    if (url.pathname === '/open') {
+      if (req.method !== 'POST') throw new H.HttpError(405, 'POST the wc: URI to /open');
+      const result = open(extractUri(req, await H.readBody(req, 16 * 1024)));
+      log('opened', JSON.stringify(result));
+      H.sendJson(res, 200, result);
+      return;
+    }
+    if (url.pathname === '/icon.png') { H.sendText(res, 200, icon, 'image/png'); return; }
+    throw new H.HttpError(404, 'not found');
+  }, log);
+  const port = await H.listen(server);
+  base = `http://127.0.0.1:${port}`;
+  log(`wallet ${base}/open`);
+  return {
+    settings: {
+      walletOpener: { kind: 'http', url: `${base}/open` },
+      installedWalletApps: ['io.metamask'],
+    },
+    admin: `${base}/admin`,
+    stop: async () => {
+      for (const s of sessions) closeConnector(s.connector, { hard: true });
+      await H.close(server);
+    },
+  };
+};
+
+exports.openSockets = openSockets;
