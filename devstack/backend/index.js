@@ -208,6 +208,12 @@ async function start(ctx) {
         thrift.Thrift.TApplicationExceptionType.INVALID_MESSAGE_TYPE, `expected a call, got message type ${call.type}`));
       return;
     }
+    if (!CALLS.includes(call.name)) {
+      // Answered here: the generated processor's exception leaves the type out.
+      sendThrift(req, res, wire.exceptionReply(call.name, call.seqid,
+        thrift.Thrift.TApplicationExceptionType.UNKNOWN_METHOD, `Unknown function ${call.name}`));
+      return;
+    }
     let reply;
     try {
       reply = await thriftReply(body, call);

@@ -29,15 +29,16 @@ async function startBackend(opts = {}) {
 
 function request(url, method, body, headers = {}) {
   return new Promise((resolve, reject) => {
-    const data = body === undefined ? '' : (typeof body === 'string' ? body : JSON.stringify(body));
+    const data = body === undefined ? '' : (typeof body === 'string' || Buffer.isBuffer(body) ? body : JSON.stringify(body));
     const req = https.request(url, { method, ca: tls.ca, agent: false, headers: { 'Content-Type': 'application/json', ...headers } }, (res) => {
       const chunks = [];
       res.on('data', (c) => chunks.push(c));
       res.on('end', () => {
-        const text = Buffer.concat(chunks).toString('utf8');
+        const raw = Buffer.concat(chunks);
+        const text = raw.toString('utf8');
         let json = null;
         try { json = JSON.parse(text); } catch { /* not JSON */ }
-        resolve({ status: res.statusCode, headers: res.headers, text, json });
+        resolve({ status: res.statusCode, headers: res.headers, raw, text, json });
       });
     });
     req.on('error', reject);
@@ -335,6 +336,18 @@ test('admin: bad input gets 4xx with a clear message and changes nothing', async
 
   const rpc = await request(b.adminUrl.replace('/admin', '/rpc'), 'POST', 'hello', { 'Content-Type': 'application/x-thrift' });
   assert.equal(rpc.status, 400);
+  const buf = Buffer.from([0x80, 1, 0, 1, 0, 0, 0, 4, ...Buffer.from('nope'), 0, 0, 0, 1, 0]);
+  const rpcUnknown = await request(b.adminUrl.replace('/admin', '/rpc'), 'POST', buf, { 'Content-Type': 'application/x-thrift' });
+  assert.equal(rpcUnknown.status, 200);
+  const input = new thrift.TBufferedTransport();
+  input.inBuf = rpcUnknown.raw;
+  input.writeCursor = rpcUnknown.raw.length;
+  const p = new thrift.TBinaryProtocol(input);
+  assert.equal(p.readMessageBegin().mtype, thrift.Thrift.MessageType.EXCEPTION);
+  const x = new thrift.Thrift.TApplicationException();
+  x.read(p);
+  assert.deepEqual({ type: x.type, message: x.message },
+    { type: thrift.Thrift.TApplicationExceptionType.UNKNOWN_METHOD, message: 'Unknown function nope' });
   const wrongType = await request(b.adminUrl.replace('/admin', '/rpc'), 'POST', 'hello', { 'Content-Type': 'text/plain' });
   assert.equal(wrongType.status, 415);
 });
