@@ -1,0 +1,335 @@
+#include "engine/services/WebClient.h"
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace engine {
+
+const char* WebResultName(WebResult result) {
+    switch (result) {
+    case WebResult::InProgress: return "InProgress";
+    case WebResult::Success: return "Success";
+    case WebResult::ConnectionError: return "ConnectionError";
+    case WebResult::ProtocolError: return "ProtocolError";
+    case WebResult::DataProcessingError: return "DataProcessingError";
+    case WebResult::Cancelled: return "Cancelled";
+    }
+    return "?";
+}
+
+namespace {
+
+std::once_flag g_curlInit;
+
+struct Transfer {
+    WebRequest* request;
+    std::string* body;
+    size_t maxBody;
+    bool tooLarge = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    Transfer* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer->body->size() + bytes > transfer->maxBody) {
+        transfer->tooLarge = true;
+        return 0;  // aborts the transfer
+    }
+    transfer->body->append(data, bytes);
+    return bytes;
+}
+
+CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
+    const auto* certificates = static_cast<const std::vector<void*>*>(user);
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    for (void* certificate : *certificates) {
+        X509_STORE_add_cert(store, static_cast<X509*>(certificate));  // a duplicate is harmless
+    }
+    return CURLE_OK;
+}
+
+}  // namespace
+
+WebClient::WebClient(Options options) : _options(std::move(options)), _decoder(_options.pictureLimits) {
+    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (!_options.caFile.empty()) {
+        FILE* file = std::fopen(_options.caFile.c_str(), "r");
+        if (file == nullptr) {
+            _options.log.Error("web: cannot read the CA file \"" + _options.caFile + "\"; only the system store is trusted");
+        } else {
+            while (X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr)) {
+                _extraCertificates.push_back(certificate);
+            }
+            std::fclose(file);
+            if (_extraCertificates.empty()) {
+                _options.log.Error("web: no certificate in the CA file \"" + _options.caFile + "\"");
+            }
+        }
+    }
+    const int workers = std::max(1, _options.workers);
+    for (int i = 0; i < workers; ++i) {
+        _workers.emplace_back([this](std::stop_token stop) { WorkerLoop(stop); });
+    }
+}
+
+WebClient::~WebClient() {
+    for (std::jthread& worker : _workers) {
+        worker.request_stop();
+    }
+    _workers.clear();  // joins; transfers under way end as cancelled
+    for (const std::shared_ptr<WebRequest>& request : _queue) {
+        request->_result = WebResult::Cancelled;
+        request->_error = "Request aborted";
+        request->_done.store(true, std::memory_order_release);
+    }
+    for (void* certificate : _extraCertificates) {
+        X509_free(static_cast<X509*>(certificate));
+    }
+}
+
+bool WebClient::IsAllowedUrl(std::string_view url, std::string* error) {
+    const size_t colon = url.find(':');
+    std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if ((scheme != "http" && scheme != "https") || url.substr(colon + 1, 2) != "//") {
+        if (error != nullptr) {
+            *error = "unsupported URL (only http and https): \"" + std::string(url.substr(0, 200)) + "\"";
+        }
+        return false;
+    }
+    for (const char c : url) {
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
+            if (error != nullptr) {
+                *error = "URL has a blank or control character";
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string WebClient::FormEncode(const WebFields& fields) {
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string out;
+    for (const auto& [name, value] : fields) {
+        if (!out.empty()) {
+            out += '&';
+        }
+        for (const std::string* text : {&name, &value}) {
+            for (const unsigned char c : *text) {
+                if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+                    out += static_cast<char>(c);
+                } else {
+                    out += '%';
+                    out += HEX[c >> 4];
+                    out += HEX[c & 15];
+                }
+            }
+            if (text == &name) {
+                out += '=';
+            }
+        }
+    }
+    return out;
+}
+
+std::shared_ptr<WebRequest> WebClient::Get(std::string url, WebRequestOptions options, Callback onDone) {
+    auto request = std::make_shared<WebRequest>();
+    request->_kind = WebRequest::Kind::Get;
+    request->_url = std::move(url);
+    request->_options = std::move(options);
+    request->_onDone = std::move(onDone);
+    return Start(std::move(request));
+}
+
+std::shared_ptr<WebRequest> WebClient::GetTexture(std::string url, WebRequestOptions options, Callback onDone) {
+    auto request = std::make_shared<WebRequest>();
+    request->_kind = WebRequest::Kind::Texture;
+    request->_url = std::move(url);
+    request->_options = std::move(options);
+    request->_onDone = std::move(onDone);
+    return Start(std::move(request));
+}
+
+std::shared_ptr<WebRequest> WebClient::PostForm(std::string url, const WebFields& fields, WebRequestOptions options,
+                                                Callback onDone) {
+    return Post(std::move(url), FormEncode(fields), "application/x-www-form-urlencoded", std::move(options),
+                std::move(onDone));
+}
+
+std::shared_ptr<WebRequest> WebClient::Post(std::string url, std::string body, std::string contentType,
+                                            WebRequestOptions options, Callback onDone) {
+    auto request = std::make_shared<WebRequest>();
+    request->_kind = WebRequest::Kind::Post;
+    request->_url = std::move(url);
+    request->_requestBody = std::move(body);
+    request->_contentType = std::move(contentType);
+    request->_options = std::move(options);
+    request->_onDone = std::move(onDone);
+    return Start(std::move(request));
+}
+
+std::shared_ptr<WebRequest> WebClient::Start(std::shared_ptr<WebRequest> request) {
+    std::string error;
+    if (!IsAllowedUrl(request->_url, &error)) {
+        request->_result = WebResult::ConnectionError;
+        request->_error = error;
+        Finish(request);
+        return request;
+    }
+    {
+        std::lock_guard lock(_queueMutex);
+        _queue.push_back(request);
+    }
+    _wake.notify_one();
+    return request;
+}
+
+void WebClient::Finish(const std::shared_ptr<WebRequest>& request) {
+    request->_done.store(true, std::memory_order_release);
+    std::lock_guard lock(_completedMutex);
+    _completed.push_back(request);
+}
+
+void WebClient::Update() {
+    std::vector<std::shared_ptr<WebRequest>> finished;
+    {
+        std::lock_guard lock(_completedMutex);
+        finished.swap(_completed);
+    }
+    for (const std::shared_ptr<WebRequest>& request : finished) {
+        if (request->_onDone) {
+            // Released after the call, so a callback cannot keep its own request alive.
+            Callback onDone = std::move(request->_onDone);
+            onDone(*request);
+        }
+    }
+}
+
+void WebClient::WorkerLoop(std::stop_token stop) {
+    CURLM* multi = curl_multi_init();
+    while (!stop.stop_requested()) {
+        std::shared_ptr<WebRequest> request;
+        {
+            std::unique_lock lock(_queueMutex);
+            if (!_wake.wait(lock, stop, [this] { return !_queue.empty(); })) {
+                break;
+            }
+            request = std::move(_queue.front());
+            _queue.pop_front();
+        }
+        Perform(multi, *request, stop);
+        Finish(request);
+    }
+    curl_multi_cleanup(multi);
+}
+
+void WebClient::Perform(void* multiHandle, WebRequest& request, const std::stop_token& stop) {
+    CURLM* multi = static_cast<CURLM*>(multiHandle);
+    if (request._cancel.load(std::memory_order_relaxed)) {
+        request._result = WebResult::Cancelled;
+        request._error = "Request aborted";
+        return;
+    }
+    CURL* easy = curl_easy_init();
+    char errorText[CURL_ERROR_SIZE] = {};
+    Transfer transfer{&request, &request._body, request._options.maxBodyBytes};
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request._options.headers) {
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    }
+    if (request._kind == WebRequest::Kind::Post) {
+        headers = curl_slist_append(headers, ("Content-Type: " + request._contentType).c_str());
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request._requestBody.data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request._requestBody.size()));
+    }
+    curl_easy_setopt(easy, CURLOPT_URL, request._url.c_str());
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!_extraCertificates.empty()) {
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
+        curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &_extraCertificates);
+    }
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "VeyraArena/0.1");
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request._options.timeoutSeconds * 1000.0));
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_multi_add_handle(multi, easy);
+
+    bool cancelled = false;
+    bool finished = false;
+    CURLcode code = CURLE_OK;
+    while (!finished) {
+        if (request._cancel.load(std::memory_order_relaxed) || stop.stop_requested()) {
+            cancelled = true;
+            break;
+        }
+        int running = 0;
+        curl_multi_perform(multi, &running);
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                code = message->data.result;
+                finished = true;
+            }
+        }
+        if (!finished) {
+            curl_multi_poll(multi, nullptr, 0, 20, nullptr);  // short, so cancellation is prompt
+        }
+    }
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &request._responseCode);
+    curl_multi_remove_handle(multi, easy);
+    curl_easy_cleanup(easy);
+    curl_slist_free_all(headers);
+
+    if (cancelled) {
+        request._result = WebResult::Cancelled;
+        request._error = "Request aborted";
+        request._body.clear();
+        return;
+    }
+    if (transfer.tooLarge) {
+        request._result = WebResult::DataProcessingError;
+        request._error = "response body larger than " + std::to_string(request._options.maxBodyBytes) + " bytes";
+        request._body.clear();
+        return;
+    }
+    if (code != CURLE_OK) {
+        request._result = WebResult::ConnectionError;
+        request._error = code == CURLE_OPERATION_TIMEDOUT ? std::string("Request timeout")
+                         : errorText[0] != '\0'           ? std::string(errorText)
+                                                          : std::string(curl_easy_strerror(code));
+        return;
+    }
+    if (request._responseCode >= 400) {
+        request._result = WebResult::ProtocolError;
+        request._error = "HTTP/1.1 " + std::to_string(request._responseCode);
+        return;
+    }
+    if (request._kind == WebRequest::Kind::Texture) {
+        std::string error;
+        request._picture = _decoder.Decode(request._body, &error);
+        if (!request._picture) {
+            request._result = WebResult::DataProcessingError;
+            request._error = error;
+            return;
+        }
+    }
+    request._result = WebResult::Success;
+}
+
+}  // namespace engine

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/services/PictureDecoder.h"
+
+namespace engine {
+
+enum class WebResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError, Cancelled };
+
+const char* WebResultName(WebResult result);
+
+using WebFields = std::vector<std::pair<std::string, std::string>>;
+
+struct WebRequestOptions {
+    double timeoutSeconds = 30.0;
+    size_t maxBodyBytes = 8u << 20;
+    WebFields headers;
+};
+
+// One web request. Written by a worker thread until IsDone() turns true, read-only afterwards:
+// read the results only after IsDone() (or in the completion callback).
+class WebRequest {
+public:
+    enum class Kind { Get, Post, Texture };
+
+    const std::string& Url() const { return _url; }
+    Kind GetKind() const { return _kind; }
+    bool IsDone() const { return _done.load(std::memory_order_acquire); }
+    // Any thread. A transfer under way stops within a few tens of milliseconds.
+    void Cancel() { _cancel.store(true, std::memory_order_relaxed); }
+
+    WebResult Result() const { return IsDone() ? _result : WebResult::InProgress; }
+    bool Succeeded() const { return Result() == WebResult::Success; }
+    long ResponseCode() const { return _responseCode; }
+    const std::string& Text() const { return _body; }
+    const std::string& Error() const { return _error; }
+    // The decoded picture of a texture request that succeeded.
+    const DecodedPicture* Picture() const { return _picture ? &*_picture : nullptr; }
+
+private:
+    friend class WebClient;
+    Kind _kind = Kind::Get;
+    std::string _url;
+    std::string _requestBody;
+    std::string _contentType;
+    WebRequestOptions _options;
+    std::function<void(WebRequest&)> _onDone;
+
+    std::atomic<bool> _cancel{false};
+    std::atomic<bool> _done{false};
+    WebResult _result = WebResult::InProgress;
+    long _responseCode = 0;
+    std::string _body;
+    std::string _error;
+    std::optional<DecodedPicture> _picture;
+};
+
+}  // namespace engine

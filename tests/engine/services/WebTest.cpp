@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "LocalHttpServer.h"
+#include "TestFiles.h"
+#include "engine/services/PictureDecoder.h"
+#include "engine/services/WebClient.h"
+
+using namespace engine;
+using engine::testing::HttpExchange;
+using engine::testing::HttpResponse;
+using engine::testing::LocalHttpServer;
+using engine::testing::TempDir;
+
+namespace {
+
+// Waits for the worker, not for a fixed time.
+bool WaitDone(const WebRequest& request, double seconds = 10.0) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!request.IsDone()) {
+        if (std::chrono::steady_clock::now() > until) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::string MakePng(int width, int height) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        pixels[i] = static_cast<uint8_t>(i * 7);
+    }
+    png_alloc_size_t size = 0;
+    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, nullptr);
+    std::string bytes(size, '\0');
+    png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels.data(), 0, nullptr);
+    bytes.resize(size);
+    return bytes;
+}
+
+// Rewrites the IHDR size fields and fixes the chunk's CRC, so only the claimed size is wrong.
+std::string WithClaimedSize(std::string png, uint32_t width, uint32_t height) {
+    auto put = [&](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            png[at + i] = static_cast<char>((value >> (24 - 8 * i)) & 0xff);
+        }
+    };
+    put(16, width);
+    put(20, height);
+    put(29, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17)));
+    return png;
+}
+
+}  // namespace
+
+TEST(PictureDecoderTest, GoodCorruptAndOversized) {
+    const std::string good = MakePng(3, 2);
+    PictureDecoder decoder({.maxWidth = 64, .maxHeight = 64, .maxDecodedBytes = 4096});
+    std::string error;
+    const auto picture = decoder.Decode(good, &error);
+    ASSERT_TRUE(picture) << error;
+    EXPECT_EQ(picture->width, 3);
+    EXPECT_EQ(picture->height, 2);
+    ASSERT_EQ(picture->rgba.size(), 24u);
+    EXPECT_EQ(picture->rgba[5], 35);
+
+    std::string flipped = good;
+    flipped[flipped.size() / 2 + 10] ^= 0x5a;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty", "", "not a PNG"},
+        {"text", "<html>404</html>", "not a PNG"},
+        {"truncated", good.substr(0, good.size() / 2), "corrupt PNG"},
+        {"flipped", flipped, "corrupt PNG"},
+        {"too wide", MakePng(65, 1), "larger than allowed"},
+        {"huge claim", WithClaimedSize(good, 0x7fff0000u, 0x7fff0000u), ""},
+        {"over byte budget", MakePng(40, 40), "larger than allowed"},
+    };
+    for (const Case& c : cases) {
+        std::string reason;
+        EXPECT_FALSE(decoder.Decode(c.bytes, &reason)) << c.name;
+        EXPECT_NE(reason.find(c.expected), std::string::npos) << c.name << ": " << reason;
+    }
+}
+
+TEST(WebClientTest, OnlyHttpAndHttpsSchemes) {
+    LocalHttpServer server(
+        [](const HttpExchange& exchange) -> std::optional<std::string> {
+            return "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        },
+        false);
+    WebClient client({});
+    const char* refused[] = {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "javascript:alert(1)",
+                             "127.0.0.1:80/x",     "http:/x",           "",                    "http://a b/"};
+    for (const char* url : refused) {
+        const auto request = client.Get(url);
+        ASSERT_TRUE(request->IsDone()) << url;  // refused before any worker sees it
+        EXPECT_EQ(request->Result(), WebResult::ConnectionError) << url;
+        EXPECT_FALSE(request->Error().empty()) << url;
+    }
+    // A redirect to another scheme is not followed.
+    const auto redirected = client.Get(server.Url("/go"));
+    ASSERT_TRUE(WaitDone(*redirected));
+    EXPECT_NE(redirected->Result(), WebResult::Success);
+    EXPECT_EQ(redirected->Text().find("root:"), std::string::npos);
+}
+
+TEST(WebClientTest, TlsIsVerifiedAgainstTheExtraCa) {
+    LocalHttpServer server([](const HttpExchange&) -> std::optional<std::string> { return HttpResponse(200, "secure"); },
+                           true);
+    {
+        WebClient untrusting({});
+        const auto request = untrusting.Get(server.Url("/"));
+        ASSERT_TRUE(WaitDone(*request));
+        EXPECT_EQ(request->Result(), WebResult::ConnectionError);
+        EXPECT_NE(request->Error().find("certificate"), std::string::npos) << request->Error();
+        EXPECT_EQ(server.Requests(), 0);
+    }
+    TempDir temp;
+    WebClient::Options trust;
+    trust.caFile = temp.Write("ca.pem", server.CertificatePem());
+    WebClient trusting(trust);
+    const auto request = trusting.Get(server.Url("/"));
+    ASSERT_TRUE(WaitDone(*request));
+    EXPECT_EQ(request->Result(), WebResult::Success) << request->Error();
+    EXPECT_EQ(request->Text(), "secure");
+}
+
+TEST(WebClientTest, OutcomesOfPlainRequests) {
+    LocalHttpServer server(
+        [](const HttpExchange& exchange) -> std::optional<std::string> {
+            if (exchange.target == "/echo") {
+                return HttpResponse(200, exchange.method + " " + exchange.body);
+            }
+            if (exchange.target == "/missing") {
+                return HttpResponse(404, "no such thing");
+            }
+            if (exchange.target == "/big") {
+                return HttpResponse(200, std::string(5000, 'x'));
+            }
+            if (exchange.target == "/picture") {
+                return HttpResponse(200, MakePng(2, 2), "image/png");
+            }
+            if (exchange.target == "/hang") {
+                return std::nullopt;
+            }
+            return HttpResponse(200, "ok");
+        },
+        false);
+    WebClient client({});
+
+    const auto form = client.PostForm(server.Url("/echo"), {{"args", "[\"0xAb\",\"1\"]"}, {"a b", "c&d=é"}});
+    ASSERT_TRUE(WaitDone(*form));
+    EXPECT_EQ(form->Text(), "POST args=%5B%220xAb%22%2C%221%22%5D&a%20b=c%26d%3D%C3%A9");
+
+    const auto missing = client.Get(server.Url("/missing"));
+    ASSERT_TRUE(WaitDone(*missing));
+    EXPECT_EQ(missing->Result(), WebResult::ProtocolError);
+    EXPECT_EQ(missing->ResponseCode(), 404);
+    EXPECT_EQ(missing->Text(), "no such thing");
+
+    WebRequestOptions small;
+    small.maxBodyBytes = 1000;
+    const auto big = client.Get(server.Url("/big"), small);
+    ASSERT_TRUE(WaitDone(*big));
+    EXPECT_EQ(big->Result(), WebResult::DataProcessingError);
+    EXPECT_TRUE(big->Text().empty());
+
+    const auto picture = client.GetTexture(server.Url("/picture"));
+    const auto notPicture = client.GetTexture(server.Url("/echo"));
+    ASSERT_TRUE(WaitDone(*picture));
+    ASSERT_TRUE(WaitDone(*notPicture));
+    ASSERT_NE(picture->Picture(), nullptr) << picture->Error();
+    EXPECT_EQ(picture->Picture()->width, 2);
+    EXPECT_EQ(notPicture->Result(), WebResult::DataProcessingError);
+
+    WebRequestOptions quick;
+    quick.timeoutSeconds = 0.1;
+    const auto timedOut = client.Get(server.Url("/hang"), quick);
+    ASSERT_TRUE(WaitDone(*timedOut));
+    EXPECT_EQ(timedOut->Result(), WebResult::ConnectionError);
+    EXPECT_EQ(timedOut->Error(), "Request timeout");
+
+    const auto cancelled = client.Get(server.Url("/hang"));
+    while (server.Requests() < 7) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    cancelled->Cancel();
+    ASSERT_TRUE(WaitDone(*cancelled, 1.0));
+    EXPECT_EQ(cancelled->Result(), WebResult::Cancelled);
+}
+
+TEST(WebClientTest, CallbacksRunInUpdateOnTheCallingThread) {
+    LocalHttpServer server([](const HttpExchange& exchange) -> std::optional<std::string> {
+        return HttpResponse(200, exchange.target);
+    }, false);
+    WebClient::Options four;
+    four.workers = 4;
+    WebClient client(four);
+    const std::thread::id frameThread = std::this_thread::get_id();
+    std::vector<std::string> answers;
+    std::vector<std::shared_ptr<WebRequest>> requests;
+    for (int i = 0; i < 24; ++i) {
+        std::string path = "/";
+        path += std::to_string(i);
+        requests.push_back(client.Get(server.Url(path), {}, [&](WebRequest& request) {
+            EXPECT_EQ(std::this_thread::get_id(), frameThread);
+            answers.push_back(request.Text());
+        }));
+        if (i % 6 == 5) {
+            requests.back()->Cancel();
+        }
+    }
+    for (const auto& request : requests) {
+        ASSERT_TRUE(WaitDone(*request));
+    }
+    EXPECT_TRUE(answers.empty());  // nothing runs outside Update()
+    client.Update();
+    EXPECT_EQ(answers.size(), 24u);
+    int succeeded = 0;
+    for (const auto& request : requests) {
+        succeeded += request->Succeeded() ? 1 : 0;
+    }
+    EXPECT_GE(succeeded, 20);
+}
