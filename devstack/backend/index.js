@@ -31,7 +31,8 @@ function readBody(req, limit) {
     let size = 0;
     req.on('data', (c) => {
       size += c.length;
-      if (size > limit) { reject(new TooLarge(`body larger than ${limit} bytes`)); req.destroy(); return; }
+      // Past the limit the rest is read and dropped, so the 413 still reaches the client.
+      if (size > limit) { chunks.length = 0; reject(new TooLarge(`body larger than ${limit} bytes`)); return; }
       chunks.push(c);
     });
     req.on('end', () => resolve(Buffer.concat(chunks)));

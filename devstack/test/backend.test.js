@@ -351,3 +351,24 @@ test('admin: bad input gets 4xx with a clear message and changes nothing', async
   const wrongType = await request(b.adminUrl.replace('/admin', '/rpc'), 'POST', 'hello', { 'Content-Type': 'text/plain' });
   assert.equal(wrongType.status, 415);
 });
+
+test('rpc: hostile bodies get a 4xx and the server keeps serving', async (t) => {
+  const b = await startBackend();
+  t.after(() => b.stop());
+  const header = (name) => [0x80, 1, 0, 1, 0, 0, 0, name.length, ...Buffer.from(name), 0, 0, 0, 1];
+  // trackEvents args: field 2 list of 1 struct nested 200000 deep through field 1.
+  const deep = Buffer.concat([Buffer.from([...header('trackEvents'), 15, 0, 2, 12, 0, 0, 0, 1]),
+    Buffer.alloc(200000 * 3, Buffer.from([12, 0, 1]))]);
+  const cases = [
+    { what: 'oversized', body: Buffer.alloc(8 * 1024 * 1024 + 1), status: 413 },
+    { what: 'truncated login', body: Buffer.from([...header('login'), 12, 0, 1, 11, 0, 1, 0, 0, 0, 9, 0x76]), status: 400 },
+    { what: 'string longer than the body', body: Buffer.from([...header('trackEvents'), 11, 0, 1, 0x7f, 0xff, 0xff, 0xff]), status: 400 },
+    { what: 'deep nesting', body: deep, status: 400 },
+    { what: 'empty', body: Buffer.alloc(0), status: 400 },
+  ];
+  for (const c of cases) {
+    const res = await request(b.adminUrl.replace('/admin', '/rpc'), 'POST', c.body, { 'Content-Type': 'application/x-thrift' });
+    assert.equal(res.status, c.status, c.what);
+  }
+  assert.ok((await b.client().login(loginReq())).sessionID);
+});
