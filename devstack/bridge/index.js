@@ -128,11 +128,11 @@ function parse(text) {
 
 exports.Hub = Hub;
 
-// ctx.bridge (optional): {ttlMs, maxQueue} for tests.
+// ctx.bridge (optional, for tests): {ttlMs, maxQueue, now (a clock in ms)}.
 exports.start = async (ctx) => {
   const log = ctx.log || (() => {});
   const options = { ...DEFAULTS, ...(ctx.bridge || {}) };
-  const hub = new Hub(options);
+  const hub = new Hub(options, options.now || Date.now);
   const wssList = [];
   const sweeper = setInterval(() => hub.sweep(), 10000);
   sweeper.unref();
