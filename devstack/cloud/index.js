@@ -16,6 +16,23 @@ const INT64_MAX = 2n ** 63n - 1n;
 
 function fail(message) { throw new H.HttpError(400, message); }
 
+// JSON.parse rounds integers beyond 2^53; 64-bit parameters are kept exact by reading integer
+// literals of 16 digits or more as BigInt, and writing them back as plain digits.
+const BIG = '\u0000int:';
+function parseExact(text) {
+  const marked = text.replace(/"(?:[^"\\]|\\.)*"|(?<![\d.eE+-])-?\d{16,}(?![\d.eE])/g,
+    (m) => (m[0] === '"' ? m : `"\\u0000int:${m}"`));
+  return JSON.parse(marked, (k, v) => {
+    if (typeof v !== 'string' || !v.startsWith(BIG)) return v;
+    const digits = v.slice(BIG.length);
+    return /^-?\d+$/.test(digits) ? BigInt(digits) : v;
+  });
+}
+function stringifyExact(value) {
+  return JSON.stringify(value, (k, v) => (typeof v === 'bigint' ? `${BIG}${v}` : v))
+    .replace(/"\\u0000int:(-?\d+)"/g, '$1');
+}
+
 function checkName(name, what) {
   if (typeof name !== 'string' || name.length === 0 || name.length > MAX_NAME) fail(`${what} must be a text of 1..${MAX_NAME} characters`);
 }
@@ -45,6 +62,10 @@ function checkBatch(body) {
     for (const [k, v] of entries) {
       checkName(k, `event ${i} parameter name`);
       if (typeof v === 'string') { checkText(v, `event ${i} parameter "${k}"`); continue; }
+      if (typeof v === 'bigint') {
+        if (v < INT64_MIN || v > INT64_MAX) fail(`event ${i} parameter "${k}" is outside 64 bits`);
+        continue;
+      }
       if (typeof v !== 'number' || !Number.isInteger(v)) fail(`event ${i} parameter "${k}" must be a text or an integer`);
       if (BigInt(v) < INT64_MIN || BigInt(v) > INT64_MAX) fail(`event ${i} parameter "${k}" is outside 64 bits`);
     }
@@ -96,7 +117,7 @@ exports.start = async (ctx) => {
     const now = Date.now();
     for (const r of rows) {
       sql.insert.run(now, body.appInstanceId, body.userId === undefined ? null : body.userId,
-        JSON.stringify(body.userProperties || {}), r.name, JSON.stringify(r.params), r.timestampMs);
+        JSON.stringify(body.userProperties || {}), r.name, stringifyExact(r.params), r.timestampMs);
     }
   });
   const config = () => {
@@ -123,7 +144,7 @@ exports.start = async (ctx) => {
   };
 
   const rowOut = (r) => ({
-    name: r.name, params: JSON.parse(r.params), timestampMs: r.timestamp_ms, appInstanceId: r.app_instance_id,
+    name: r.name, params: parseExact(r.params), timestampMs: r.timestamp_ms, appInstanceId: r.app_instance_id,
     userId: r.user_id, userProperties: JSON.parse(r.user_properties), receivedMs: r.received_ms,
   });
 
@@ -167,7 +188,9 @@ exports.start = async (ctx) => {
     if (url.pathname === '/analytics/events') {
       if (await applyFault(res, 'analytics')) return;
       if (req.method === 'POST') {
-        const batch = H.parseJson(await H.readBody(req));
+        const text = (await H.readBody(req)).toString('utf8');
+        let batch;
+        try { batch = parseExact(text); } catch (e) { fail(`body is not JSON: ${e.message}`); }
         const rows = checkBatch(batch);
         insertBatch(batch, rows);
         H.sendJson(res, 200, { accepted: rows.length });
@@ -176,7 +199,7 @@ exports.start = async (ctx) => {
       if (req.method === 'GET') {
         const name = url.searchParams.get('name');
         const rows = name === null ? sql.all.all() : sql.byName.all(name);
-        H.sendJson(res, 200, { events: rows.map(rowOut) });
+        H.sendText(res, 200, stringifyExact({ events: rows.map(rowOut) }), 'application/json; charset=utf-8');
         return;
       }
       throw new H.HttpError(405, 'GET or POST');

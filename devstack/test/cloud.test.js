@@ -51,6 +51,15 @@ test('collected events come back by name, with user id, properties and typed par
   assert.equal(pause.timestampMs, 1700000010000);
   assert.deepEqual((await getJson(`${cloudAnalyticsUrl}/events?name=Wallet_Connected`)).events[0].params, {});
   assert.equal((await getJson(`${cloudAnalyticsUrl}/events`)).events.length, 5);
+
+  // 64-bit parameters stay exact beyond 2^53, both ways.
+  const big = '{"appInstanceId":"app-1","events":[{"name":"Big","params":{"max":9223372036854775807,'
+    + '"min":-9223372036854775808,"odd":9007199254740993,"f":"12345678901234567890"},"timestampMs":5}]}';
+  assert.equal((await post(`${cloudAnalyticsUrl}/events`, big)).status, 200);
+  const text = await (await fetch(`${cloudAnalyticsUrl}/events?name=Big`)).text();
+  assert.match(text, /"params":\{"max":9223372036854775807,"min":-9223372036854775808,"odd":9007199254740993,"f":"12345678901234567890"\}/);
+  const over = big.replace('9223372036854775807', '9223372036854775808');
+  assert.equal((await post(`${cloudAnalyticsUrl}/events`, over)).status, 400);
 });
 
 test('a bad batch is refused whole and stores nothing', async () => {
