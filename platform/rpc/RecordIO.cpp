@@ -1,0 +1,75 @@
+#include "platform/rpc/RecordIO.h"
+
+namespace Solvo::Platform::VQClient {
+
+using Thrift::Protocol::TMap;
+using Thrift::Protocol::TType;
+
+const std::string& RecordIO::EmptyText() {
+    static const std::string empty;
+    return empty;
+}
+
+const RecordIO::TextMap& RecordIO::EmptyTextMap() {
+    static const TextMap empty;
+    return empty;
+}
+
+RecordIO::TextMap RecordIO::ReadTextMap(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token) {
+    TextMap map;
+    const TMap header = iprot.ReadMapBeginAsync(token);
+    for (int32_t i = 0; i < header.Count; ++i) {
+        std::string key = iprot.ReadStringAsync(token);
+        std::string value = iprot.ReadStringAsync(token);
+        // A repeated key keeps the last value.
+        map.insert_or_assign(std::move(key), std::move(value));
+    }
+    iprot.ReadMapEndAsync(token);
+    return map;
+}
+
+void RecordIO::WriteTextMap(Thrift::Protocol::TProtocol& oprot, const TextMap& map, const std::stop_token& token) {
+    oprot.WriteMapBeginAsync(TMap{TType::String, TType::String, static_cast<int32_t>(map.size())}, token);
+    for (const auto& [key, value] : map) {
+        oprot.WriteStringAsync(key, token);
+        oprot.WriteStringAsync(value, token);
+    }
+    oprot.WriteMapEndAsync(token);
+}
+
+std::string RecordIO::MapText(const TextMap& map) {
+    std::string text = "{";
+    bool first = true;
+    for (const auto& [key, value] : map) {
+        if (!first) {
+            text += ", ";
+        }
+        first = false;
+        text += key;
+        text += ": ";
+        text += value;
+    }
+    text += "}";
+    return text;
+}
+
+RecordIO::TextForm::TextForm(const char* recordName) : _text(recordName) {
+    _text += '(';
+}
+
+void RecordIO::TextForm::Add(const char* label, const std::string& value) {
+    if (!_first) {
+        _text += ", ";
+    }
+    _first = false;
+    _text += label;
+    _text += ": ";
+    _text += value;
+}
+
+std::string RecordIO::TextForm::Finish() {
+    _text += ')';
+    return std::move(_text);
+}
+
+} // namespace Solvo::Platform::VQClient

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <map>
+#include <stop_token>
+#include <string>
+
+#include "platform/rpc/TProtocol.h"
+
+namespace Solvo::Platform::VQClient {
+
+// What the service records share: text maps on the wire and the pieces of their text forms.
+class RecordIO {
+public:
+    using TextMap = std::map<std::string, std::string>;
+
+    static const std::string& EmptyText();
+    static const TextMap& EmptyTextMap();
+
+    static TextMap ReadTextMap(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
+    static void WriteTextMap(Thrift::Protocol::TProtocol& oprot, const TextMap& map, const std::stop_token& token);
+
+    static const char* BoolText(bool value) { return value ? "True" : "False"; }
+    static std::string MapText(const TextMap& map);
+
+    // "Name(Label: value, Label: value)"
+    class TextForm {
+    public:
+        explicit TextForm(const char* recordName);
+        void Add(const char* label, const std::string& value);
+        std::string Finish();
+
+    private:
+        std::string _text;
+        bool _first = true;
+    };
+};
+
+} // namespace Solvo::Platform::VQClient

@@ -1,0 +1,534 @@
+#include "platform/rpc/SolvoHttpTransport.h"
+
+#include <curl/curl.h>
+
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/rpc/OperationCanceledException.h"
+#include "platform/rpc/TTransportException.h"
+
+namespace Solvo::Platform::Utilities {
+
+using Thrift::OperationCanceledException;
+using Thrift::Transport::TTransportException;
+
+namespace {
+
+const char CONTENT_TYPE[] = "application/x-thrift";
+const char DEFAULT_USER_AGENT[] = "Thrift netstd THttpClient";
+const char CANCELED_TEXT[] = "The operation was canceled.";
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+bool IsTokenChar(char c) {
+    if (c >= 'a' && c <= 'z') return true;
+    if (c >= 'A' && c <= 'Z') return true;
+    if (c >= '0' && c <= '9') return true;
+    return std::strchr("!#$%&'*+-.^_`|~", c) != nullptr && c != '\0';
+}
+
+bool IsHeaderName(const std::string& name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (char c : name) {
+        if (!IsTokenChar(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Header values may not carry control characters: no request smuggling through a value.
+bool IsHeaderValue(const std::string& value) {
+    for (unsigned char c : value) {
+        if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A user agent is product tokens ("name/version") and comments; anything else is left out.
+bool IsUserAgent(const std::string& value) {
+    if (value.empty() || !IsHeaderValue(value) || value.front() == ' ' || value.back() == ' ') {
+        return false;
+    }
+    int commentDepth = 0;
+    for (char c : value) {
+        if (c == '(') {
+            ++commentDepth;
+        } else if (c == ')') {
+            if (--commentDepth < 0) {
+                return false;
+            }
+        } else if (commentDepth == 0 && c != ' ' && c != '/' && !IsTokenChar(c)) {
+            return false;
+        }
+    }
+    return commentDepth == 0;
+}
+
+std::string Trim(std::string text) {
+    const char* space = " \t\r\n";
+    const size_t first = text.find_first_not_of(space);
+    if (first == std::string::npos) {
+        return std::string();
+    }
+    const size_t last = text.find_last_not_of(space);
+    return text.substr(first, last - first + 1);
+}
+
+bool ReadFile(const std::string& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+const char* StatusName(long code) {
+    switch (code) {
+    case 100: return "Continue";
+    case 101: return "SwitchingProtocols";
+    case 102: return "Processing";
+    case 103: return "EarlyHints";
+    case 200: return "OK";
+    case 201: return "Created";
+    case 202: return "Accepted";
+    case 203: return "NonAuthoritativeInformation";
+    case 204: return "NoContent";
+    case 205: return "ResetContent";
+    case 206: return "PartialContent";
+    case 207: return "MultiStatus";
+    case 208: return "AlreadyReported";
+    case 226: return "IMUsed";
+    case 300: return "MultipleChoices";
+    case 301: return "MovedPermanently";
+    case 302: return "Found";
+    case 303: return "SeeOther";
+    case 304: return "NotModified";
+    case 305: return "UseProxy";
+    case 306: return "Unused";
+    case 307: return "TemporaryRedirect";
+    case 308: return "PermanentRedirect";
+    case 400: return "BadRequest";
+    case 401: return "Unauthorized";
+    case 402: return "PaymentRequired";
+    case 403: return "Forbidden";
+    case 404: return "NotFound";
+    case 405: return "MethodNotAllowed";
+    case 406: return "NotAcceptable";
+    case 407: return "ProxyAuthenticationRequired";
+    case 408: return "RequestTimeout";
+    case 409: return "Conflict";
+    case 410: return "Gone";
+    case 411: return "LengthRequired";
+    case 412: return "PreconditionFailed";
+    case 413: return "RequestEntityTooLarge";
+    case 414: return "RequestUriTooLong";
+    case 415: return "UnsupportedMediaType";
+    case 416: return "RequestedRangeNotSatisfiable";
+    case 417: return "ExpectationFailed";
+    case 421: return "MisdirectedRequest";
+    case 422: return "UnprocessableEntity";
+    case 423: return "Locked";
+    case 424: return "FailedDependency";
+    case 426: return "UpgradeRequired";
+    case 428: return "PreconditionRequired";
+    case 429: return "TooManyRequests";
+    case 431: return "RequestHeaderFieldsTooLarge";
+    case 451: return "UnavailableForLegalReasons";
+    case 500: return "InternalServerError";
+    case 501: return "NotImplemented";
+    case 502: return "BadGateway";
+    case 503: return "ServiceUnavailable";
+    case 504: return "GatewayTimeout";
+    case 505: return "HttpVersionNotSupported";
+    case 506: return "VariantAlsoNegotiates";
+    case 507: return "InsufficientStorage";
+    case 508: return "LoopDetected";
+    case 510: return "NotExtended";
+    case 511: return "NetworkAuthenticationRequired";
+    default: return nullptr;
+    }
+}
+
+enum class FailureKind { InputOutput, HttpRequest, Other };
+
+FailureKind Classify(CURLcode code) {
+    switch (code) {
+    case CURLE_RECV_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_BAD_CONTENT_ENCODING:
+    case CURLE_WRITE_ERROR:
+    case CURLE_READ_ERROR:
+        return FailureKind::InputOutput;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return FailureKind::HttpRequest;
+    default:
+        return FailureKind::Other;
+    }
+}
+
+} // namespace
+
+// The libcurl side: one easy handle kept for the transport's life (so the connection is reused), driven
+// through a multi handle so a stop request wakes the wait at once.
+struct SolvoHttpTransport::HttpClient {
+    CURL* easy = nullptr;
+    CURLM* multi = nullptr;
+    curl_slist* headers = nullptr;
+    std::string caBlob;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    // The exchange in flight.
+    const std::stop_token* token = nullptr;
+    std::string body;
+    bool bodyTooLarge = false;
+    std::string reason;
+    std::vector<std::string> b3;
+
+    ~HttpClient() {
+        if (multi != nullptr) {
+            curl_multi_cleanup(multi);
+        }
+        if (easy != nullptr) {
+            curl_easy_cleanup(easy);
+        }
+        curl_slist_free_all(headers);
+    }
+
+    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
+        HttpClient* self = static_cast<HttpClient*>(user);
+        const size_t bytes = size * count;
+        if (self->body.size() + bytes > MAX_RESPONSE_BYTES) {
+            self->bodyTooLarge = true;
+            return 0;
+        }
+        self->body.append(data, bytes);
+        return bytes;
+    }
+
+    static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+        HttpClient* self = static_cast<HttpClient*>(user);
+        const size_t bytes = size * count;
+        const std::string line(data, bytes);
+        if (line.rfind("HTTP/", 0) == 0) {
+            // A new status line (after an interim answer, say) starts the headers over.
+            self->b3.clear();
+            self->reason.clear();
+            const size_t codeAt = line.find(' ');
+            const size_t reasonAt = codeAt == std::string::npos ? std::string::npos : line.find(' ', codeAt + 1);
+            if (reasonAt != std::string::npos) {
+                self->reason = Trim(line.substr(reasonAt + 1));
+            }
+            return bytes;
+        }
+        const size_t colon = line.find(':');
+        if (colon == 2 && (line[0] == 'b' || line[0] == 'B') && line[1] == '3') {
+            self->b3.push_back(Trim(line.substr(colon + 1)));
+        }
+        return bytes;
+    }
+
+    static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+        const HttpClient* self = static_cast<const HttpClient*>(user);
+        return self->token != nullptr && self->token->stop_requested() ? 1 : 0;
+    }
+};
+
+SolvoHttpTransport::SolvoHttpTransport(std::string uri, std::vector<Header> customRequestHeaders, std::string userAgent,
+                                       bool debugMode, SolvoHttpTransportOptions options)
+    : _uri(std::move(uri)),
+      _connectTimeout(options.timeoutMs),
+      _httpClient(std::make_unique<HttpClient>()),
+      _debugMode(debugMode),
+      _userAgent(userAgent.empty() ? std::string(DEFAULT_USER_AGENT) : std::move(userAgent)),
+      _console(std::move(options.console)) {
+    if (_uri.empty()) {
+        throw std::invalid_argument("uri");
+    }
+    GlobalInit();
+    HttpClient& http = *_httpClient;
+    http.easy = curl_easy_init();
+    http.multi = curl_multi_init();
+    if (http.easy == nullptr || http.multi == nullptr) {
+        throw std::runtime_error("HTTP client could not be created");
+    }
+
+    // Default request headers in their order; the body's Content-Type is the same on every request.
+    std::vector<std::string> lines;
+    lines.push_back(std::string("Accept: ") + CONTENT_TYPE);
+    if (IsUserAgent(_userAgent)) {
+        lines.push_back("User-Agent: " + _userAgent);
+    }
+    lines.push_back("Accept-Encoding: deflate, gzip");
+    for (const Header& header : customRequestHeaders) {
+        if (!IsHeaderName(header.first) || !IsHeaderValue(header.second)) {
+            throw std::invalid_argument("customRequestHeaders: invalid header " + header.first);
+        }
+        lines.push_back(header.first + ": " + header.second);
+    }
+    lines.push_back(std::string("Content-Type: ") + CONTENT_TYPE);
+    lines.push_back("Expect:"); // no 100-continue round trip for larger bodies
+    for (const std::string& line : lines) {
+        curl_slist* next = curl_slist_append(http.headers, line.c_str());
+        if (next == nullptr) {
+            throw std::runtime_error("HTTP client could not be created");
+        }
+        http.headers = next;
+    }
+
+    CURL* easy = http.easy;
+    curl_easy_setopt(easy, CURLOPT_URL, _uri.c_str());
+    curl_easy_setopt(easy, CURLOPT_POST, 1L);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, http.headers);
+    // Decoding of gzip and deflate bodies; the header itself comes from the list above.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "deflate, gzip");
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (_connectTimeout > 0) {
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(_connectTimeout));
+    }
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, http.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &http);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &http);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpClient::OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &http);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+
+    if (!options.caFile.empty()) {
+        // The extra CA joins the system bundle; the system's CA directory stays in use as well.
+        std::string extra;
+        if (!ReadFile(options.caFile, extra)) {
+            throw std::invalid_argument("caFile: cannot read " + options.caFile);
+        }
+        char* systemBundle = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_CAINFO, &systemBundle);
+        std::string bundle;
+        if (systemBundle != nullptr) {
+            ReadFile(systemBundle, bundle);
+        }
+        http.caBlob = bundle + "\n" + extra;
+        curl_blob blob{http.caBlob.data(), http.caBlob.size(), CURL_BLOB_NOCOPY};
+        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+    }
+}
+
+SolvoHttpTransport::~SolvoHttpTransport() = default;
+
+void SolvoHttpTransport::Console(const std::string& line) const {
+    if (_console) {
+        _console(line);
+        return;
+    }
+    std::cout << line << std::endl;
+}
+
+void SolvoHttpTransport::OpenAsync(const std::stop_token& token) {
+    if (token.stop_requested()) {
+        throw OperationCanceledException();
+    }
+}
+
+void SolvoHttpTransport::RequireInput() const {
+    if (!_inputStream) {
+        throw TTransportException(TTransportException::ExceptionType::NotOpen, "No request has been sent");
+    }
+}
+
+int32_t SolvoHttpTransport::ReadAsync(uint8_t* buffer, int32_t offset, int32_t length, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        throw OperationCanceledException();
+    }
+    RequireInput();
+    if (length <= 0) {
+        return 0;
+    }
+    const size_t left = _inputStream->size() - _inputPosition;
+    const size_t count = left < static_cast<size_t>(length) ? left : static_cast<size_t>(length);
+    if (count > 0) {
+        std::memcpy(buffer + offset, _inputStream->data() + _inputPosition, count);
+        _inputPosition += count;
+    }
+    return static_cast<int32_t>(count);
+}
+
+int32_t SolvoHttpTransport::ReadAllAsync(uint8_t* buffer, int32_t offset, int32_t length, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        throw OperationCanceledException();
+    }
+    if (buffer == nullptr) {
+        throw std::invalid_argument("buffer");
+    }
+    if (length <= 0) {
+        return 0;
+    }
+    RequireInput();
+    if (_inputStream->size() - _inputPosition < static_cast<size_t>(length)) {
+        _inputPosition = _inputStream->size();
+        ThrowEndOfFile();
+    }
+    std::memcpy(buffer + offset, _inputStream->data() + _inputPosition, static_cast<size_t>(length));
+    _inputPosition += static_cast<size_t>(length);
+    return length;
+}
+
+int64_t SolvoHttpTransport::BytesRemaining() const {
+    if (!_inputStream) {
+        return -1;
+    }
+    return static_cast<int64_t>(_inputStream->size() - _inputPosition);
+}
+
+void SolvoHttpTransport::WriteAsync(const uint8_t* buffer, int32_t offset, int32_t length, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        throw OperationCanceledException();
+    }
+    if (length > 0) {
+        _outputStream.insert(_outputStream.end(), buffer + offset, buffer + offset + length);
+    }
+}
+
+void SolvoHttpTransport::FailRequest(const std::string& description) {
+    Console("[WX] " + description);
+    throw TTransportException(TTransportException::ExceptionType::Unknown, "Couldn't connect to server: " + description);
+}
+
+void SolvoHttpTransport::FlushAsync(const std::stop_token& token) {
+    // Whatever happens, the next call starts with an empty body.
+    struct ClearOutput {
+        std::vector<uint8_t>& output;
+        ~ClearOutput() { output.clear(); }
+    } clearOutput{_outputStream};
+
+    HttpClient& http = *_httpClient;
+    CURL* easy = http.easy;
+    http.token = &token;
+    http.body.clear();
+    http.bodyTooLarge = false;
+    http.reason.clear();
+    http.b3.clear();
+    http.errorBuffer[0] = '\0';
+    static const char EMPTY[] = "";
+    const char* data = _outputStream.empty() ? EMPTY : reinterpret_cast<const char*>(_outputStream.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_outputStream.size()));
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data);
+
+    CURLcode result = CURLE_OK;
+    bool canceled = false;
+    {
+        curl_multi_add_handle(http.multi, easy);
+        CURLM* multi = http.multi;
+        std::stop_callback wake(token, [multi] { curl_multi_wakeup(multi); });
+        int running = 1;
+        while (running > 0) {
+            if (token.stop_requested()) {
+                canceled = true;
+                break;
+            }
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                result = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+            if (running > 0) {
+                curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+            }
+        }
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
+                result = message->data.result;
+            }
+        }
+        curl_multi_remove_handle(multi, easy);
+    }
+    http.token = nullptr;
+    if (canceled || result == CURLE_ABORTED_BY_CALLBACK) {
+        Console(std::string("[EX] OperationCanceledException: ") + CANCELED_TEXT);
+        throw TTransportException(TTransportException::ExceptionType::Unknown, CANCELED_TEXT);
+    }
+    if (result != CURLE_OK) {
+        std::string message = http.errorBuffer[0] != '\0' ? std::string(http.errorBuffer) : curl_easy_strerror(result);
+        if (http.bodyTooLarge) {
+            message = "Response body exceeds " + std::to_string(MAX_RESPONSE_BYTES) + " bytes";
+        }
+        const std::string description = std::string(curl_easy_strerror(result)) + " (curl error " +
+                                        std::to_string(static_cast<int>(result)) + "): " + message;
+        switch (http.bodyTooLarge ? FailureKind::InputOutput : Classify(result)) {
+        case FailureKind::InputOutput:
+            Console("[IOX] " + description);
+            throw TTransportException(TTransportException::ExceptionType::Unknown, description);
+        case FailureKind::HttpRequest:
+            FailRequest(description);
+        case FailureKind::Other:
+            break;
+        }
+        Console("[EX] " + description);
+        throw TTransportException(TTransportException::ExceptionType::Unknown, message);
+    }
+
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || status > 299) {
+        if (_debugMode) {
+            std::ostringstream report;
+            const char* name = StatusName(status);
+            report << "A response didn't return with 200.\n";
+            report << "Request: POST\n";
+            report << "Status Code: " << (name != nullptr ? std::string(name) : std::to_string(status));
+            if (http.b3.empty()) {
+                report << "\nResponse does not have a B3 header.";
+            }
+            for (const std::string& value : http.b3) {
+                report << "\nB3: " << value;
+            }
+            Console(report.str());
+        }
+        std::string description = "Response status code does not indicate success: " + std::to_string(status);
+        if (!http.reason.empty()) {
+            description += " (" + http.reason + ")";
+        }
+        description += ".";
+        FailRequest(description);
+    }
+
+    _inputStream = std::move(http.body);
+    _inputPosition = 0;
+    http.body = std::string();
+}
+
+} // namespace Solvo::Platform::Utilities

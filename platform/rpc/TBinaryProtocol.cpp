@@ -1,0 +1,345 @@
+#include "platform/rpc/TBinaryProtocol.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/rpc/OperationCanceledException.h"
+#include "platform/rpc/TProtocolException.h"
+#include "platform/rpc/TTransportException.h"
+#include "platform/rpc/Utf8.h"
+
+namespace Solvo::Platform::Thrift::Protocol {
+
+using Entities::TMessageType;
+using Transport::TTransportException;
+
+const TStruct TBinaryProtocol::AnonymousStruct{""};
+const TField TBinaryProtocol::StopField{nullptr, TType::Stop, 0};
+
+namespace {
+
+void PutI16(uint8_t* out, int16_t v) {
+    const uint16_t u = static_cast<uint16_t>(v);
+    out[0] = static_cast<uint8_t>(u >> 8);
+    out[1] = static_cast<uint8_t>(u);
+}
+
+void PutI32(uint8_t* out, int32_t v) {
+    const uint32_t u = static_cast<uint32_t>(v);
+    out[0] = static_cast<uint8_t>(u >> 24);
+    out[1] = static_cast<uint8_t>(u >> 16);
+    out[2] = static_cast<uint8_t>(u >> 8);
+    out[3] = static_cast<uint8_t>(u);
+}
+
+void PutI64(uint8_t* out, int64_t v) {
+    const uint64_t u = static_cast<uint64_t>(v);
+    for (int i = 0; i < 8; ++i) {
+        out[i] = static_cast<uint8_t>(u >> (56 - 8 * i));
+    }
+}
+
+int16_t GetI16(const uint8_t* in) {
+    return static_cast<int16_t>(static_cast<uint16_t>((in[0] << 8) | in[1]));
+}
+
+int32_t GetI32(const uint8_t* in) {
+    return static_cast<int32_t>((static_cast<uint32_t>(in[0]) << 24) | (static_cast<uint32_t>(in[1]) << 16) |
+                                (static_cast<uint32_t>(in[2]) << 8) | static_cast<uint32_t>(in[3]));
+}
+
+int64_t GetI64(const uint8_t* in) {
+    uint64_t u = 0;
+    for (int i = 0; i < 8; ++i) {
+        u = (u << 8) | in[i];
+    }
+    return static_cast<int64_t>(u);
+}
+
+} // namespace
+
+TBinaryProtocol::TBinaryProtocol(std::unique_ptr<TTransport> transport, bool strictRead, bool strictWrite)
+    : TProtocol(std::move(transport)), _strictRead(strictRead), _strictWrite(strictWrite) {}
+
+void TBinaryProtocol::ThrowIfCanceled(const std::stop_token& token) {
+    if (token.stop_requested()) {
+        throw OperationCanceledException();
+    }
+}
+
+void TBinaryProtocol::WriteMessageBeginAsync(const TMessage& message, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        return;
+    }
+    if (_strictWrite) {
+        WriteI32Async(static_cast<int32_t>(VERSION_1 | static_cast<uint32_t>(message.Type)), token);
+        WriteStringAsync(message.Name, token);
+        WriteI32Async(message.SeqID, token);
+        return;
+    }
+    WriteStringAsync(message.Name, token);
+    WriteByteAsync(static_cast<int8_t>(message.Type), token);
+    WriteI32Async(message.SeqID, token);
+}
+
+void TBinaryProtocol::WriteMessageEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
+void TBinaryProtocol::WriteStructBeginAsync(const TStruct&, const std::stop_token& token) { ThrowIfCanceled(token); }
+void TBinaryProtocol::WriteStructEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
+
+void TBinaryProtocol::WriteFieldBeginAsync(const TField& field, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        return;
+    }
+    WriteByteAsync(static_cast<int8_t>(field.Type), token);
+    WriteI16Async(field.ID, token);
+}
+
+void TBinaryProtocol::WriteFieldEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
+
+void TBinaryProtocol::WriteFieldStopAsync(const std::stop_token& token) {
+    if (token.stop_requested()) {
+        return;
+    }
+    WriteByteAsync(static_cast<int8_t>(TType::Stop), token);
+}
+
+void TBinaryProtocol::WriteMapBeginAsync(const TMap& map, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        return;
+    }
+    _preAllocatedBuffer[0] = static_cast<uint8_t>(map.KeyType);
+    _preAllocatedBuffer[1] = static_cast<uint8_t>(map.ValueType);
+    Trans->WriteAsync(_preAllocatedBuffer, 0, 2, token);
+    WriteI32Async(map.Count, token);
+}
+
+void TBinaryProtocol::WriteMapEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
+
+void TBinaryProtocol::WriteListBeginAsync(const TList& list, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        return;
+    }
+    WriteByteAsync(static_cast<int8_t>(list.ElementType), token);
+    WriteI32Async(list.Count, token);
+}
+
+void TBinaryProtocol::WriteListEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
+
+void TBinaryProtocol::WriteBoolAsync(bool value, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        return;
+    }
+    WriteByteAsync(value ? 1 : 0, token);
+}
+
+void TBinaryProtocol::WriteByteAsync(int8_t value, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        return;
+    }
+    _preAllocatedBuffer[0] = static_cast<uint8_t>(value);
+    Trans->WriteAsync(_preAllocatedBuffer, 0, 1, token);
+}
+
+void TBinaryProtocol::WriteI16Async(int16_t value, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        return;
+    }
+    PutI16(_preAllocatedBuffer, value);
+    Trans->WriteAsync(_preAllocatedBuffer, 0, 2, token);
+}
+
+void TBinaryProtocol::WriteI32Async(int32_t value, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        return;
+    }
+    PutI32(_preAllocatedBuffer, value);
+    Trans->WriteAsync(_preAllocatedBuffer, 0, 4, token);
+}
+
+void TBinaryProtocol::WriteI64Async(int64_t value, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        return;
+    }
+    PutI64(_preAllocatedBuffer, value);
+    Trans->WriteAsync(_preAllocatedBuffer, 0, 8, token);
+}
+
+void TBinaryProtocol::WriteBinaryAsync(std::span<const uint8_t> bytes, const std::stop_token& token) {
+    if (token.stop_requested()) {
+        return;
+    }
+    WriteI32Async(static_cast<int32_t>(bytes.size()), token);
+    if (!bytes.empty()) {
+        Trans->WriteAsync(bytes.data(), 0, static_cast<int32_t>(bytes.size()), token);
+    }
+}
+
+void TBinaryProtocol::ReadScratch(int32_t count, const std::stop_token& token) {
+    Trans->ReadAllAsync(_preAllocatedBuffer, 0, count, token);
+}
+
+void TBinaryProtocol::RequireAvailable(int64_t size) const {
+    const int64_t left = Trans->BytesRemaining();
+    if (left >= 0 && size > left) {
+        throw TTransportException(TTransportException::ExceptionType::EndOfFile, "Cannot read, Remote side has closed");
+    }
+}
+
+TMessage TBinaryProtocol::ReadMessageBeginAsync(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    TMessage message;
+    const int32_t word = ReadI32Async(token);
+    if (word < 0) {
+        const uint32_t version = static_cast<uint32_t>(word) & VERSION_MASK;
+        if (version != VERSION_1) {
+            throw TProtocolException(TProtocolException::BAD_VERSION,
+                                     "Bad version in ReadMessageBegin: " + std::to_string(version));
+        }
+        message.Type = static_cast<TMessageType>(static_cast<uint32_t>(word) & 0x000000ffu);
+        message.Name = ReadStringAsync(token);
+        message.SeqID = ReadI32Async(token);
+        return message;
+    }
+    if (_strictRead) {
+        throw TProtocolException(TProtocolException::BAD_VERSION, "Missing version in ReadMessageBegin, old client?");
+    }
+    message.Name = ReadStringBody(word, token);
+    message.Type = static_cast<TMessageType>(static_cast<uint8_t>(ReadByteAsync(token)));
+    message.SeqID = ReadI32Async(token);
+    return message;
+}
+
+void TBinaryProtocol::ReadMessageEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
+
+TStruct TBinaryProtocol::ReadStructBeginAsync(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    return AnonymousStruct;
+}
+
+void TBinaryProtocol::ReadStructEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
+
+TField TBinaryProtocol::ReadFieldBeginAsync(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    const TType type = static_cast<TType>(static_cast<uint8_t>(ReadByteAsync(token)));
+    if (type == TType::Stop) {
+        return StopField;
+    }
+    TField field;
+    field.Type = type;
+    field.ID = ReadI16Async(token);
+    return field;
+}
+
+void TBinaryProtocol::ReadFieldEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
+
+TMap TBinaryProtocol::ReadMapBeginAsync(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    ReadScratch(2, token);
+    TMap map;
+    map.KeyType = static_cast<TType>(_preAllocatedBuffer[0]);
+    map.ValueType = static_cast<TType>(_preAllocatedBuffer[1]);
+    map.Count = ReadI32Async(token);
+    RequireAvailable(map.Count);
+    return map;
+}
+
+void TBinaryProtocol::ReadMapEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
+
+TList TBinaryProtocol::ReadListBeginAsync(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    TList list;
+    list.ElementType = static_cast<TType>(static_cast<uint8_t>(ReadByteAsync(token)));
+    list.Count = ReadI32Async(token);
+    RequireAvailable(list.Count);
+    return list;
+}
+
+void TBinaryProtocol::ReadListEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
+
+TSet TBinaryProtocol::ReadSetBeginAsync(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    TSet set;
+    set.ElementType = static_cast<TType>(static_cast<uint8_t>(ReadByteAsync(token)));
+    set.Count = ReadI32Async(token);
+    RequireAvailable(set.Count);
+    return set;
+}
+
+void TBinaryProtocol::ReadSetEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
+
+bool TBinaryProtocol::ReadBoolAsync(const std::stop_token& token) {
+    return ReadByteAsync(token) == 1;
+}
+
+int8_t TBinaryProtocol::ReadByteAsync(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    ReadScratch(1, token);
+    return static_cast<int8_t>(_preAllocatedBuffer[0]);
+}
+
+int16_t TBinaryProtocol::ReadI16Async(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    ReadScratch(2, token);
+    return GetI16(_preAllocatedBuffer);
+}
+
+int32_t TBinaryProtocol::ReadI32Async(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    ReadScratch(4, token);
+    return GetI32(_preAllocatedBuffer);
+}
+
+int64_t TBinaryProtocol::ReadI64Async(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    ReadScratch(8, token);
+    return GetI64(_preAllocatedBuffer);
+}
+
+double TBinaryProtocol::ReadDoubleAsync(const std::stop_token& token) {
+    const int64_t bits = ReadI64Async(token);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+std::string TBinaryProtocol::ReadStringBody(int32_t size, const std::stop_token& token) {
+    if (size <= 0) {
+        return std::string();
+    }
+    RequireAvailable(size);
+    if (size <= SCRATCH_SIZE) {
+        ReadScratch(size, token);
+        return Utf8::Decode(_preAllocatedBuffer, static_cast<size_t>(size));
+    }
+    // Longer texts are read straight into the result, which is the fresh buffer.
+    std::string fresh(static_cast<size_t>(size), '\0');
+    uint8_t* data = reinterpret_cast<uint8_t*>(fresh.data());
+    Trans->ReadAllAsync(data, 0, size, token);
+    if (Utf8::IsValid(data, fresh.size())) {
+        return fresh;
+    }
+    return Utf8::Decode(data, fresh.size());
+}
+
+std::string TBinaryProtocol::ReadStringAsync(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    const int32_t size = ReadI32Async(token);
+    return ReadStringBody(size, token);
+}
+
+std::vector<uint8_t> TBinaryProtocol::ReadBinaryAsync(const std::stop_token& token) {
+    ThrowIfCanceled(token);
+    const int32_t size = ReadI32Async(token);
+    if (size < 0) {
+        throw TProtocolException(TProtocolException::NEGATIVE_SIZE, "Negative length: " + std::to_string(size));
+    }
+    if (size == 0) {
+        return {};
+    }
+    RequireAvailable(size);
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    Trans->ReadAllAsync(bytes.data(), 0, size, token);
+    return bytes;
+}
+
+} // namespace Solvo::Platform::Thrift::Protocol

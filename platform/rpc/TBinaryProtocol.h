@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/rpc/TProtocol.h"
+
+namespace Solvo::Platform::Thrift::Protocol {
+
+// The binary protocol. Fixed-width values and strings of up to 128 bytes go through the scratch buffer,
+// so they allocate nothing. Lengths and counts beyond what the transport still holds fail as a short
+// read before anything is allocated for them.
+class TBinaryProtocol : public TProtocol {
+public:
+    static constexpr uint32_t VERSION_MASK = 0xffff0000u;
+    static constexpr uint32_t VERSION_1 = 0x80010000u;
+    static constexpr int32_t SCRATCH_SIZE = 128;
+
+    static const TStruct AnonymousStruct;
+    static const TField StopField;
+
+    explicit TBinaryProtocol(std::unique_ptr<TTransport> transport) : TBinaryProtocol(std::move(transport), false, true) {}
+    TBinaryProtocol(std::unique_ptr<TTransport> transport, bool strictRead, bool strictWrite);
+
+    bool StrictRead() const { return _strictRead; }
+    bool StrictWrite() const { return _strictWrite; }
+    const uint8_t* PreAllocatedBuffer() const { return _preAllocatedBuffer; }
+
+    void WriteMessageBeginAsync(const TMessage& message, const std::stop_token& token) override;
+    void WriteMessageEndAsync(const std::stop_token& token) override;
+    void WriteStructBeginAsync(const TStruct& value, const std::stop_token& token) override;
+    void WriteStructEndAsync(const std::stop_token& token) override;
+    void WriteFieldBeginAsync(const TField& field, const std::stop_token& token) override;
+    void WriteFieldEndAsync(const std::stop_token& token) override;
+    void WriteFieldStopAsync(const std::stop_token& token) override;
+    void WriteMapBeginAsync(const TMap& map, const std::stop_token& token) override;
+    void WriteMapEndAsync(const std::stop_token& token) override;
+    void WriteListBeginAsync(const TList& list, const std::stop_token& token) override;
+    void WriteListEndAsync(const std::stop_token& token) override;
+    void WriteBoolAsync(bool value, const std::stop_token& token) override;
+    void WriteByteAsync(int8_t value, const std::stop_token& token) override;
+    void WriteI16Async(int16_t value, const std::stop_token& token) override;
+    void WriteI32Async(int32_t value, const std::stop_token& token) override;
+    void WriteI64Async(int64_t value, const std::stop_token& token) override;
+    void WriteBinaryAsync(std::span<const uint8_t> bytes, const std::stop_token& token) override;
+
+    TMessage ReadMessageBeginAsync(const std::stop_token& token) override;
+    void ReadMessageEndAsync(const std::stop_token& token) override;
+    TStruct ReadStructBeginAsync(const std::stop_token& token) override;
+    void ReadStructEndAsync(const std::stop_token& token) override;
+    TField ReadFieldBeginAsync(const std::stop_token& token) override;
+    void ReadFieldEndAsync(const std::stop_token& token) override;
+    TMap ReadMapBeginAsync(const std::stop_token& token) override;
+    void ReadMapEndAsync(const std::stop_token& token) override;
+    TList ReadListBeginAsync(const std::stop_token& token) override;
+    void ReadListEndAsync(const std::stop_token& token) override;
+    TSet ReadSetBeginAsync(const std::stop_token& token) override;
+    void ReadSetEndAsync(const std::stop_token& token) override;
+    bool ReadBoolAsync(const std::stop_token& token) override;
+    int8_t ReadByteAsync(const std::stop_token& token) override;
+    int16_t ReadI16Async(const std::stop_token& token) override;
+    int32_t ReadI32Async(const std::stop_token& token) override;
+    int64_t ReadI64Async(const std::stop_token& token) override;
+    double ReadDoubleAsync(const std::stop_token& token) override;
+    std::string ReadStringAsync(const std::stop_token& token) override;
+    std::vector<uint8_t> ReadBinaryAsync(const std::stop_token& token) override;
+
+private:
+    void ReadScratch(int32_t count, const std::stop_token& token);
+    // Fails as a short read when size bytes (or elements) cannot be in what is left of the input.
+    void RequireAvailable(int64_t size) const;
+    std::string ReadStringBody(int32_t size, const std::stop_token& token);
+    static void ThrowIfCanceled(const std::stop_token& token);
+
+    bool _strictRead;
+    bool _strictWrite;
+    uint8_t _preAllocatedBuffer[SCRATCH_SIZE] = {};
+};
+
+} // namespace Solvo::Platform::Thrift::Protocol
