@@ -1,0 +1,70 @@
+#pragma once
+// One queued backend request: its own status under its own lock, one time-out timer per attempt, and the
+// outcome of every attempt turned into a status, a console line and a completion report.
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/client/RequestStatus.h"
+#include "platform/rpc/ServiceError.h"
+
+namespace Solvo::Platform {
+class PlatformClient;
+}
+
+namespace Solvo::Platform::RequestHandlers {
+
+class RequestHandler {
+public:
+    explicit RequestHandler(PlatformClient& client);
+    virtual ~RequestHandler();
+    RequestHandler(const RequestHandler&) = delete;
+    RequestHandler& operator=(const RequestHandler&) = delete;
+
+    RequestStatus Status() const { return _status.load(); }
+
+    // Runs one attempt on the calling loop; returns when the attempt is over and reported. Never throws.
+    // A stop of the loop aborts the running call.
+    virtual void SendRequest(std::stop_token loopStop);
+    virtual void OnRequestCompletedCallback(RequestStatus status) = 0;
+    virtual void StartTimeout(int durationMs);
+    void StartTimeout();
+    void SetRequestStatus(RequestStatus status);
+    void CancelRequest();
+
+    // The class name with its namespace, dotted, as the status lines print it.
+    virtual std::string_view ClassName() const = 0;
+
+    // Set by the queue that owns the handler before it reports a failure: true when the same handler will be
+    // sent again (its data stays with it), false when it is dropped (its data is the subscriber's to keep).
+    bool WillBeRetried() const { return _willBeRetried.load(); }
+
+protected:
+    // The member's call: make it with the attempt's token, store the answer, write the success line and set
+    // the final status. A ServiceError or any other exception is handled by SendRequest.
+    virtual void Call(std::stop_token attempt) = 0;
+    virtual std::string BackendErrorLine(const VQClient::ServiceError& error) const = 0;
+    virtual std::string FailureLine(const std::exception& error) const = 0;
+    void RunAttempt(std::stop_token loopStop);
+
+    PlatformClient& _client;
+
+private:
+    friend class Solvo::Platform::PlatformClient;
+    void SetStatusLocked(RequestStatus status);
+    void StopTimer();
+
+    std::atomic<RequestStatus> _status{RequestStatus::ReadyToSend};
+    std::mutex _statusLock;               // the timer's test-and-set and the call's final status
+    std::stop_source _cancellation;       // this attempt's; guarded by _statusLock
+    std::stop_source _timeOutCancellation;  // guarded by _statusLock
+    std::jthread _timeOutTask;            // touched by the sending loop only
+    std::atomic<bool> _willBeRetried{false};
+    bool _takenForSending = false;        // guarded by the owning queue's lock
+};
+
+}  // namespace Solvo::Platform::RequestHandlers

@@ -1,0 +1,46 @@
+#include "platform/client/TrackAnalyticsEventsRequestHandler.h"
+
+#include "platform/client/PlatformClient.h"
+#include "platform/client/RpcText.h"
+#include "platform/client/SolvoPlatformUtils.h"
+
+namespace Solvo::Platform::RequestHandlers {
+
+TrackAnalyticsEventsRequestHandler::TrackAnalyticsEventsRequestHandler(
+    PlatformClient& client, std::vector<VQClient::AnalyticsEvent> events)
+    : RequestHandler(client), _analyticsEvents(std::move(events)) {
+    SetRequestStatus(RequestStatus::ReadyToSend);
+}
+
+void TrackAnalyticsEventsRequestHandler::Call(std::stop_token attempt) {
+    const std::string session = _client.SessionID();
+    _client.Console("[TrackAnalyticsEvent Result] Sending analytics event request with sessionId: " + session);
+    const bool accepted = _client.CallTrackEvents(session, _analyticsEvents, attempt);
+    if (accepted) {
+        SetRequestStatus(RequestStatus::SuccessCompleted);
+        _client.Console("Track Request Success");
+    } else {
+        SetRequestStatus(RequestStatus::FailedUnknown);
+        _client.Console("Track Request Failed");
+    }
+}
+
+std::string TrackAnalyticsEventsRequestHandler::BackendErrorLine(const VQClient::ServiceError& error) const {
+    return "Track Failed with " + ServiceErrorText(error);
+}
+
+std::string TrackAnalyticsEventsRequestHandler::FailureLine(const std::exception& error) const {
+    return "[TRACK ANALYTICS EVENTS] Failed with unknown reason. Exception: " + std::string(error.what()) +
+           ", ToString: " + FailureDescription(error);
+}
+
+void TrackAnalyticsEventsRequestHandler::OnRequestCompletedCallback(RequestStatus status) {
+    std::string text = std::string("[TrackAnalyticsEvent Result] [") +
+                       (status == RequestStatus::SuccessCompleted ? "SUCCESS" : "FAIL") + "]";
+    for (const VQClient::AnalyticsEvent& event : _analyticsEvents) {
+        text += "[TrackAnalyticsEvent Result] " + SolvoPlatformUtils::ToPrettyString(event) + "\n";
+    }
+    _client.Console(text);
+}
+
+}  // namespace Solvo::Platform::RequestHandlers

@@ -1,0 +1,20 @@
+#pragma once
+// The process-wide login driver: the static API forwards to one LoginDriver.
+#include "platform/client/LoginDriver.h"
+
+namespace VeyraSDK::Scripts::Platform {
+
+struct VQPlatformController {
+    // Builds the process-wide driver (the SDK's start-up does this once, before Init).
+    static void Configure(LoginDriverOptions options);
+    // None until Configure.
+    static LoginDriver* Instance();
+
+    static void Init();
+    static void Dispose();
+    static bool LoggedIn() { return Instance() && Instance()->LoggedIn(); }
+    static engine::Event<>& SolvoPlatformLoggedIn();
+    static engine::Event<>& SolvoResetting();
+};
+
+}  // namespace VeyraSDK::Scripts::Platform
