@@ -84,6 +84,10 @@ test('approves with the configured account and Polygon, then ends the session wi
   assert.equal(s.lastRequest.peerMeta.name, DAPP_META.name);
   assert.equal(s.lastRequest.chainId, 137);
 
+  // The wallet signs nothing: other requests are refused, the session stays.
+  await assert.rejects(dapp.signPersonalMessage(['0x68656c6c6f', player]), /not supported by the reference wallet/);
+  assert.ok(dapp.connected);
+
   const ended = new Promise((resolve) => dapp.on('disconnect', (e, p) => resolve(p.params[0])));
   const killed = await post(`${settings.admin.wallet}/kill`, {});
   assert.deepEqual(killed.body.killed, [s.sessions[0].id]);

@@ -105,7 +105,7 @@ exports.closeConnector = closeConnector;
 exports.start = async (ctx) => {
   const log = ctx.log || (() => {});
   const chain = loadChain();
-  if (ctx.tls && ctx.tls.ca) extraCas.push(ctx.tls.ca);
+  if (ctx.tls && ctx.tls.ca && !extraCas.some((c) => c.equals(ctx.tls.ca))) extraCas.push(ctx.tls.ca);
   const defaults = () => ({
     mode: 'approve',
     accounts: [chain.labels.player || chain.debugTestWallet],
