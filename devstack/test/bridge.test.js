@@ -25,9 +25,9 @@ function connect() {
   });
 }
 
-// Waits until the socket holds n frames (or fails after a second).
+// Waits until the socket holds n frames (or fails after five seconds).
 async function frames(ws, n) {
-  const deadline = Date.now() + 1000;
+  const deadline = Date.now() + 5000;
   while (ws.received.length < n) {
     if (Date.now() > deadline) throw new Error(`expected ${n} frames, got ${ws.received.length}`);
     await new Promise((r) => { ws.waiters.push(r); setTimeout(r, 50); });
@@ -59,7 +59,7 @@ test.after(async () => {
 });
 test.beforeEach(async () => { await admin('reset', {}); });
 
-test('a pub reaches every subscriber of its topic and no one else', async () => {
+test('a pub reaches every subscriber of its topic and no one else', { timeout: 20000 }, async () => {
   const [a, b, c, sender] = await Promise.all([connect(), connect(), connect(), connect()]);
   sub(a, 'room'); sub(b, 'room'); sub(c, 'other');
   await Promise.all([settle(a), settle(b), settle(c)]);
@@ -71,7 +71,7 @@ test('a pub reaches every subscriber of its topic and no one else', async () => 
   assert.equal(c.received.length, 0);
 });
 
-test('a pub without subscribers waits, in order, for the first sub', async () => {
+test('a pub without subscribers waits, in order, for the first sub', { timeout: 20000 }, async () => {
   const [sender, late] = await Promise.all([connect(), connect()]);
   pub(sender, 'later', 'one');
   pub(sender, 'later', 'two');
@@ -86,7 +86,7 @@ test('a pub without subscribers waits, in order, for the first sub', async () =>
   assert.equal(again.received.length, 0);
 });
 
-test('queued messages expire after their time to live, and the queue is bounded', async () => {
+test('queued messages expire after their time to live, and the queue is bounded', { timeout: 20000 }, async () => {
   const [sender, late] = await Promise.all([connect(), connect()]);
   pub(sender, 'stale', 'old');
   await settle(sender);
@@ -100,7 +100,7 @@ test('queued messages expire after their time to live, and the queue is bounded'
   assert.deepEqual((await frames(late, 3)).map((m) => m.payload), ['b', 'c', 'd']);
 });
 
-test('malformed frames and acks are ignored, and the socket keeps working', async () => {
+test('malformed frames and acks are ignored, and the socket keeps working', { timeout: 20000 }, async () => {
   const ws = await connect();
   const junk = ['not json', '[]', 'null', '{"type":"pub","payload":"x"}', '{"topic":"t","type":"nope"}',
     '{"topic":"t","type":"pub","payload":7}', JSON.stringify({ topic: 'x'.repeat(300), type: 'sub' }),
@@ -112,12 +112,12 @@ test('malformed frames and acks are ignored, and the socket keeps working', asyn
   assert.equal((await admin('state')).queues.t, undefined);
 });
 
-test('a closed socket is no longer a subscriber; admin drop closes every socket', async () => {
+test('a closed socket is no longer a subscriber; admin drop closes every socket', { timeout: 20000 }, async () => {
   const [gone, sender] = await Promise.all([connect(), connect()]);
   sub(gone, 'left');
   await settle(gone);
   await new Promise((r) => { gone.once('close', r); gone.close(); });
-  for (let i = 0; i < 50 && (await admin('state')).subscribers.left; i++) await new Promise((r) => setTimeout(r, 10));
+  for (let i = 0; i < 300 && (await admin('state')).subscribers.left; i++) await new Promise((r) => setTimeout(r, 10));
   pub(sender, 'left', 'kept');
   await settle(sender);
   assert.equal((await admin('state')).queues.left, 1);

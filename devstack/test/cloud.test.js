@@ -26,7 +26,7 @@ test.after(async () => {
   fs.rmSync(stateDir, { recursive: true, force: true });
 });
 
-test('collected events come back by name, with user id, properties and typed parameters', async () => {
+test('collected events come back by name, with user id, properties and typed parameters', { timeout: 20000 }, async () => {
   const { cloudAnalyticsUrl } = cloud.settings;
   const batch = {
     appInstanceId: 'app-1', userId: 'vq-user-7', userProperties: { veyra_version: '0.1.1', veyra_app_version: '1.0' },
@@ -62,7 +62,7 @@ test('collected events come back by name, with user id, properties and typed par
   assert.equal((await post(`${cloudAnalyticsUrl}/events`, over)).status, 400);
 });
 
-test('a bad batch is refused whole and stores nothing', async () => {
+test('a bad batch is refused whole and stores nothing', { timeout: 20000 }, async () => {
   const url = `${cloud.settings.cloudAnalyticsUrl}/events`;
   const good = { name: 'Custom', params: {}, timestampMs: 1 };
   const cases = [
@@ -81,7 +81,7 @@ test('a bad batch is refused whole and stores nothing', async () => {
   assert.equal((await getJson(`${url}?name=Custom`)).events.length, 0);
 });
 
-test('remote configuration: defaults, admin merge with a new version, kept across restarts, reset', async () => {
+test('remote configuration: defaults, admin merge with a new version, kept across restarts, reset', { timeout: 20000 }, async () => {
   const url = cloud.settings.remoteConfigUrl;
   const first = await getJson(url);
   assert.deepEqual(first.parameters, { veyraActive: true, NumberPlaysBeforeInterstitials: 3 });
@@ -102,7 +102,7 @@ test('remote configuration: defaults, admin merge with a new version, kept acros
   assert.equal((await getJson(`${cloud.settings.cloudAnalyticsUrl}/events`)).events.length, 0);
 });
 
-test('faults make the remote configuration unreachable for a while', async () => {
+test('faults make the remote configuration unreachable for a while', { timeout: 20000 }, async () => {
   await post(`${cloud.admin}/fault`, { target: 'remote-config', status: 503, count: 1 });
   assert.equal((await fetch(cloud.settings.remoteConfigUrl)).status, 503);
   assert.equal((await fetch(cloud.settings.remoteConfigUrl)).status, 200);

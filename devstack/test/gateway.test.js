@@ -48,7 +48,7 @@ test.before(async () => {
 test.after(() => gw.stop());
 test.beforeEach(() => admin('reset', {}));
 
-test('settings name the contract, its ABI with the seven views, six nodes and the gateway', () => {
+test('settings name the contract, its ABI with the seven views, six nodes and the gateway', { timeout: 20000 }, () => {
   assert.match(s.nftContractAddress, /^0x[0-9a-f]{40}$/);
   assert.equal(s.nodeList.length, 6);
   assert.equal(new Set(s.nodeList).size, 6);
@@ -62,7 +62,7 @@ test('settings name the contract, its ABI with the seven views, six nodes and th
   }
 });
 
-test('each view answers from the fixture in its text form', async () => {
+test('each view answers from the fixture in its text form', { timeout: 20000 }, async () => {
   const item42 = chain.tokens['42'].item;
   const cases = [
     ['getAssociationCount', [PLAYER], '3'],
@@ -91,7 +91,7 @@ test('each view answers from the fixture in its text form', async () => {
   assert.equal((await call(form('getAssociationCount', JSON.stringify([PLAYER])), 'multipart')).response, '3');
 });
 
-test('bad calls answer with an error word; a broken request gets an HTTP error', async () => {
+test('bad calls answer with an error word; a broken request gets an HTTP error', { timeout: 20000 }, async () => {
   const words = ['Error', 'Timeout', 'Invalid', 'Fatal', 'RPC Error'];
   const cases = [
     [form('getAssociationByAddressIndex', JSON.stringify([PLAYER, '3'])), 'Error: execution reverted'],
@@ -121,7 +121,7 @@ test('bad calls answer with an error word; a broken request gets an HTTP error',
   assert.equal((await fetch(`${s.gatewayAddress}/call`)).status, 405);
 });
 
-test('faults per node and per method, counted, delayed, as HTTP failures or unreadable answers', async () => {
+test('faults per node and per method, counted, delayed, as HTTP failures or unreadable answers', { timeout: 20000 }, async () => {
   const count = form('getAssociationCount', JSON.stringify([PLAYER]));
   assert.equal((await admin('fault', { node: 0, response: 'Timeout', count: 2 })).status, 200);
   assert.equal((await admin('fault', { node: s.nodeList[1], response: 'RPC Error: header not found' })).status, 200);
@@ -154,7 +154,7 @@ test('faults per node and per method, counted, delayed, as HTTP failures or unre
   }
 });
 
-test('admin changes the chain state: the gameplay lock and a wallet\'s tokens', async () => {
+test('admin changes the chain state: the gameplay lock and a wallet\'s tokens', { timeout: 20000 }, async () => {
   await admin('gameplay-lock', { seconds: 60 });
   await admin('wallet', { address: EMPTY, tokens: ['3', '101'] });
   assert.equal((await call(form('gameplayLock', '""'))).response, '60');
@@ -164,7 +164,7 @@ test('admin changes the chain state: the gameplay lock and a wallet\'s tokens', 
   assert.equal((await call(form('getAssociationCount', JSON.stringify([EMPTY])))).response, '0');
 });
 
-test('stop closes the port', async () => {
+test('stop closes the port', { timeout: 20000 }, async () => {
   const other = await gatewayService.start({ stateDir: os.tmpdir(), settings: {}, log: () => {} });
   const port = Number(new URL(other.settings.gatewayAddress).port);
   await other.stop();

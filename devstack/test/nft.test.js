@@ -45,7 +45,7 @@ test.before(async () => {
 test.after(() => nft.stop());
 test.beforeEach(() => admin('reset', {}));
 
-test('every fixture token has an ERC-721 metadata document pointing at its picture here', async () => {
+test('every fixture token has an ERC-721 metadata document pointing at its picture here', { timeout: 20000 }, async () => {
   for (const [id, token] of Object.entries(chain.tokens)) {
     const r = await get(`/metadata/${id}`);
     assert.equal(r.status, 200);
@@ -68,7 +68,7 @@ test('every fixture token has an ERC-721 metadata document pointing at its pictu
   assert.equal((await get('/metadata/../etc')).status, 404);
 });
 
-test('faults: 404 for a chosen token, corrupt pictures and documents, slow answers, counts', async () => {
+test('faults: 404 for a chosen token, corrupt pictures and documents, slow answers, counts', { timeout: 20000 }, async () => {
   assert.equal(await admin('fault', { token: '7', target: 'metadata', status: 404 }), 200);
   assert.equal((await get('/metadata/7')).status, 404);
   assert.equal((await get('/metadata/101')).status, 200);

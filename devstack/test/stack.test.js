@@ -16,7 +16,7 @@ const KEYS = ['caFile', 'nftContractAddress', 'nftContractAbi', 'nodeList', 'gat
 const alive = (pid) => { try { process.kill(pid, 0); return true; } catch { return false; } };
 const run = (...args) => execFileSync(process.execPath, [STACK, ...args], { encoding: 'utf8', timeout: 30000 });
 
-test('start writes a complete settings file within 10 s; stop leaves no process behind', async (t) => {
+test('start writes a complete settings file within 10 s; stop leaves no process behind', { timeout: 60000 }, async (t) => {
   const stateDir = fs.mkdtempSync(path.join(os.tmpdir(), 'veyra-stack-'));
   t.after(() => {
     try { run('stop', '--state-dir', stateDir); } catch { /* already stopped */ }

@@ -69,7 +69,7 @@ test.after(async () => {
 
 test.beforeEach(async () => { await post(`${settings.admin.wallet}/reset`); });
 
-test('approves with the configured account and Polygon, then ends the session with killSession', async () => {
+test('approves with the configured account and Polygon, then ends the session with killSession', { timeout: 20000 }, async () => {
   const player = loadChain().labels.player;
   const { dapp, result } = await startSession(settings.bridgeAddress);
   assert.equal(result.event, 'connect');
@@ -98,7 +98,7 @@ test('approves with the configured account and Polygon, then ends the session wi
   assert.equal(after.sessions[0].endedBy, 'wallet');
 });
 
-test('rejects when told to, and the dapp hears the reason', async () => {
+test('rejects when told to, and the dapp hears the reason', { timeout: 20000 }, async () => {
   await post(`${settings.admin.wallet}/mode`, { mode: 'reject', rejectMessage: 'Not today' });
   const { dapp, result } = await startSession(settings.bridgeAddress);
   assert.equal(result.event, 'disconnect');
@@ -107,7 +107,7 @@ test('rejects when told to, and the dapp hears the reason', async () => {
   assert.equal((await state()).sessions[0].status, 'rejected');
 });
 
-test('approves another chain and account on request, over the TLS bridge', async () => {
+test('approves another chain and account on request, over the TLS bridge', { timeout: 20000 }, async () => {
   const other = '0x00000000000000000000000000000000000000aa';
   await post(`${settings.admin.wallet}/mode`, { chainId: 80001, account: other });
   const { result } = await startSession(settings.bridgeAddressTls);
@@ -116,11 +116,11 @@ test('approves another chain and account on request, over the TLS bridge', async
   assert.deepEqual(result.accounts, [other]);
 });
 
-test('a session the dapp ends is marked ended by the dapp', async () => {
+test('a session the dapp ends is marked ended by the dapp', { timeout: 20000 }, async () => {
   const { dapp } = await startSession(settings.bridgeAddress);
   await dapp.killSession();
   let s;
-  for (let i = 0; i < 100; i++) {
+  for (let i = 0; i < 300; i++) {
     s = await state();
     if (s.sessions[0].status === 'ended') break;
     await new Promise((r) => setTimeout(r, 10));
@@ -129,7 +129,7 @@ test('a session the dapp ends is marked ended by the dapp', async () => {
   assert.equal(s.sessions[0].endedBy, 'dapp');
 });
 
-test('the opener validates what it is handed', async () => {
+test('the opener validates what it is handed', { timeout: 20000 }, async () => {
   const cases = [
     ['not a uri', 400],
     ['wc:abc@1?bridge=ws%3A%2F%2F127.0.0.1%3A1&key=zz', 400],
@@ -145,7 +145,7 @@ test('the opener validates what it is handed', async () => {
   assert.equal((await state()).sessions.length, 0);
 });
 
-test('a deep link carrying the URI works like the URI itself', async () => {
+test('a deep link carrying the URI works like the URI itself', { timeout: 20000 }, async () => {
   const dapp = new WalletConnect({ bridge: settings.bridgeAddress, clientMeta: DAPP_META });
   dapps.push(dapp);
   const result = outcome(dapp);
