@@ -1,0 +1,76 @@
+#include "sdk/core/MainThreadDispatcher.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+#include "engine/core/Engine.h"
+#include "sdk/core/VQLogger.h"
+
+namespace VeyraSDK::Scripts {
+
+MainThreadDispatcher::PendingList& MainThreadDispatcher::PendingList::Shared() {
+    static PendingList list;
+    return list;
+}
+
+void MainThreadDispatcher::PendingList::Add(std::function<void()> callback, float delay, bool useScaledTime) {
+    if (!callback) return;
+    auto record = std::make_shared<MainThreadCallback>();
+    record->_delay = delay;
+    record->_useScaledTime = useScaledTime;
+    record->_action = std::move(callback);
+    std::lock_guard lock(_lock);
+    _addBuffer.push_back(std::move(record));
+}
+
+void MainThreadDispatcher::PendingList::MoveInto(std::vector<std::shared_ptr<MainThreadCallback>>& list) {
+    std::lock_guard lock(_lock);
+    for (auto& record : _addBuffer) list.push_back(std::move(record));
+    _addBuffer.clear();
+}
+
+size_t MainThreadDispatcher::PendingList::Count() const {
+    std::lock_guard lock(_lock);
+    return _addBuffer.size();
+}
+
+void MainThreadDispatcher::AddMainThreadCallback(std::function<void()> callback, float delay, bool useScaledTime) {
+    PendingList::Shared().Add(std::move(callback), delay, useScaledTime);
+}
+
+MainThreadDispatcher::MainThreadDispatcher(PendingList* pending, SdkLogger* logger)
+    : _pending(pending ? *pending : PendingList::Shared()), _logger(logger) {}
+
+void MainThreadDispatcher::Update() {
+    const engine::Time& time = GetEngine().GetTime();
+    Tick(time.DeltaTime(), time.UnscaledDeltaTime());
+}
+
+void MainThreadDispatcher::Tick(float deltaTime, float unscaledDeltaTime) {
+    _executedListBuffer.clear();
+    // Records that a callback posts now join at the end of this tick, so none runs in the tick it was posted.
+    for (size_t i = 0; i < _callbackList.size(); ++i) {
+        MainThreadCallback& record = *_callbackList[i];
+        record._delay -= record._useScaledTime ? deltaTime : unscaledDeltaTime;
+        if (record._delay > 0.0f) continue;
+        try {
+            record._action();
+            _executedListBuffer.push_back(&record);
+        } catch (const std::exception& error) {
+            // Left active: it runs again next tick.
+            SdkLogger& logger = _logger ? *_logger : VQLogger::Instance();
+            logger.LogError(std::string("[VEYRA-ERROR] ") + error.what() + ", Stack Trace: \n" +
+                            typeid(error).name() + ": " + error.what());
+        } catch (...) {
+            SdkLogger& logger = _logger ? *_logger : VQLogger::Instance();
+            logger.LogError("[VEYRA-ERROR] unknown exception, Stack Trace: \nunknown exception");
+        }
+    }
+    std::erase_if(_callbackList, [this](const std::shared_ptr<MainThreadCallback>& record) {
+        return std::find(_executedListBuffer.begin(), _executedListBuffer.end(), record.get()) !=
+               _executedListBuffer.end();
+    });
+    _pending.MoveInto(_callbackList);
+}
+
+}  // namespace VeyraSDK::Scripts
