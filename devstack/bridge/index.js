@@ -62,11 +62,10 @@ class Hub {
 
   publish(msg) {
     const frame = JSON.stringify({ topic: msg.topic, type: 'pub', payload: msg.payload, silent: !!msg.silent });
-    const subs = this.subscribers.get(msg.topic);
-    if (subs && subs.size) {
-      for (const s of subs) this.send(s, frame);
-      return;
-    }
+    // A subscriber whose socket is already closing does not count: the message waits instead.
+    let sent = 0;
+    for (const s of this.subscribers.get(msg.topic) || []) sent += this.send(s, frame) ? 1 : 0;
+    if (sent > 0) return;
     const queue = this.live(msg.topic);
     if (!this.queues.has(msg.topic) && this.queues.size >= MAX_TOPICS_QUEUED) this.sweep();
     if (!this.queues.has(msg.topic) && this.queues.size >= MAX_TOPICS_QUEUED) {
@@ -95,9 +94,10 @@ class Hub {
   }
 
   send(socket, frame) {
-    if (socket.readyState !== 1) return;
+    if (socket.readyState !== 1) return false;
     socket.send(frame);
     this.stats.delivered += 1;
+    return true;
   }
 
   dropAll() {

@@ -127,3 +127,20 @@ test('a closed socket is no longer a subscriber; admin drop closes every socket'
   assert.ok(r.dropped >= 1);
   await closed;
 });
+
+test('a pub whose only subscriber is closing waits in the queue for the next one', { timeout: 20000 }, () => {
+  const { EventEmitter } = require('events');
+  const hub = new bridgeService.Hub({ ttlMs: 1000, maxQueue: 5 }, () => 0);
+  const fake = (readyState) => Object.assign(new EventEmitter(), { readyState, sent: [], send(f) { this.sent.push(f); } });
+  const frame = (m) => Buffer.from(JSON.stringify(m));
+  const closing = fake(2);
+  hub.attach(closing);
+  closing.emit('message', frame({ topic: 't', type: 'sub', payload: '', silent: true }), false);
+  closing.emit('message', frame({ topic: 't', type: 'pub', payload: 'p', silent: false }), false);
+  assert.equal(closing.sent.length, 0);
+  assert.equal(hub.state().queues.t, 1);
+  const next = fake(1);
+  hub.attach(next);
+  next.emit('message', frame({ topic: 't', type: 'sub', payload: '', silent: true }), false);
+  assert.deepEqual(next.sent.map((f) => JSON.parse(f).payload), ['p']);
+});
