@@ -52,6 +52,7 @@ TEST(UrlOpenerTest, UrlIsOneArgumentNeverAShell) {
     options.systemOpener = {ARGV_RECORDER, record};
     UrlOpener opener(options, nullptr);
     ASSERT_TRUE(opener.OpenURL(NASTY_URL));
+    ASSERT_TRUE(opener.WaitForChildren(5.0));
     ASSERT_TRUE(opener.OpenURL("mailto:someone@example.test"));
     ASSERT_TRUE(opener.WaitForChildren(5.0));
     const auto runs = ReadRecord(record);
@@ -98,6 +99,7 @@ TEST(UrlOpenerTest, WalletLinksFollowTheWalletOpener) {
     command.log = log;
     UrlOpener byCommand(command, nullptr);
     ASSERT_TRUE(byCommand.OpenURL(uri));
+    ASSERT_TRUE(byCommand.WaitForChildren(5.0));  // one at a time, so the record keeps their order
     ASSERT_TRUE(byCommand.OpenURL("https://metamask.app.link/wc?uri=wc%3Aabc%401"));  // a deep link carrying one
     ASSERT_TRUE(byCommand.WaitForChildren(5.0));
     const auto runs = ReadRecord(temp / "argv");
