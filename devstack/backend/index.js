@@ -164,10 +164,17 @@ async function start(ctx) {
 
   async function thriftReply(body, call) {
     const exc = faults.takeException();
-    if (exc) return wire.exceptionReply(call.name, call.seqid, exc.type, exc.message);
+    if (exc) {
+      log(`fault: exception answers ${call.name}`);
+      return wire.exceptionReply(call.name, call.seqid, exc.type, exc.message);
+    }
     const fail = faults.takeFail();
-    if (fail) return wire.serviceErrorReply(call.name, call.seqid, { code: fail.code, msg: fail.message, params: fail.params });
+    if (fail) {
+      log(`fault: ServiceError ${fail.code} answers ${call.name}`);
+      return wire.serviceErrorReply(call.name, call.seqid, { code: fail.code, msg: fail.message, params: fail.params });
+    }
     const quirk = faults.takeQuirk(call.name);
+    if (quirk) log(`fault: quirk ${quirk} answers ${call.name}`);
     if (quirk === 'empty-result') return wire.emptyResultReply(call.name, call.seqid);
     if (quirk) {
       let resp;
@@ -194,14 +201,15 @@ async function start(ctx) {
     if (call && CALLS.includes(call.name)) stats.calls[call.name]++;
 
     const delayMs = faults.takeDelayMs();
-    if (delayMs > 0) await wait(delayMs);
+    if (delayMs > 0) { log(`fault: answer delayed by ${delayMs} ms`); await wait(delayMs); }
     if (req.socket.destroyed || stopping) return;
-    if (faults.takeCounter('drop')) { log('drop: closing the socket without an answer'); req.socket.destroy(); return; }
+    if (faults.takeCounter('drop')) { log('fault: socket closed without an answer'); req.socket.destroy(); return; }
     if (faults.takeCounter('http500')) {
+      log('fault: HTTP 500');
       sendText(res, 500, 'injected HTTP 500', faults.http500B3 ? { B3: faults.http500B3 } : {});
       return;
     }
-    if (faults.takeCounter('garbage')) { sendThrift(req, res, wire.garbage(crypto.randomBytes, 16 + crypto.randomInt(49))); return; }
+    if (faults.takeCounter('garbage')) { log('fault: garbage answer'); sendThrift(req, res, wire.garbage(crypto.randomBytes, 16 + crypto.randomInt(49))); return; }
 
     if (!call) { sendText(res, 400, 'not a Thrift binary-protocol message'); return; }
     if (call.type !== wire.MSG.CALL) {
