@@ -1,0 +1,88 @@
+#pragma once
+
+#include "engine/core/Object.h"
+#include "engine/frontend/desktop/GlApi.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ImDrawList;
+struct ImVec2;
+
+namespace engine {
+class Button;
+class Canvas;
+class Engine;
+class GameObject;
+class InputField;
+class RectTransform;
+class Text;
+class Texture;
+} // namespace engine
+
+namespace engine::desktop {
+
+class ImGuiLayer;
+class PointerTracker;
+class SceneRenderer;
+
+// Draws the engine's UI model with Dear ImGui, straight from it: every root canvas (world-space ones
+// first, far to near, then the screen-space ones in their order), each object tree in child order,
+// skipping inactive objects and disabled components. Buttons are clicked and input fields edited
+// through the same pointer the game sees.
+class UiRenderer {
+public:
+    bool Init(const GlApi* gl);
+    void Shutdown();
+
+    // Pointer presses and releases on buttons and input fields. Window coordinates.
+    void HandlePointer(Engine& engine, const PointerTracker& pointer, int windowWidth, int windowHeight);
+    // Between ImGuiLayer::NewFrame and Render.
+    void Draw(Engine& engine, ImGuiLayer& layer, const SceneRenderer& scene, int windowWidth, int windowHeight);
+
+    InputField* Editing() const { return _editing.Get(); }
+    // Pixels per canvas unit of the first screen-space canvas (1 when there is none).
+    static float MainScale(Engine& engine);
+
+private:
+    struct Place {
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0; // window pixels, top left to bottom right
+        float pixelsPerUnit = 1;
+        bool valid = false;
+    };
+    struct Walk {
+        Engine* engine = nullptr;
+        ImGuiLayer* layer = nullptr;
+        const SceneRenderer* scene = nullptr;
+        Canvas* canvas = nullptr;
+        bool worldSpace = false;
+        float width = 0, height = 0;
+        ImDrawList* draw = nullptr;
+        std::map<const Text*, InputField*> fieldLabels;
+    };
+
+    Place PlaceOf(const RectTransform& rect, const Walk& walk) const;
+    void DrawTree(GameObject& object, Walk& walk);
+    void DrawObject(GameObject& object, Walk& walk);
+    void DrawField(InputField& field, const Place& place, Walk& walk);
+    unsigned TextureFor(const std::shared_ptr<Texture>& texture);
+    void PruneTextures();
+
+    const GlApi* _gl = nullptr;
+    struct CachedTexture {
+        std::weak_ptr<Texture> source;
+        std::uint64_t version = 0;
+        GLuint id = 0;
+    };
+    std::map<const Texture*, CachedTexture> _textures;
+    Ref<Button> _pressed;
+    Ref<InputField> _pressedField;
+    Ref<InputField> _editing;
+    bool _focusEditor = false;
+    std::string _editBuffer;
+    int _frame = 0;
+};
+
+} // namespace engine::desktop

@@ -1,0 +1,249 @@
+#include "engine/core/Engine.h"
+#include "engine/frontend/desktop/DesktopFrontend.h"
+#include "engine/frontend/desktop/PngFile.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+using namespace engine;
+using engine::desktop::DesktopFrontend;
+using engine::desktop::PngFile;
+using engine::desktop::RgbaImage;
+using engine::desktop::WindowSettings;
+
+namespace {
+
+// Spread of the pixels' brightness: a blank or single-colour frame has next to none.
+double LumaVariance(const RgbaImage& image) {
+    double sum = 0, sumSq = 0;
+    const size_t n = image.pixels.size() / 4;
+    for (size_t i = 0; i < n; ++i) {
+        const double y = 0.299 * image.pixels[i * 4] + 0.587 * image.pixels[i * 4 + 1] + 0.114 * image.pixels[i * 4 + 2];
+        sum += y;
+        sumSq += y * y;
+    }
+    const double mean = sum / static_cast<double>(n);
+    return sumSq / static_cast<double>(n) - mean * mean;
+}
+
+std::array<uint8_t, 3> PixelAt(const RgbaImage& image, int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * image.width + x) * 4;
+    return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
+}
+
+RectTransform& UiObject(Scene& scene, const char* name, GameObject* parent, Vector2 anchor, Vector2 position, Vector2 size) {
+    GameObject& o = scene.CreateObject(name, parent);
+    RectTransform& r = o.AddComponent<RectTransform>();
+    r.SetAnchors(anchor, anchor);
+    r.SetAnchoredPosition(position);
+    r.SetSizeDelta(size);
+    return r;
+}
+
+void PushMouse(Uint32 type, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = static_cast<Sint32>(x);
+        e.motion.y = static_cast<Sint32>(y);
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<Sint32>(x);
+        e.button.y = static_cast<Sint32>(y);
+    }
+    SDL_PushEvent(&e);
+}
+
+// A small scene with every kind of thing the frontend draws.
+class DesktopFrontendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WindowSettings settings;
+        settings.width = 640;
+        settings.height = 360;
+        std::string error;
+        if (!frontend.Open(settings, &error)) {
+            if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display: " << error;
+            FAIL() << error;
+        }
+        Scene& scene = engine.GetScene();
+        GameObject& cam = scene.CreateObject("Main Camera");
+        cam.SetTag("MainCamera");
+        cam.AddComponent<Camera>().SetBackgroundColor(Color(0.4f, 0.65f, 0.95f));
+        cam.GetTransform().SetPosition({0, 8, -10});
+        cam.GetTransform().LookAt({0, 0, 0});
+        scene.CreateObject("Sun").AddComponent<Light>();
+        scene.Find("Sun")->GetTransform().SetEulerAngles({50, 30, 0});
+
+        GameObject& ground = scene.CreateObject("Ground");
+        Renderer& g = ground.AddComponent<Renderer>();
+        g.SetShape(RenderShape::FromMesh(Mesh::Box({10, 1, 10})));
+        g.SetSharedMaterial(std::make_shared<Material>("Grass", Color(0.35f, 0.75f, 0.3f)));
+        ground.GetTransform().SetPosition({0, -0.5f, 0});
+
+        GameObject& ball = scene.CreateObject("Ball");
+        Renderer& b = ball.AddComponent<Renderer>();
+        b.SetShape(RenderShape::Sphere(0.5f));
+        b.SetSharedMaterial(std::make_shared<Material>("Red", Color(0.95f, 0.2f, 0.2f)));
+        ball.GetTransform().SetPosition({0, 0.5f, 0});
+        ball.GetTransform().SetLocalScale({2, 2, 2});
+
+        GameObject& sparks = scene.CreateObject("Sparks");
+        ParticleSystem& ps = sparks.AddComponent<ParticleSystem>();
+        ps.EditDescription().burstCount = 40;
+        ps.EditDescription().startColor = Color(1, 0.9f, 0.2f);
+        ps.SetDuration(5);
+        ps.Play();
+
+        GameObject& canvasObject = scene.CreateObject("Canvas");
+        canvasObject.AddComponent<RectTransform>();
+        Canvas& canvas = canvasObject.AddComponent<Canvas>();
+        canvas.SetReferenceResolution({1280, 720});
+        RectTransform& title = UiObject(scene, "Title", &canvasObject, {0.5f, 1}, {0, -80}, {900, 120});
+        Text& t = title.GetGameObject().AddComponent<Text>();
+        t.SetText("ARENA");
+        t.SetFontSize(96);
+        t.SetFontStyle(FontStyle::Bold);
+        RectTransform& play = UiObject(scene, "Play", &canvasObject, {0.5f, 0}, {0, 120}, {320, 110});
+        play.GetGameObject().AddComponent<Image>().SetColor(Color(1, 0.75f, 0.1f));
+        button = &play.GetGameObject().AddComponent<Button>();
+        button->OnClick().Subscribe([this] { ++clicks; });
+        RectTransform& name = UiObject(scene, "Name", &canvasObject, {0, 1}, {260, -260}, {400, 70});
+        name.GetGameObject().AddComponent<Image>();
+        field = &name.GetGameObject().AddComponent<InputField>();
+        field->SetText("Player");
+        field->OnEndEdit().Subscribe([this](const std::string& text) { submitted = text; });
+    }
+
+    Engine engine;
+    DesktopFrontend frontend{engine};
+    Button* button = nullptr;
+    InputField* field = nullptr;
+    int clicks = 0;
+    std::string submitted;
+};
+
+} // namespace
+
+TEST_F(DesktopFrontendTest, DrawsTheSceneAndTheUiIntoAScreenshot) {
+    const std::string path = (std::filesystem::temp_directory_path() / ("veyra-desktop-" + std::to_string(getpid()) + ".png")).string();
+    ASSERT_TRUE(frontend.RunFrames(3, 1.0 / 60));
+    frontend.RequestScreenshot(path);
+    ASSERT_TRUE(frontend.RunFrame(1.0 / 60));
+    ASSERT_EQ(frontend.ScreenshotError(), "");
+    RgbaImage image;
+    std::string error;
+    ASSERT_TRUE(PngFile::Read(path, &image, &error)) << error;
+    std::filesystem::remove(path);
+    int w = 0, h = 0;
+    frontend.Window().DrawableSize(&w, &h);
+    EXPECT_EQ(image.width, w);
+    EXPECT_EQ(image.height, h);
+    EXPECT_GT(LumaVariance(image), 100.0);
+    // The red ball sits in the middle of the picture, the button's yellow near the bottom.
+    const auto ball = PixelAt(image, w / 2, h / 2);
+    EXPECT_GT(ball[0], 150);
+    EXPECT_LT(ball[1], 120);
+    float bx = 0, by = 0;
+    ASSERT_TRUE(frontend.WindowPointOf(*button->GetGameObject().GetComponent<RectTransform>(), &bx, &by));
+    const auto yellow = PixelAt(image, static_cast<int>(bx), static_cast<int>(by));
+    EXPECT_GT(yellow[0], 200);
+    EXPECT_GT(yellow[1], 140);
+    EXPECT_LT(yellow[2], 100);
+}
+
+TEST_F(DesktopFrontendTest, PushedMouseClickPressesTheButtonOnce) {
+    ASSERT_TRUE(frontend.RunFrames(2, 1.0 / 60));
+    float x = 0, y = 0;
+    ASSERT_TRUE(frontend.WindowPointOf(*button->GetGameObject().GetComponent<RectTransform>(), &x, &y));
+    PushMouse(SDL_MOUSEMOTION, x, y);
+    PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    ASSERT_TRUE(frontend.RunFrame(1.0 / 60));
+    EXPECT_EQ(clicks, 0); // a click is the release
+    EXPECT_TRUE(engine.GetInput().PointerHeld());
+    PushMouse(SDL_MOUSEBUTTONUP, x, y);
+    ASSERT_TRUE(frontend.RunFrames(2, 1.0 / 60));
+    EXPECT_EQ(clicks, 1);
+
+    // Pressed on the button, released elsewhere: no click.
+    PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    ASSERT_TRUE(frontend.RunFrame(1.0 / 60));
+    PushMouse(SDL_MOUSEMOTION, 5, 5);
+    PushMouse(SDL_MOUSEBUTTONUP, 5, 5);
+    ASSERT_TRUE(frontend.RunFrames(2, 1.0 / 60));
+    EXPECT_EQ(clicks, 1);
+
+    // A button that cannot be used ignores the click.
+    button->SetInteractable(false);
+    PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    PushMouse(SDL_MOUSEBUTTONUP, x, y);
+    ASSERT_TRUE(frontend.RunFrames(3, 1.0 / 60));
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(DesktopFrontendTest, NameFieldTakesTypedTextAndEndsOnEnter) {
+    ASSERT_TRUE(frontend.RunFrames(2, 1.0 / 60));
+    float x = 0, y = 0;
+    ASSERT_TRUE(frontend.WindowPointOf(*field->GetGameObject().GetComponent<RectTransform>(), &x, &y));
+    PushMouse(SDL_MOUSEMOTION, x, y);
+    PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    PushMouse(SDL_MOUSEBUTTONUP, x, y);
+    ASSERT_TRUE(frontend.RunFrames(3, 1.0 / 60));
+    ASSERT_TRUE(field->IsFocused());
+    // The field selected its text on focus: typing replaces it.
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::snprintf(text.text.text, sizeof(text.text.text), "%s", "Zoë");
+    SDL_PushEvent(&text);
+    ASSERT_TRUE(frontend.RunFrames(2, 1.0 / 60));
+    EXPECT_EQ(field->GetText(), "Zoë");
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_RETURN;
+    key.key.keysym.scancode = SDL_SCANCODE_RETURN;
+    SDL_PushEvent(&key);
+    ASSERT_TRUE(frontend.RunFrame(1.0 / 60)); // ImGui reads keys as held state: one frame down
+    key.type = SDL_KEYUP;
+    SDL_PushEvent(&key);
+    ASSERT_TRUE(frontend.RunFrames(3, 1.0 / 60));
+    EXPECT_FALSE(field->IsFocused());
+    EXPECT_EQ(submitted, "Zoë");
+}
+
+TEST_F(DesktopFrontendTest, ResizingKeepsTheScreenAndTheUiInStep) {
+    ASSERT_TRUE(frontend.RunFrames(2, 1.0 / 60));
+    frontend.Window().Resize(800, 600);
+    ASSERT_TRUE(frontend.RunFrames(5, 1.0 / 60));
+    int w = 0, h = 0;
+    frontend.Window().WindowSize(&w, &h);
+    EXPECT_EQ(engine.GetScreen().Width(), w);
+    EXPECT_EQ(engine.GetScreen().Height(), h);
+    float x = 0, y = 0;
+    ASSERT_TRUE(frontend.WindowPointOf(*button->GetGameObject().GetComponent<RectTransform>(), &x, &y));
+    EXPECT_NEAR(x, w / 2.0f, 1.0f);
+    PushMouse(SDL_MOUSEMOTION, x, y);
+    PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    PushMouse(SDL_MOUSEBUTTONUP, x, y);
+    ASSERT_TRUE(frontend.RunFrames(3, 1.0 / 60));
+    EXPECT_EQ(clicks, 1);
+}
