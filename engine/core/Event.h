@@ -1,0 +1,173 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace engine {
+
+// A multicast event. Subscribing and removing may happen on any thread: the subscriber list is
+// copied on every change and swapped in with compare-and-swap, so Invoke never takes a lock
+// and always calls the list as it was when the call began.
+//
+// Subscribing the same handler twice means it is called twice. Removing removes one matching
+// subscription, the latest. A handler is matched by the token Add returned, or by what it was
+// built from: a free function, or an object together with one of its member functions, or an
+// explicit key given with a callable.
+template <class... Args>
+class Event {
+public:
+	using Handler = std::function<void(Args...)>;
+	using Token = uint64_t;
+
+	Event() : _list(std::make_shared<const List>()) {}
+	Event(const Event&) = delete;
+	Event& operator=(const Event&) = delete;
+
+	// A callable matched only by its token.
+	Token Add(Handler fn) { return Insert(Key{}, std::move(fn)); }
+	// A callable matched by a key of the caller's choice (usually its owner) or by its token.
+	Token Add(const void* key, Handler fn) {
+		Key k;
+		k.object = key;
+		k.kind = 3;
+		return Insert(k, std::move(fn));
+	}
+	Token Add(void (*fn)(Args...)) { return Insert(FunctionKey(fn), Handler(fn)); }
+	template <class T>
+	Token Add(T* object, void (T::*method)(Args...)) {
+		return Insert(MethodKey(object, method), [object, method](Args... args) { (object->*method)(args...); });
+	}
+	template <class T>
+	Token Add(const T* object, void (T::*method)(Args...) const) {
+		return Insert(MethodKey(object, method), [object, method](Args... args) { (object->*method)(args...); });
+	}
+
+	bool Remove(Token token) {
+		return Erase([token](const Entry& e) { return e.token == token; });
+	}
+	bool Remove(const void* key) {
+		Key k;
+		k.object = key;
+		k.kind = 3;
+		return Erase([&k](const Entry& e) { return e.key == k; });
+	}
+	bool Remove(void (*fn)(Args...)) {
+		const Key k = FunctionKey(fn);
+		return Erase([&k](const Entry& e) { return e.key == k; });
+	}
+	template <class T>
+	bool Remove(T* object, void (T::*method)(Args...)) {
+		const Key k = MethodKey(object, method);
+		return Erase([&k](const Entry& e) { return e.key == k; });
+	}
+	template <class T>
+	bool Remove(const T* object, void (T::*method)(Args...) const) {
+		const Key k = MethodKey(object, method);
+		return Erase([&k](const Entry& e) { return e.key == k; });
+	}
+
+	// The model's `+=` / `-=` for free functions.
+	Event& operator+=(void (*fn)(Args...)) {
+		Add(fn);
+		return *this;
+	}
+	Event& operator-=(void (*fn)(Args...)) {
+		Remove(fn);
+		return *this;
+	}
+
+	void Clear() { _list.store(std::make_shared<const List>()); }
+	size_t Count() const { return _list.load()->size(); }
+	bool Empty() const { return Count() == 0; }
+
+	// Calls every subscriber in subscription order. Subscribers added or removed during the
+	// call take effect from the next call.
+	void Invoke(Args... args) const {
+		const std::shared_ptr<const List> list = _list.load();
+		for (const Entry& e : *list) {
+			e.fn(args...);
+		}
+	}
+	void operator()(Args... args) const { Invoke(args...); }
+
+private:
+	struct Key {
+		const void* object = nullptr;
+		unsigned char method[32] = {};
+		unsigned char size = 0;
+		unsigned char kind = 0; // 0 token only, 1 free function, 2 member function, 3 explicit key
+		bool operator==(const Key& o) const {
+			return kind != 0 && kind == o.kind && object == o.object && size == o.size &&
+				   std::memcmp(method, o.method, size) == 0;
+		}
+	};
+	struct Entry {
+		Token token;
+		Key key;
+		Handler fn;
+	};
+	using List = std::vector<Entry>;
+
+	static Key FunctionKey(void (*fn)(Args...)) {
+		Key k;
+		k.kind = 1;
+		static_assert(sizeof(fn) <= sizeof(k.method));
+		std::memcpy(k.method, &fn, sizeof(fn));
+		k.size = sizeof(fn);
+		return k;
+	}
+	template <class T, class M>
+	static Key MethodKey(const T* object, M method) {
+		Key k;
+		k.kind = 2;
+		k.object = object;
+		static_assert(sizeof(M) <= sizeof(k.method), "member function pointer too large");
+		std::memcpy(k.method, &method, sizeof(M));
+		k.size = sizeof(M);
+		return k;
+	}
+
+	Token Insert(const Key& key, Handler fn) {
+		const Token token = _nextToken.fetch_add(1, std::memory_order_relaxed);
+		std::shared_ptr<const List> old = _list.load();
+		for (;;) {
+			auto next = std::make_shared<List>(*old);
+			next->push_back(Entry{token, key, fn});
+			if (_list.compare_exchange_weak(old, std::shared_ptr<const List>(std::move(next)))) {
+				return token;
+			}
+		}
+	}
+
+	template <class Match>
+	bool Erase(Match match) {
+		std::shared_ptr<const List> old = _list.load();
+		for (;;) {
+			// The latest matching subscription goes.
+			size_t found = old->size();
+			for (size_t i = old->size(); i > 0; --i) {
+				if (match((*old)[i - 1])) {
+					found = i - 1;
+					break;
+				}
+			}
+			if (found == old->size()) {
+				return false;
+			}
+			auto next = std::make_shared<List>(*old);
+			next->erase(next->begin() + static_cast<std::ptrdiff_t>(found));
+			if (_list.compare_exchange_weak(old, std::shared_ptr<const List>(std::move(next)))) {
+				return true;
+			}
+		}
+	}
+
+	std::atomic<std::shared_ptr<const List>> _list;
+	std::atomic<Token> _nextToken{1};
+};
+
+} // namespace engine
