@@ -66,6 +66,8 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
     AdminClient admin(*settings);
     admin.Post("reset");
 
+    // A first thread makes the runtime start its own helpers (the thread sanitizer has one) before counting.
+    std::thread([] {}).join();
     const int threadsBefore = ThreadCount();
     TempDir dir;
     engine::PreferencesStore preferences(dir.Path() + "/preferences.sqlite");
@@ -220,6 +222,8 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
     EXPECT_FALSE(client->MainLoopRunning());
     EXPECT_FALSE(client->QueueExecutorRunning());
     EXPECT_FALSE(client->HasClient());
+    for (int i = 0; i < 100 && ThreadCount() != threadsBefore; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(ThreadCount(), threadsBefore);
     driver.reset();
     client.reset();
