@@ -1,0 +1,170 @@
+#include "engine/services/Services.h"
+
+#include <openssl/rand.h>
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "engine/core/Engine.h"
+#include "engine/services/AdvertisementService.h"
+#include "engine/services/CloudAnalyticsClient.h"
+#include "engine/services/DataDir.h"
+#include "engine/services/DeploymentSettings.h"
+#include "engine/services/DeviceInfo.h"
+#include "engine/services/PreferencesStore.h"
+#include "engine/services/ProtectedStorage.h"
+#include "engine/services/RemoteConfigClient.h"
+#include "engine/services/RemoteSettings.h"
+#include "engine/services/Resources.h"
+#include "engine/services/UrlOpener.h"
+#include "engine/services/WebClient.h"
+
+namespace engine {
+
+namespace {
+
+std::string NewUuid() {
+    unsigned char bytes[16];
+    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+        throw std::runtime_error("no random bytes for an instance id");
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
+    char text[37];
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
+                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
+                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    return text;
+}
+
+void SetError(std::string* error, std::string text) {
+    if (error != nullptr) {
+        *error = std::move(text);
+    }
+}
+
+}  // namespace
+
+Services::Services(Engine& engine)
+    : _engine(engine), _log([&engine](ServiceLogLevel level, const std::string& text) {
+          engine.GetLog().Write(level == ServiceLogLevel::Info      ? LogLevel::Info
+                                : level == ServiceLogLevel::Warning ? LogLevel::Warning
+                                                                    : LogLevel::Error,
+                                text);
+      }) {}
+
+Services::~Services() {
+    // A graceful end keeps what was set, as the engine's preferences always have.
+    if (_preferences != nullptr && _preferences->HasUnsavedChanges()) {
+        _preferences->Save();
+    }
+}
+
+bool Services::Open(const ServicesConfig& config, std::string* error) {
+    if (IsOpen()) {
+        SetError(error, "services: already open");
+        return false;
+    }
+    const std::string assetsRoot = config.assetsRoot.empty() ? Resources::FindDefaultRoot() : config.assetsRoot;
+    std::string reason;
+    const char* fromEnv = std::getenv(DeploymentSettings::OVERRIDE_ENV);
+    const std::string overrideFile = !config.settingsOverride.empty() ? config.settingsOverride
+                                     : fromEnv != nullptr            ? fromEnv
+                                                                     : "";
+    std::optional<DeploymentSettings> settings =
+        DeploymentSettings::Load(assetsRoot + "/" + DeploymentSettings::DEFAULT_RESOURCE, overrideFile, &reason);
+    if (!settings) {
+        SetError(error, reason);
+        return false;
+    }
+    const std::string dataDir = DataDir::LocateFromEnvironment(config.dataDir);
+    if (!DataDir::EnsureOwnerOnly(dataDir, &reason)) {
+        SetError(error, "services: " + reason);
+        return false;
+    }
+    try {
+        auto preferences = std::make_unique<PreferencesStore>(dataDir + "/" + PreferencesStore::FILE_NAME, _log);
+        auto protectedStorage = std::make_unique<ProtectedStorage>(dataDir + "/" + ProtectedStorage::FOLDER_NAME, _log);
+        _preferences = std::move(preferences);
+        _protectedStorage = std::move(protectedStorage);
+    } catch (const std::exception& e) {
+        SetError(error, e.what());
+        return false;
+    }
+    _dataDir = dataDir;
+    _settings = std::make_unique<DeploymentSettings>(std::move(*settings));
+    _resources = std::make_unique<Resources>(assetsRoot, _log);
+    _remoteSettings = std::make_unique<RemoteSettings>();
+    _remoteSettings->ApplyJson(_settings->RemoteSettingsValues());
+    _deviceInfo = std::make_unique<DeviceInfo>(DeviceInfo::DescribeSystem(config.applicationId, config.applicationVersion));
+
+    WebClient::Options web;
+    web.workers = config.webWorkers;
+    web.caFile = _settings->CaFile();
+    web.log = _log;
+    _webClient = std::make_unique<WebClient>(web);
+
+    UrlOpener::Options opener;
+    opener.mode = config.headless ? UrlOpener::Mode::Headless : UrlOpener::Mode::Desktop;
+    opener.wallet = _settings->WalletOpener();
+    opener.log = _log;
+    _urlOpener = std::make_unique<UrlOpener>(opener, _webClient.get());
+
+    _advertisements = std::make_unique<AdvertisementService>(AdvertisementService::Timing{}, _log);
+
+    std::string instanceId = _preferences->GetString(KEY_APP_INSTANCE_ID);
+    if (instanceId.empty()) {
+        instanceId = NewUuid();
+        _preferences->SetString(KEY_APP_INSTANCE_ID, instanceId);
+        _preferences->Save();
+    }
+    CloudAnalyticsClient::Options cloud;
+    cloud.analyticsUrl = _settings->CloudAnalyticsUrl();
+    cloud.appInstanceId = instanceId;
+    cloud.log = _log;
+    _cloudAnalytics = std::make_unique<CloudAnalyticsClient>(cloud, *_webClient);
+
+    RemoteConfigClient::Options remote;
+    remote.url = _settings->RemoteConfigUrl();
+    remote.log = _log;
+    _remoteConfig = std::make_unique<RemoteConfigClient>(remote, *_webClient);
+
+    FetchRemoteSettings();
+    return true;
+}
+
+// The remote settings service asks once at start-up; its integers arrive as one update.
+void Services::FetchRemoteSettings() {
+    const std::string url = _settings->RemoteConfigUrl();
+    if (url.empty()) {
+        return;
+    }
+    RemoteSettings* remote = _remoteSettings.get();
+    ServiceLog log = _log;
+    _webClient->Get(url, {}, [remote, log](WebRequest& request) {
+        if (!request.Succeeded()) {
+            log.Warning("remote settings: fetch failed: " + request.Error());
+            return;
+        }
+        const nlohmann::json answer = nlohmann::json::parse(request.Text(), nullptr, false);
+        if (!answer.is_object() || !answer.contains("parameters")) {
+            log.Warning("remote settings: the answer has no \"parameters\" object");
+            return;
+        }
+        remote->ApplyJson(answer["parameters"]);
+    });
+}
+
+void Services::BeginFrame() {
+    if (!IsOpen()) {
+        return;
+    }
+    const double delta = _engine.GetTime().UnscaledDeltaTime();
+    _webClient->Update();
+    _deviceInfo->Update();
+    _advertisements->Update(delta);
+    _cloudAnalytics->Update(delta);
+    _urlOpener->Update();
+}
+
+}  // namespace engine
