@@ -73,7 +73,7 @@ async function rejectsWithCode(promise, code) {
 
 test.after(() => fs.rmSync(tmpRoot, { recursive: true, force: true }));
 
-test('login: a new user, then known by user id and token or by device token alone', async (t) => {
+test('login: a new user, then known by user id and a token or by device token alone', async (t) => {
   const b = await startBackend();
   t.after(() => b.stop());
   const c = b.client();
@@ -86,26 +86,29 @@ test('login: a new user, then known by user id and token or by device token alon
   assert.equal(first.batchSize, 10);
   assert.equal(first.debugPanel, false);
 
-  const again = await c.login(loginReq({ vqUserID: first.vqUserID, authToken: first.authToken, deviceToken: first.deviceToken }));
-  assert.equal(again.newUser, false);
-  assert.equal(again.vqUserID, first.vqUserID);
-  assert.notEqual(again.sessionID, first.sessionID);
-
-  const byDevice = await c.login(loginReq({ deviceToken: again.deviceToken }));
-  assert.equal(byDevice.newUser, false);
-  assert.equal(byDevice.vqUserID, first.vqUserID);
-
-  // Tokens rotate on every login; the previous ones still work, older ones do not.
+  // Known users get no tokens back: the ones issued with the user stay valid.
+  const known = (r) => ({ newUser: r.newUser, vqUserID: r.vqUserID, authToken: r.authToken, deviceToken: r.deviceToken });
+  const asKnown = { newUser: false, vqUserID: first.vqUserID, authToken: null, deviceToken: null };
   const cases = [
-    { authToken: byDevice.authToken, ok: true },
-    { authToken: 'not-a-token', ok: false },
+    { what: 'user id and both tokens', req: { vqUserID: first.vqUserID, authToken: first.authToken, deviceToken: first.deviceToken } },
+    { what: 'user id and auth token', req: { vqUserID: first.vqUserID, authToken: first.authToken } },
+    { what: 'user id and device token', req: { vqUserID: first.vqUserID, deviceToken: first.deviceToken } },
+    { what: 'device token alone', req: { deviceToken: first.deviceToken } },
   ];
+  const sessions = new Set([first.sessionID]);
   for (const k of cases) {
-    const p = c.login(loginReq({ vqUserID: first.vqUserID, authToken: k.authToken }));
-    if (k.ok) assert.equal((await p).vqUserID, first.vqUserID);
-    else await rejectsWithCode(p, ErrorCode.InvalidCredentials);
+    const r = await c.login(loginReq(k.req));
+    assert.deepEqual(known(r), asKnown, k.what);
+    sessions.add(r.sessionID);
   }
-  await rejectsWithCode(c.login(loginReq({ vqUserID: first.vqUserID, authToken: first.authToken })), ErrorCode.InvalidCredentials);
+  assert.equal(sessions.size, cases.length + 1, 'every login makes its own session');
+
+  for (const req of [{ vqUserID: first.vqUserID }, { vqUserID: first.vqUserID, authToken: 'not-a-token' },
+    { vqUserID: first.vqUserID, authToken: first.deviceToken, deviceToken: first.authToken }]) {
+    await rejectsWithCode(c.login(loginReq(req)), ErrorCode.InvalidCredentials);
+  }
+  const unknownDevice = await c.login(loginReq({ deviceToken: 'never-issued' }));
+  assert.equal(unknownDevice.newUser, true);
 
   // A user id this backend never issued starts over as a new user.
   const stranger = await c.login(loginReq({ vqUserID: 'vq-unknown', authToken: 'x' }));

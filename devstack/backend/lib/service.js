@@ -73,41 +73,38 @@ class BackendService {
     let user;
     if (nonEmpty(req.vqUserID)) {
       user = this.store.userById(req.vqUserID);
-      // A user id alone proves nothing: it must come with one of that user's tokens. The
-      // previous tokens stay valid, so a client that missed the last answer is not locked out.
-      if (user) {
-        const ok = (authHash && (authHash === user.auth_hash || authHash === user.prev_auth_hash)) ||
-          (deviceHash && (deviceHash === user.device_hash || deviceHash === user.prev_device_hash));
-        if (!ok) throw serviceError(ErrorCode.InvalidCredentials, 'invalid credentials for this user');
+      // A user id alone proves nothing: it must come with one of that user's tokens.
+      if (user && !(authHash === user.auth_hash || deviceHash === user.device_hash)) {
+        throw serviceError(ErrorCode.InvalidCredentials, 'invalid credentials for this user');
       }
       // An id this backend never issued (a wiped dev stack) starts over as a new user.
     } else if (deviceHash) {
       user = this.store.userByDeviceHash(deviceHash);
     }
 
-    const authToken = token();
-    const deviceToken = token();
-    let newUser = false;
+    // Tokens are issued once, with the user, and stay valid: a client that missed an answer
+    // is never locked out. Known users get no tokens back and keep the ones they have.
+    let tokens = null;
     if (user) {
-      this.store.rotateTokens({ id: user.id, authHash: sha256(authToken), deviceHash: sha256(deviceToken), idfa, now });
+      this.store.touchUser({ id: user.id, idfa, now });
     } else {
-      newUser = true;
+      tokens = { authToken: token(), deviceToken: token() };
       user = { id: 'vq-' + crypto.randomUUID() };
-      this.store.insertUser({ id: user.id, authHash: sha256(authToken), deviceHash: sha256(deviceToken), idfa, now });
+      this.store.insertUser({ id: user.id, authHash: sha256(tokens.authToken), deviceHash: sha256(tokens.deviceToken), idfa, now });
     }
     const sessionID = crypto.randomBytes(16).toString('hex');
     this.store.insertSession(sessionID, user.id, now, now + this.faults.sessionTtlMs);
-    this.log(`login: ${newUser ? 'new' : 'known'} user ${user.id}, session ${sessionID}`);
-    return new ttypes.LoginResponse({
+    this.log(`login: ${tokens ? 'new' : 'known'} user ${user.id}, session ${sessionID}`);
+    const resp = new ttypes.LoginResponse({
       sessionID,
-      newUser,
+      newUser: tokens !== null,
       vqUserID: user.id,
-      authToken,
-      deviceToken,
       serverTime: new Int64(now),
       batchSize: BATCH_SIZE,
       debugPanel: false,
     });
+    if (tokens) Object.assign(resp, tokens);
+    return resp;
   }
 
   trackEvents(sessionID, events) {

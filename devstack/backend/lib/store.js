@@ -7,15 +7,12 @@ const SCHEMA = `
 CREATE TABLE IF NOT EXISTS users (
   id TEXT PRIMARY KEY,
   auth_hash TEXT NOT NULL,
-  prev_auth_hash TEXT,
   device_hash TEXT NOT NULL,
-  prev_device_hash TEXT,
   idfa TEXT,
   created_ms INTEGER NOT NULL,
   last_login_ms INTEGER NOT NULL
 );
 CREATE INDEX IF NOT EXISTS users_device ON users(device_hash);
-CREATE INDEX IF NOT EXISTS users_prev_device ON users(prev_device_hash);
 CREATE TABLE IF NOT EXISTS sessions (
   id TEXT PRIMARY KEY,
   user_id TEXT NOT NULL,
@@ -49,12 +46,10 @@ class Store {
     const db = this.db;
     this.q = {
       userById: db.prepare('SELECT * FROM users WHERE id = ?'),
-      userByDevice: db.prepare('SELECT * FROM users WHERE device_hash = ? OR prev_device_hash = ? LIMIT 1'),
+      userByDevice: db.prepare('SELECT * FROM users WHERE device_hash = ? LIMIT 1'),
       insertUser: db.prepare(`INSERT INTO users (id, auth_hash, device_hash, idfa, created_ms, last_login_ms)
         VALUES (@id, @authHash, @deviceHash, @idfa, @now, @now)`),
-      rotate: db.prepare(`UPDATE users SET prev_auth_hash = auth_hash, auth_hash = @authHash,
-        prev_device_hash = device_hash, device_hash = @deviceHash, idfa = COALESCE(@idfa, idfa),
-        last_login_ms = @now WHERE id = @id`),
+      touch: db.prepare('UPDATE users SET idfa = COALESCE(@idfa, idfa), last_login_ms = @now WHERE id = @id'),
       insertSession: db.prepare('INSERT INTO sessions (id, user_id, created_ms, expires_ms) VALUES (?, ?, ?, ?)'),
       session: db.prepare('SELECT * FROM sessions WHERE id = ?'),
       revokeAll: db.prepare('UPDATE sessions SET revoked = 1 WHERE revoked = 0'),
@@ -71,11 +66,11 @@ class Store {
 
   userById(id) { return this.q.userById.get(id); }
 
-  userByDeviceHash(hash) { return this.q.userByDevice.get(hash, hash); }
+  userByDeviceHash(hash) { return this.q.userByDevice.get(hash); }
 
   insertUser(user) { this.q.insertUser.run(user); }
 
-  rotateTokens(row) { this.q.rotate.run(row); }
+  touchUser(row) { this.q.touch.run(row); }
 
   insertSession(id, userId, now, expiresMs) { this.q.insertSession.run(id, userId, now, expiresMs); }
 
