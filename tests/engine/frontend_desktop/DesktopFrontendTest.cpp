@@ -127,12 +127,12 @@ protected:
         RectTransform& play = UiObject(scene, "Play", &canvasObject, {0.5f, 0}, {0, 120}, {320, 110});
         play.GetGameObject().AddComponent<Image>().SetColor(Color(1, 0.75f, 0.1f));
         button = &play.GetGameObject().AddComponent<Button>();
-        button->OnClick().Subscribe([this] { ++clicks; });
+        button->OnClick().Add([this] { ++clicks; });
         RectTransform& name = UiObject(scene, "Name", &canvasObject, {0, 1}, {260, -260}, {400, 70});
         name.GetGameObject().AddComponent<Image>();
         field = &name.GetGameObject().AddComponent<InputField>();
         field->SetText("Player");
-        field->OnEndEdit().Subscribe([this](const std::string& text) { submitted = text; });
+        field->OnEndEdit().Add([this](const std::string& text) { submitted = text; });
     }
 
     Engine engine;
@@ -154,6 +154,10 @@ TEST_F(DesktopFrontendTest, DrawsTheSceneAndTheUiIntoAScreenshot) {
     RgbaImage image;
     std::string error;
     ASSERT_TRUE(PngFile::Read(path, &image, &error)) << error;
+    if (const char* keep = std::getenv("VEYRA_SCREENSHOT_DIR")) {
+        std::filesystem::copy_file(path, std::filesystem::path(keep) / "desktop-test-scene.png",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
     std::filesystem::remove(path);
     int w = 0, h = 0;
     frontend.Window().DrawableSize(&w, &h);

@@ -1,0 +1,155 @@
+// Milliseconds per frame of the desktop frontend at 1280x720 (llvmpipe under Xvfb in CI), beside the
+// same frames with drawing switched off, in the same run: the difference is what drawing costs.
+#include "engine/core/Engine.h"
+#include "engine/frontend/desktop/DesktopFrontend.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+using namespace engine;
+using engine::desktop::DesktopFrontend;
+using engine::desktop::WindowSettings;
+
+namespace {
+
+// A round island of about 2000 triangles in two material slots, six characters, effects and a HUD:
+// the size of a level of the game.
+void BuildLevel(Engine& engine) {
+    Scene& scene = engine.GetScene();
+    GameObject& cam = scene.CreateObject("Main Camera");
+    cam.SetTag("MainCamera");
+    cam.AddComponent<Camera>().SetFieldOfView(50);
+    cam.GetTransform().SetPosition({0, 14, -16});
+    cam.GetTransform().LookAt({0, 0, 0});
+    scene.CreateObject("Sun").AddComponent<Light>();
+    scene.Find("Sun")->GetTransform().SetEulerAngles({50, 30, 0});
+
+    auto mesh = std::make_shared<Mesh>();
+    const int rings = 16, segments = 64;
+    const float radius = 10;
+    mesh->vertices.push_back({0, 0, 0});
+    for (int r = 1; r <= rings; ++r) {
+        for (int s = 0; s < segments; ++s) {
+            const float a = 6.2831853f * s / segments, d = radius * r / rings;
+            mesh->vertices.push_back({std::cos(a) * d, 0, std::sin(a) * d});
+        }
+    }
+    for (int s = 0; s < segments; ++s) {
+        const uint32_t a = 1 + s, b = 1 + (s + 1) % segments;
+        mesh->indices.insert(mesh->indices.end(), {0, b, a});
+    }
+    for (int r = 1; r < rings; ++r) {
+        for (int s = 0; s < segments; ++s) {
+            const uint32_t a = 1 + (r - 1) * segments + s, b = 1 + (r - 1) * segments + (s + 1) % segments;
+            const uint32_t c = a + segments, d = b + segments;
+            mesh->indices.insert(mesh->indices.end(), {a, b, c, b, d, c});
+        }
+    }
+    const uint32_t grassEnd = static_cast<uint32_t>(mesh->indices.size());
+    const uint32_t rim = 1 + (rings - 1) * segments, bottom = static_cast<uint32_t>(mesh->vertices.size());
+    for (int s = 0; s < segments; ++s) {
+        const float a = 6.2831853f * s / segments;
+        mesh->vertices.push_back({std::cos(a) * radius * 0.6f, -4, std::sin(a) * radius * 0.6f});
+    }
+    for (int s = 0; s < segments; ++s) {
+        const uint32_t a = rim + s, b = rim + (s + 1) % segments, c = bottom + s, d = bottom + (s + 1) % segments;
+        mesh->indices.insert(mesh->indices.end(), {a, c, b, b, c, d});
+    }
+    mesh->subMeshes = {{0, grassEnd}, {grassEnd, static_cast<uint32_t>(mesh->indices.size()) - grassEnd}};
+    GameObject& island = scene.CreateObject("Arena");
+    Renderer& ir = island.AddComponent<Renderer>();
+    ir.SetShape(RenderShape::FromMesh(mesh));
+    ir.SetSharedMaterials({std::make_shared<Material>("Grass", Color(0.4f, 0.78f, 0.32f)),
+                           std::make_shared<Material>("Cliff", Color(0.55f, 0.42f, 0.3f))});
+
+    for (int i = 0; i < 6; ++i) {
+        GameObject& c = scene.CreateObject("Character");
+        Renderer& r = c.AddComponent<Renderer>();
+        r.SetShape(RenderShape::Sphere(0.5f));
+        r.SetSharedMaterial(std::make_shared<Material>("Body", Color::FromBytes(60 + i * 30, 90, 220 - i * 25)));
+        c.GetTransform().SetPosition({std::cos(i * 1.05f) * 5, 0.5f, std::sin(i * 1.05f) * 5});
+        ParticleSystem& trail = c.AddComponent<ParticleSystem>();
+        trail.EditDescription().emissionRate = 30;
+        trail.SetLoop(true);
+        trail.Play();
+    }
+
+    GameObject& canvasObject = scene.CreateObject("Canvas");
+    canvasObject.AddComponent<RectTransform>();
+    canvasObject.AddComponent<Canvas>();
+    const char* labels[] = {"Level 4", "Kills: 2", "Total kills: 17", "Bronze"};
+    for (int i = 0; i < 4; ++i) {
+        GameObject& o = scene.CreateObject(labels[i], &canvasObject);
+        RectTransform& rt = o.AddComponent<RectTransform>();
+        rt.SetAnchors({0.5f, 1}, {0.5f, 1});
+        rt.SetAnchoredPosition({0, -120.0f - i * 90});
+        rt.SetSizeDelta({800, 80});
+        o.AddComponent<Text>().SetText(labels[i]);
+    }
+    GameObject& panel = scene.CreateObject("Panel", &canvasObject);
+    RectTransform& pr = panel.AddComponent<RectTransform>();
+    pr.SetAnchors({0.5f, 0}, {0.5f, 0});
+    pr.SetAnchoredPosition({0, 200});
+    pr.SetSizeDelta({600, 160});
+    panel.AddComponent<Image>().SetColor(Color(1, 0.7f, 0.1f));
+}
+
+struct Session {
+    Engine engine;
+    DesktopFrontend frontend{engine};
+    bool ok = false;
+    Session() {
+        WindowSettings settings;
+        settings.width = 1280;
+        settings.height = 720;
+        settings.vsync = false; // measure the work, not the display's refresh
+        std::string error;
+        ok = frontend.Open(settings, &error);
+        if (!ok) {
+            std::fprintf(stderr, "frontend bench: %s\n", error.c_str());
+            return;
+        }
+        BuildLevel(engine);
+        frontend.RunFrames(30, 1.0 / 60);
+    }
+};
+
+Session& Shared() {
+    static Session session;
+    return session;
+}
+
+void RunFrames(benchmark::State& state, bool drawing) {
+    Session& s = Shared();
+    if (!s.ok) {
+        state.SkipWithError("no display");
+        return;
+    }
+    s.frontend.SetDrawing(drawing);
+    for (auto _ : state) {
+        s.frontend.RunFrame(1.0 / 60);
+        if (drawing) s.frontend.Window().Gl().Finish(); // the frame is done, not just queued
+    }
+    s.frontend.SetDrawing(true);
+}
+
+void BM_FrameDrawn(benchmark::State& state) { RunFrames(state, true); }
+void BM_FrameNotDrawn(benchmark::State& state) { RunFrames(state, false); }
+
+} // namespace
+
+BENCHMARK(BM_FrameNotDrawn)->Unit(benchmark::kMillisecond)->Iterations(120)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameDrawn)->Unit(benchmark::kMillisecond)->Iterations(120)->Repetitions(5)->ReportAggregatesOnly(true);
+
+BENCHMARK_MAIN();
