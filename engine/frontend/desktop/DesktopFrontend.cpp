@@ -77,7 +77,7 @@ void DesktopFrontend::PumpEvents() {
 
 void DesktopFrontend::DrawFrame() {
     // Clicks land inside the frame, where game code expects them (destroys wait for its end).
-    _ui.HandlePointer(_engine, _pointer, _windowWidth, _windowHeight);
+    _ui.HandlePointer(_engine);
     _scene.UpdateParticles(_engine);
     if (!_drawing) return;
     int width = 0, height = 0;

@@ -254,14 +254,16 @@ void UiRenderer::PruneTextures() {
     }
 }
 
-void UiRenderer::HandlePointer(Engine& engine, const PointerTracker& pointer, int windowWidth, int windowHeight) {
+void UiRenderer::HandlePointer(Engine& engine) {
+    // The engine's pointer, whoever fed it (the window's mouse and touch, or an autopilot).
     Scene& scene = engine.GetScene();
-    const Vector2 at(pointer.X(), static_cast<float>(windowHeight) - pointer.Y());
-    if (pointer.WentDown()) {
+    const Input& input = engine.GetInput();
+    const Vector2 at = input.PointerPosition();
+    if (input.PointerDown()) {
         _pressed = UsableButtonAt(scene, at);
         _pressedField = UsableFieldAt(scene, at);
     }
-    if (pointer.WentUp()) {
+    if (input.PointerUp()) {
         // A click is a press and a release on the same control, as on a phone.
         if (Button* pressed = _pressed.Get()) {
             if (UsableButtonAt(scene, at) == pressed) pressed->Click();
@@ -278,7 +280,6 @@ void UiRenderer::HandlePointer(Engine& engine, const PointerTracker& pointer, in
         _pressed.Reset();
         _pressedField.Reset();
     }
-    (void)windowWidth;
 }
 
 UiRenderer::Place UiRenderer::PlaceOf(const RectTransform& rect, const Walk& walk) const {

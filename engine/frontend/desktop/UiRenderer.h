@@ -37,8 +37,8 @@ public:
     bool Init(const GlApi* gl);
     void Shutdown();
 
-    // Pointer presses and releases on buttons and input fields. Window coordinates.
-    void HandlePointer(Engine& engine, const PointerTracker& pointer, int windowWidth, int windowHeight);
+    // Presses and releases of the engine's pointer on buttons and input fields; inside the frame.
+    void HandlePointer(Engine& engine);
     // Between ImGuiLayer::NewFrame and Render.
     void Draw(Engine& engine, ImGuiLayer& layer, const SceneRenderer& scene, int windowWidth, int windowHeight);
 
