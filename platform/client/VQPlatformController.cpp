@@ -13,6 +13,10 @@ engine::Event<> g_unboundResetting;
 }  // namespace
 
 void VQPlatformController::Configure(LoginDriverOptions options) {
+    if (!options.client || !options.preferences || !options.secrets) {
+        ProcessDriver().reset();
+        return;
+    }
     ProcessDriver() = std::make_unique<LoginDriver>(std::move(options));
     // Forward the early subscribers.
     ProcessDriver()->SolvoPlatformLoggedIn.Add(&g_unboundLoggedIn, [] { g_unboundLoggedIn.Invoke(); });

@@ -9,6 +9,10 @@
 #include "sdk/core/Extentions.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraConfigs.h"
+#include "sdk/core/VeyraPlatformBindings.h"
+#include "engine/services/DeviceInfo.h"
+#include "engine/services/ProtectedStorage.h"
+#include "platform/client/VQPlatformController.h"
 #include "sdk/core/VeyraVersion.h"
 
 using namespace VeyraSDK::Scripts;
@@ -239,4 +243,29 @@ TEST(Extentions, CreateInstancesOfTypeKeepsOrderSkipsExceptionsAndMakesNewObject
 
 TEST(VeyraVersion, IsTheSdkVersion) {
     EXPECT_STREQ(VeyraVersion::VEYRA_VERSION, "0.1.1");
+}
+
+// The process-wide foundation, bound once to real services: the login request it builds comes from the shipped
+// data assets and the preferences.
+TEST(VeyraPlatformBindings, ProcessWideLoginRequestFromTheShippedAssets) {
+    AssetDir dir;
+    engine::Log log(false);
+    engine::Resources resources(std::string(VEYRA_SOURCE_ROOT) + "/app/assets");
+    engine::PreferencesStore preferences(dir.Root() + "/preferences.sqlite");
+    engine::ProtectedStorage secrets(dir.Root() + "/protected");
+    engine::DeviceInfo device(engine::DeviceInfo::Description{engine::RuntimePlatform::LinuxPlayer, "com.veyra.arena",
+                                                              "0.1.0", "Model", "Linux"});
+    VeyraPlatformServices services{&log, &resources, &preferences, &secrets, &device, "127.0.0.1:1", ""};
+    VeyraPlatformBindings::Bind(services);
+    VeyraConfigs::Init();
+    auto* driver = VeyraSDK::Scripts::Platform::VQPlatformController::Instance();
+    ASSERT_NE(driver, nullptr);
+    const auto request = driver->BuildLoginRequest();
+    EXPECT_EQ(request.ApiKey(), "veyra-dev-key");
+    EXPECT_EQ(request.Properties().Build(), 11);
+    EXPECT_GT(request.Properties().InstallTime(), 1'700'000'000'000);
+    EXPECT_EQ(preferences.GetString(VeyraConfigs::InstallTimeKey), std::to_string(request.Properties().InstallTime()));
+    EXPECT_EQ(request.Properties().SdkVersion(), "0.1.1");
+    VeyraPlatformBindings::Unbind();
+    EXPECT_EQ(VeyraSDK::Scripts::Platform::VQPlatformController::Instance(), nullptr);
 }

@@ -8,6 +8,9 @@
 #include "sdk/core/Extentions.h"
 #include "sdk/core/KeepAcrossScenesBehaviour.h"
 #include "sdk/core/MainThreadDispatcher.h"
+#include "sdk/core/SendToUrlBehaviour.h"
+#include "engine/services/UrlOpener.h"
+#include "engine/ui/Button.h"
 #include "sdk/core/VQLogger.h"
 
 using namespace VeyraSDK::Scripts;
@@ -225,4 +228,26 @@ TEST(EndlessRotateBehaviour, TurnsBackwardsAboutZ) {
     const float z = spinner.GetTransform().LocalEulerAngles().z;
     // About 45 degrees backwards, whichever way the angle is written.
     EXPECT_TRUE(std::abs(z - 315.0f) < 5.0f || std::abs(z + 45.0f) < 5.0f) << z;
+}
+
+TEST(SendToUrlBehaviour, OpensThePlatformsLinkOnClick) {
+    struct Case {
+        engine::RuntimePlatform platform;
+        const char* expected;
+    };
+    for (const Case& c : {Case{engine::RuntimePlatform::Android, "https://example.org/android"},
+                          Case{engine::RuntimePlatform::IPhonePlayer, "https://example.org/ios"},
+                          Case{engine::RuntimePlatform::LinuxPlayer, "https://example.org/ios"}}) {
+        EngineRig rig;
+        engine::UrlOpener::Options options;
+        options.mode = engine::UrlOpener::Mode::Headless;
+        engine::UrlOpener opener(options, nullptr);
+        engine::GameObject& object = rig.engine.GetScene().CreateObject("link");
+        engine::Button& button = object.AddComponent<engine::Button>();
+        object.AddComponent<SendToUrlBehaviour>("https://example.org/ios", "https://example.org/android", &opener,
+                                                c.platform);
+        button.Click();
+        ASSERT_EQ(opener.OpenedUrls().size(), 1u);
+        EXPECT_EQ(opener.OpenedUrls()[0], c.expected);
+    }
 }

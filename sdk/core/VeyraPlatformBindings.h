@@ -1,0 +1,34 @@
+#pragma once
+// Binds the process-wide SDK foundation to one engine's services at start-up: the logger to the engine's log
+// and the base config, the configuration records to the resources and preferences, the backend client to the
+// deployment's backend host, and the login driver to the dispatcher, the stores and the device.
+#include <string>
+
+namespace engine {
+class DeviceInfo;
+class Log;
+class PreferencesStore;
+class ProtectedStorage;
+class Resources;
+}
+
+namespace VeyraSDK::Scripts {
+
+struct VeyraPlatformServices {
+    engine::Log* log = nullptr;
+    const engine::Resources* resources = nullptr;
+    engine::PreferencesStore* preferences = nullptr;
+    engine::ProtectedStorage* secrets = nullptr;
+    engine::DeviceInfo* device = nullptr;
+    std::string backendHost;  // deployment setting "backendHost"
+    std::string caFile;       // deployment setting "caFile" (may be empty)
+};
+
+struct VeyraPlatformBindings {
+    // Every pointer must outlive the SDK. Call once, before VeyraConfigs::Init and VQPlatformController::Init.
+    static void Bind(const VeyraPlatformServices& services);
+    // Closes the backend client and lets go of every service given to Bind.
+    static void Unbind();
+};
+
+}  // namespace VeyraSDK::Scripts
