@@ -34,6 +34,14 @@ std::optional<DecodedPicture> PictureDecoder::Decode(std::string_view bytes, std
         png_image_free(&image);
         return std::nullopt;
     }
+    // Deflate packs at most ~1032 bytes into one, and a 1-bit pixel grows 32-fold to RGBA: a
+    // header claiming more pixels than its bytes can carry is refused before any allocation.
+    if (pixels * 4 > static_cast<uint64_t>(bytes.size()) * 33024u + 4096u) {
+        SetError(error, "PNG of " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                            " claims more pixels than its " + std::to_string(bytes.size()) + " bytes can hold");
+        png_image_free(&image);
+        return std::nullopt;
+    }
     image.format = PNG_FORMAT_RGBA;
     DecodedPicture picture;
     picture.width = static_cast<int>(image.width);

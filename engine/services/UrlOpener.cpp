@@ -21,10 +21,16 @@ namespace {
 
 constexpr size_t MAX_URL_LENGTH = 16384;
 
+// ASCII only, whatever the locale.
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsAlnum(char c) { return IsAlpha(c) || (c >= '0' && c <= '9'); }
+
 std::string Lower(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
     }
     return out;
 }
@@ -53,12 +59,12 @@ bool UrlOpener::IsValidUrl(std::string_view url, std::string* error) {
     }
     // scheme = ALPHA *( ALPHA / DIGIT / "+" / "-" / "." ) ":" , so a URL can never pass for an option.
     const size_t colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) {
+    if (colon == std::string_view::npos || colon == 0 || !IsAlpha(url[0])) {
         return refuse("URL has no scheme");
     }
     for (size_t i = 1; i < colon; ++i) {
-        const unsigned char c = static_cast<unsigned char>(url[i]);
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') {
+        const char c = url[i];
+        if (!IsAlnum(c) && c != '+' && c != '-' && c != '.') {
             return refuse("URL has no scheme");
         }
     }

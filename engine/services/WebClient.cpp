@@ -95,7 +95,11 @@ WebClient::~WebClient() {
 bool WebClient::IsAllowedUrl(std::string_view url, std::string* error) {
     const size_t colon = url.find(':');
     std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (char& c : scheme) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');  // ASCII, whatever the locale
+        }
+    }
     if ((scheme != "http" && scheme != "https") || url.substr(colon + 1, 2) != "//") {
         if (error != nullptr) {
             *error = "unsupported URL (only http and https): \"" + std::string(url.substr(0, 200)) + "\"";
@@ -122,7 +126,8 @@ std::string WebClient::FormEncode(const WebFields& fields) {
         }
         for (const std::string* text : {&name, &value}) {
             for (const unsigned char c : *text) {
-                if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+                if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '.' || c == '_' || c == '~') {
                     out += static_cast<char>(c);
                 } else {
                     out += '%';

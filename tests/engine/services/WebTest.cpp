@@ -88,7 +88,7 @@ TEST(PictureDecoderTest, GoodCorruptAndOversized) {
         {"truncated", good.substr(0, good.size() / 2), "corrupt PNG"},
         {"flipped", flipped, "corrupt PNG"},
         {"too wide", MakePng(65, 1), "larger than allowed"},
-        {"huge claim", WithClaimedSize(good, 0x7fff0000u, 0x7fff0000u), ""},
+        {"huge claim", WithClaimedSize(good, 100000u, 100000u), "larger than allowed"},
         {"over byte budget", MakePng(40, 40), "larger than allowed"},
     };
     for (const Case& c : cases) {
@@ -96,6 +96,15 @@ TEST(PictureDecoderTest, GoodCorruptAndOversized) {
         EXPECT_FALSE(decoder.Decode(c.bytes, &reason)) << c.name;
         EXPECT_NE(reason.find(c.expected), std::string::npos) << c.name << ": " << reason;
     }
+}
+
+// A few bytes claiming a picture within the size limits are refused before the pixels are allocated.
+TEST(PictureDecoderTest, ClaimsBeyondTheDataAreRefused) {
+    const std::string good = MakePng(3, 2);
+    std::string error;
+    EXPECT_FALSE(PictureDecoder().Decode(WithClaimedSize(good, 4000, 4000), &error));
+    EXPECT_NE(error.find("claims more pixels"), std::string::npos) << error;
+    EXPECT_TRUE(PictureDecoder().Decode(MakePng(512, 512), &error)) << error;  // highly compressible, still fine
 }
 
 TEST(WebClientTest, OnlyHttpAndHttpsSchemes) {
