@@ -279,6 +279,8 @@ void PhysicsWorld::ApplyConstraints(PhysicsBody& b) {
 									  (c & FreezePositionZ) ? 0.0f : 1.0f));
 	b.body->setAngularFactor(btVector3((c & FreezeRotationX) ? 0.0f : 1.0f, (c & FreezeRotationY) ? 0.0f : 1.0f,
 									   (c & FreezeRotationZ) ? 0.0f : 1.0f));
+	b.body->setLinearVelocity(b.body->getLinearVelocity() * b.body->getLinearFactor());
+	b.body->setAngularVelocity(b.body->getAngularVelocity() * b.body->getAngularFactor());
 }
 
 void PhysicsWorld::ApplyProperties(Rigidbody& rb) {
@@ -436,8 +438,9 @@ void PhysicsWorld::PhysicsStep(float dt) {
 		if (maxW > 0.0f && w.length() > maxW) {
 			w *= maxW / w.length();
 		}
-		body.setLinearVelocity(v);
-		body.setAngularVelocity(w);
+		// Frozen axes stay frozen whatever game code set.
+		body.setLinearVelocity(v * body.getLinearFactor());
+		body.setAngularVelocity(w * body.getAngularFactor());
 		if (rb->_sleepRequested) {
 			rb->_sleepRequested = false;
 			body.setActivationState(ISLAND_SLEEPING);

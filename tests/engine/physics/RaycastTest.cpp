@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "PhysicsFixture.h"
+
+using namespace engine;
+
+TEST(Raycast, FirstHitCarriesItsObjectAndTag) {
+	Engine engine(QuietPhysicsConfig());
+	GameObject& ground = MakeGround(engine);
+	ground.SetTag("Ground");
+	GameObject& hole = engine.GetScene().CreateObject("hole");
+	hole.SetTag("Hole");
+	hole.GetTransform().SetPosition({5, 0, 0});
+	hole.AddComponent<BoxCollider>().SetSize({1, 4, 4});
+	GameObject& zone = engine.GetScene().CreateObject("zone");
+	zone.SetTag("Zone");
+	zone.GetTransform().SetPosition({0, 2, 0});
+	auto& trigger = zone.AddComponent<BoxCollider>();
+	trigger.SetSize({1, 1, 1});
+	trigger.SetIsTrigger(true);
+
+	struct Case {
+		const char* name;
+		Vector3 origin;
+		Vector3 direction;
+		float maxDistance;
+		bool hitTriggers;
+		const char* tag; // nullptr: no hit
+		float distance;
+	};
+	const float inf = std::numeric_limits<float>::infinity();
+	const Case cases[] = {
+		{"down onto the ground", {3, 5, 0}, {0, -1, 0}, inf, true, "Ground", 5.0f},
+		{"sideways into the hole", {0, 1, 0}, {1, 0, 0}, inf, true, "Hole", 4.5f},
+		{"too short to reach", {0, 1, 0}, {1, 0, 0}, 3.0f, true, nullptr, 0.0f},
+		{"through a trigger when asked", {0, 5, 0}, {0, -1, 0}, inf, true, "Zone", 2.5f},
+		{"past a trigger otherwise", {0, 5, 0}, {0, -1, 0}, inf, false, "Ground", 5.0f},
+		{"up into nothing", {0, 5, 0}, {0, 1, 0}, inf, true, nullptr, 0.0f},
+		{"zero direction", {0, 5, 0}, {0, 0, 0}, inf, true, nullptr, 0.0f},
+		{"unnormalised direction", {3, 5, 0}, {0, -7, 0}, inf, true, "Ground", 5.0f},
+	};
+	for (const Case& c : cases) {
+		RaycastHit hit;
+		const bool any = PhysicsWorld::Of(engine).Raycast(c.origin, c.direction, hit, c.maxDistance, ~0, c.hitTriggers);
+		if (c.tag == nullptr) {
+			EXPECT_FALSE(any) << c.name;
+			EXPECT_EQ(hit.Tag(), "") << c.name;
+			continue;
+		}
+		ASSERT_TRUE(any) << c.name;
+		EXPECT_EQ(hit.Tag(), c.tag) << c.name;
+		EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.name;
+		EXPECT_NE(hit.collider, nullptr) << c.name;
+	}
+}
+
+TEST(Raycast, SeesObjectsMovedSinceTheLastStepAndRespectsLayers) {
+	Engine engine(QuietPhysicsConfig());
+	GameObject& wall = engine.GetScene().CreateObject("wall");
+	wall.AddComponent<BoxCollider>();
+	wall.GetTransform().SetPosition({0, 0, 10});
+	RaycastHit hit;
+	ASSERT_TRUE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit));
+	EXPECT_NEAR(hit.distance, 9.5f, 1e-3f);
+	EXPECT_GT(-hit.normal.z, 0.99f);
+
+	wall.GetTransform().SetPosition({0, 0, 4}); // no frame in between
+	ASSERT_TRUE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit));
+	EXPECT_NEAR(hit.distance, 3.5f, 1e-3f);
+
+	wall.SetLayer(3);
+	EXPECT_FALSE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit, 100.0f, ~(1 << 3)));
+	EXPECT_TRUE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit, 100.0f, 1 << 3));
+
+	wall.SetActive(false);
+	EXPECT_FALSE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit));
+	wall.SetActive(true);
+	EXPECT_TRUE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit));
+	engine.GetScene().DestroyImmediate(&wall);
+	EXPECT_FALSE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit));
+}
