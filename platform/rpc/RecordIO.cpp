@@ -21,8 +21,8 @@ RecordIO::TextMap RecordIO::ReadTextMap(Thrift::Protocol::TProtocol& iprot, cons
     for (int32_t i = 0; i < header.Count; ++i) {
         std::string key = iprot.ReadStringAsync(token);
         std::string value = iprot.ReadStringAsync(token);
-        // A repeated key keeps the last value.
-        map.insert_or_assign(std::move(key), std::move(value));
+        // A repeated key keeps the last value. Writers send keys in order, so the end is the usual place.
+        map.insert_or_assign(map.end(), std::move(key), std::move(value));
     }
     iprot.ReadMapEndAsync(token);
     return map;

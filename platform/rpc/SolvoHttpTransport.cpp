@@ -378,12 +378,9 @@ int32_t SolvoHttpTransport::ReadAsync(uint8_t* buffer, int32_t offset, int32_t l
     if (length <= 0) {
         return 0;
     }
-    const size_t left = _inputStream->size() - _inputPosition;
+    const size_t left = WindowLeft();
     const size_t count = left < static_cast<size_t>(length) ? left : static_cast<size_t>(length);
-    if (count > 0) {
-        std::memcpy(buffer + offset, _inputStream->data() + _inputPosition, count);
-        _inputPosition += count;
-    }
+    TryReadBuffered(buffer + offset, count);
     return static_cast<int32_t>(count);
 }
 
@@ -398,12 +395,10 @@ int32_t SolvoHttpTransport::ReadAllAsync(uint8_t* buffer, int32_t offset, int32_
         return 0;
     }
     RequireInput();
-    if (_inputStream->size() - _inputPosition < static_cast<size_t>(length)) {
-        _inputPosition = _inputStream->size();
+    if (!TryReadBuffered(buffer + offset, static_cast<size_t>(length))) {
+        SetReadWindow(_windowEnd, 0);
         ThrowEndOfFile();
     }
-    std::memcpy(buffer + offset, _inputStream->data() + _inputPosition, static_cast<size_t>(length));
-    _inputPosition += static_cast<size_t>(length);
     return length;
 }
 
@@ -411,7 +406,7 @@ int64_t SolvoHttpTransport::BytesRemaining() const {
     if (!_inputStream) {
         return -1;
     }
-    return static_cast<int64_t>(_inputStream->size() - _inputPosition);
+    return static_cast<int64_t>(WindowLeft());
 }
 
 void SolvoHttpTransport::WriteAsync(const uint8_t* buffer, int32_t offset, int32_t length, const std::stop_token& token) {
@@ -527,7 +522,7 @@ void SolvoHttpTransport::FlushAsync(const std::stop_token& token) {
     }
 
     _inputStream = std::move(http.body);
-    _inputPosition = 0;
+    SetReadWindow(reinterpret_cast<const uint8_t*>(_inputStream->data()), _inputStream->size());
     http.body = std::string();
 }
 

@@ -61,7 +61,6 @@ private:
     std::unique_ptr<HttpClient> _httpClient;
     std::vector<uint8_t> _outputStream;
     std::optional<std::string> _inputStream; // the last response body; absent until the first flush
-    size_t _inputPosition = 0;
     bool _debugMode;
     std::string _userAgent;
     std::function<void(const std::string&)> _console;

@@ -90,8 +90,10 @@ void TBinaryProtocol::WriteFieldBeginAsync(const TField& field, const std::stop_
     if (token.stop_requested()) {
         return;
     }
-    WriteByteAsync(static_cast<int8_t>(field.Type), token);
-    WriteI16Async(field.ID, token);
+    // Type and id in one transport write.
+    _preAllocatedBuffer[0] = static_cast<uint8_t>(field.Type);
+    PutI16(_preAllocatedBuffer + 1, field.ID);
+    Put(_preAllocatedBuffer, 3, token);
 }
 
 void TBinaryProtocol::WriteFieldEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
@@ -109,7 +111,7 @@ void TBinaryProtocol::WriteMapBeginAsync(const TMap& map, const std::stop_token&
     }
     _preAllocatedBuffer[0] = static_cast<uint8_t>(map.KeyType);
     _preAllocatedBuffer[1] = static_cast<uint8_t>(map.ValueType);
-    Trans->WriteAsync(_preAllocatedBuffer, 0, 2, token);
+    Put(_preAllocatedBuffer, 2, token);
     WriteI32Async(map.Count, token);
 }
 
@@ -119,8 +121,9 @@ void TBinaryProtocol::WriteListBeginAsync(const TList& list, const std::stop_tok
     if (token.stop_requested()) {
         return;
     }
-    WriteByteAsync(static_cast<int8_t>(list.ElementType), token);
-    WriteI32Async(list.Count, token);
+    _preAllocatedBuffer[0] = static_cast<uint8_t>(list.ElementType);
+    PutI32(_preAllocatedBuffer + 1, list.Count);
+    Put(_preAllocatedBuffer, 5, token);
 }
 
 void TBinaryProtocol::WriteListEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
@@ -137,7 +140,7 @@ void TBinaryProtocol::WriteByteAsync(int8_t value, const std::stop_token& token)
         return;
     }
     _preAllocatedBuffer[0] = static_cast<uint8_t>(value);
-    Trans->WriteAsync(_preAllocatedBuffer, 0, 1, token);
+    Put(_preAllocatedBuffer, 1, token);
 }
 
 void TBinaryProtocol::WriteI16Async(int16_t value, const std::stop_token& token) {
@@ -145,7 +148,7 @@ void TBinaryProtocol::WriteI16Async(int16_t value, const std::stop_token& token)
         return;
     }
     PutI16(_preAllocatedBuffer, value);
-    Trans->WriteAsync(_preAllocatedBuffer, 0, 2, token);
+    Put(_preAllocatedBuffer, 2, token);
 }
 
 void TBinaryProtocol::WriteI32Async(int32_t value, const std::stop_token& token) {
@@ -153,7 +156,7 @@ void TBinaryProtocol::WriteI32Async(int32_t value, const std::stop_token& token)
         return;
     }
     PutI32(_preAllocatedBuffer, value);
-    Trans->WriteAsync(_preAllocatedBuffer, 0, 4, token);
+    Put(_preAllocatedBuffer, 4, token);
 }
 
 void TBinaryProtocol::WriteI64Async(int64_t value, const std::stop_token& token) {
@@ -161,21 +164,23 @@ void TBinaryProtocol::WriteI64Async(int64_t value, const std::stop_token& token)
         return;
     }
     PutI64(_preAllocatedBuffer, value);
-    Trans->WriteAsync(_preAllocatedBuffer, 0, 8, token);
+    Put(_preAllocatedBuffer, 8, token);
 }
 
 void TBinaryProtocol::WriteBinaryAsync(std::span<const uint8_t> bytes, const std::stop_token& token) {
     if (token.stop_requested()) {
         return;
     }
-    WriteI32Async(static_cast<int32_t>(bytes.size()), token);
+    PutI32(_preAllocatedBuffer, static_cast<int32_t>(bytes.size()));
+    Put(_preAllocatedBuffer, 4, token);
     if (!bytes.empty()) {
-        Trans->WriteAsync(bytes.data(), 0, static_cast<int32_t>(bytes.size()), token);
+        Put(bytes.data(), static_cast<int32_t>(bytes.size()), token);
     }
 }
 
-void TBinaryProtocol::ReadScratch(int32_t count, const std::stop_token& token) {
-    Trans->ReadAllAsync(_preAllocatedBuffer, 0, count, token);
+// Text is already UTF-8; this is the binary writer without a second dispatch.
+void TBinaryProtocol::WriteStringAsync(const std::string& value, const std::stop_token& token) {
+    WriteBinaryAsync(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(value.data()), value.size()), token);
 }
 
 void TBinaryProtocol::RequireAvailable(int64_t size) const {
@@ -220,13 +225,15 @@ void TBinaryProtocol::ReadStructEndAsync(const std::stop_token& token) { ThrowIf
 
 TField TBinaryProtocol::ReadFieldBeginAsync(const std::stop_token& token) {
     ThrowIfCanceled(token);
-    const TType type = static_cast<TType>(static_cast<uint8_t>(ReadByteAsync(token)));
+    ReadScratch(1, token);
+    const TType type = static_cast<TType>(_preAllocatedBuffer[0]);
     if (type == TType::Stop) {
         return StopField;
     }
     TField field;
     field.Type = type;
-    field.ID = ReadI16Async(token);
+    ReadScratch(2, token);
+    field.ID = GetI16(_preAllocatedBuffer);
     return field;
 }
 
@@ -306,12 +313,15 @@ std::string TBinaryProtocol::ReadStringBody(int32_t size, const std::stop_token&
     if (size <= 0) {
         return std::string();
     }
-    RequireAvailable(size);
     if (size <= SCRATCH_SIZE) {
         ReadScratch(size, token);
+        if (Utf8::IsValid(_preAllocatedBuffer, static_cast<size_t>(size))) {
+            return std::string(reinterpret_cast<const char*>(_preAllocatedBuffer), static_cast<size_t>(size));
+        }
         return Utf8::Decode(_preAllocatedBuffer, static_cast<size_t>(size));
     }
     // Longer texts are read straight into the result, which is the fresh buffer.
+    RequireAvailable(size);
     std::string fresh(static_cast<size_t>(size), '\0');
     uint8_t* data = reinterpret_cast<uint8_t*>(fresh.data());
     Trans->ReadAllAsync(data, 0, size, token);

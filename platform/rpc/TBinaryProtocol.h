@@ -7,7 +7,7 @@ namespace Solvo::Platform::Thrift::Protocol {
 // The binary protocol. Fixed-width values and strings of up to 128 bytes go through the scratch buffer,
 // so they allocate nothing. Lengths and counts beyond what the transport still holds fail as a short
 // read before anything is allocated for them.
-class TBinaryProtocol : public TProtocol {
+class TBinaryProtocol final : public TProtocol {
 public:
     static constexpr uint32_t VERSION_MASK = 0xffff0000u;
     static constexpr uint32_t VERSION_1 = 0x80010000u;
@@ -39,6 +39,7 @@ public:
     void WriteI16Async(int16_t value, const std::stop_token& token) override;
     void WriteI32Async(int32_t value, const std::stop_token& token) override;
     void WriteI64Async(int64_t value, const std::stop_token& token) override;
+    void WriteStringAsync(const std::string& value, const std::stop_token& token) override;
     void WriteBinaryAsync(std::span<const uint8_t> bytes, const std::stop_token& token) override;
 
     TMessage ReadMessageBeginAsync(const std::stop_token& token) override;
@@ -63,7 +64,16 @@ public:
     std::vector<uint8_t> ReadBinaryAsync(const std::stop_token& token) override;
 
 private:
-    void ReadScratch(int32_t count, const std::stop_token& token);
+    void Put(const uint8_t* bytes, int32_t count, const std::stop_token& token) {
+        if (!Trans->TryWriteBuffered(bytes, static_cast<size_t>(count))) {
+            Trans->WriteAsync(bytes, 0, count, token);
+        }
+    }
+    void ReadScratch(int32_t count, const std::stop_token& token) {
+        if (!Trans->TryReadBuffered(_preAllocatedBuffer, static_cast<size_t>(count))) {
+            Trans->ReadAllAsync(_preAllocatedBuffer, 0, count, token);
+        }
+    }
     // Fails as a short read when size bytes (or elements) cannot be in what is left of the input.
     void RequireAvailable(int64_t size) const;
     std::string ReadStringBody(int32_t size, const std::stop_token& token);

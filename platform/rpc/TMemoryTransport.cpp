@@ -20,12 +20,9 @@ int32_t TMemoryTransport::ReadAsync(uint8_t* buffer, int32_t offset, int32_t len
     if (length <= 0) {
         return 0;
     }
-    const size_t left = _input.size() - _readPos;
+    const size_t left = WindowLeft();
     const size_t count = left < static_cast<size_t>(length) ? left : static_cast<size_t>(length);
-    if (count > 0) {
-        std::memcpy(buffer + offset, _input.data() + _readPos, count);
-        _readPos += count;
-    }
+    TryReadBuffered(buffer + offset, count);
     return static_cast<int32_t>(count);
 }
 
@@ -39,12 +36,10 @@ int32_t TMemoryTransport::ReadAllAsync(uint8_t* buffer, int32_t offset, int32_t 
     if (length <= 0) {
         return 0;
     }
-    if (_input.size() - _readPos < static_cast<size_t>(length)) {
-        _readPos = _input.size();
+    if (!TryReadBuffered(buffer + offset, static_cast<size_t>(length))) {
+        SetReadWindow(_windowEnd, 0);
         ThrowEndOfFile();
     }
-    std::memcpy(buffer + offset, _input.data() + _readPos, static_cast<size_t>(length));
-    _readPos += static_cast<size_t>(length);
     return length;
 }
 
@@ -52,9 +47,18 @@ void TMemoryTransport::WriteAsync(const uint8_t* buffer, int32_t offset, int32_t
     if (token.stop_requested()) {
         throw OperationCanceledException();
     }
-    ++_writeCalls;
-    if (length > 0) {
-        _output.insert(_output.end(), buffer + offset, buffer + offset + length);
+    if (length <= 0) {
+        return;
+    }
+    if (!TryWriteBuffered(buffer + offset, static_cast<size_t>(length))) {
+        const size_t used = OutputSize();
+        size_t capacity = _output.size() < 256 ? 256 : _output.size() * 2;
+        while (capacity - used < static_cast<size_t>(length)) {
+            capacity *= 2;
+        }
+        _output.resize(capacity);
+        SetWriteWindow(_output.data() + used, _output.data() + _output.size());
+        TryWriteBuffered(buffer + offset, static_cast<size_t>(length));
     }
 }
 
@@ -62,8 +66,10 @@ void TMemoryTransport::FlushAsync(const std::stop_token& token) {
     if (token.stop_requested()) {
         throw OperationCanceledException();
     }
-    _flushed.push_back(std::move(_output));
-    _output.clear();
+    if (_recordFlushes) {
+        _flushed.push_back(Output());
+    }
+    ResetOutput();
     if (!_replies.empty()) {
         SetInput(std::move(_replies.front()));
         _replies.pop_front();
@@ -72,21 +78,30 @@ void TMemoryTransport::FlushAsync(const std::stop_token& token) {
 
 void TMemoryTransport::SetInput(std::vector<uint8_t> input) {
     _input = std::move(input);
-    _readPos = 0;
+    SetReadWindow(_input.data(), _input.size());
 }
 
 void TMemoryTransport::Loopback() {
-    SetInput(std::move(_output));
-    _output.clear();
+    const size_t used = OutputSize();
+    _input.swap(_output);
+    SetReadWindow(_input.data(), used);
+    ResetOutput();
+}
+
+std::vector<uint8_t> TMemoryTransport::Output() const {
+    return std::vector<uint8_t>(_output.data(), _output.data() + OutputSize());
+}
+
+void TMemoryTransport::ResetOutput() {
+    SetWriteWindow(_output.data(), _output.data() + _output.size());
 }
 
 void TMemoryTransport::Clear() {
     _input.clear();
-    _readPos = 0;
-    _output.clear();
+    SetReadWindow(_input.data(), 0);
+    ResetOutput();
     _replies.clear();
     _flushed.clear();
-    _writeCalls = 0;
 }
 
 } // namespace Solvo::Platform::Thrift::Transport

@@ -13,11 +13,8 @@ TProtocol::TProtocol(std::unique_ptr<TTransport> transport) : Trans(std::move(tr
     }
 }
 
-void TProtocol::IncrementRecursionDepth() {
-    if (_recursionDepth >= _recursionLimit) {
-        throw TProtocolException(TProtocolException::DEPTH_LIMIT, "Depth limit exceeded");
-    }
-    ++_recursionDepth;
+void TProtocol::ThrowDepthLimit() {
+    throw TProtocolException(TProtocolException::DEPTH_LIMIT, "Depth limit exceeded");
 }
 
 void TProtocol::WriteStringAsync(const std::string& value, const std::stop_token& token) {

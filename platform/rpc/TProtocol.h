@@ -37,7 +37,12 @@ public:
     int32_t RecursionLimit() const { return _recursionLimit; }
     void SetRecursionLimit(int32_t limit) { _recursionLimit = limit; }
     int32_t RecursionDepth() const { return _recursionDepth; }
-    void IncrementRecursionDepth();
+    void IncrementRecursionDepth() {
+        if (_recursionDepth >= _recursionLimit) {
+            ThrowDepthLimit();
+        }
+        ++_recursionDepth;
+    }
     void DecrementRecursionDepth() { --_recursionDepth; }
 
     virtual void WriteMessageBeginAsync(const TMessage& message, const std::stop_token& token) = 0;
@@ -85,6 +90,8 @@ protected:
     std::unique_ptr<TTransport> Trans;
 
 private:
+    [[noreturn]] static void ThrowDepthLimit();
+
     int32_t _recursionLimit = DEFAULT_RECURSION_DEPTH;
     int32_t _recursionDepth = 0;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stop_token>
 
 namespace Solvo::Platform::Thrift::Transport {
@@ -24,7 +26,46 @@ public:
     // it to refuse lengths and counts that the data cannot hold before allocating for them.
     virtual int64_t BytesRemaining() const { return -1; }
 
+    // Readers' fast path: copies length bytes straight from input held in memory, without a virtual call.
+    // False when the input is not held that way or has fewer bytes left; the caller then uses ReadAllAsync.
+    bool TryReadBuffered(uint8_t* out, size_t length) {
+        if (static_cast<size_t>(_windowEnd - _windowCursor) < length) {
+            return false;
+        }
+        std::memcpy(out, _windowCursor, length);
+        _windowCursor += length;
+        return true;
+    }
+
+    // Writers' fast path: appends to an output buffer held in memory while it has room. False when the
+    // transport has no such buffer or it is full; the caller then uses WriteAsync.
+    bool TryWriteBuffered(const uint8_t* data, size_t length) {
+        if (static_cast<size_t>(_writeEnd - _writeCursor) < length) {
+            return false;
+        }
+        std::memcpy(_writeCursor, data, length);
+        _writeCursor += length;
+        return true;
+    }
+
 protected:
+    void SetWriteWindow(uint8_t* cursor, uint8_t* end) {
+        _writeCursor = cursor;
+        _writeEnd = end;
+    }
+    uint8_t* _writeCursor = nullptr;
+    uint8_t* _writeEnd = nullptr;
+
+    // Transports that hold their whole input in memory read through this window, so the fast path above
+    // and their own reads share one position.
+    void SetReadWindow(const uint8_t* begin, size_t size) {
+        _windowCursor = begin;
+        _windowEnd = begin + size;
+    }
+    size_t WindowLeft() const { return static_cast<size_t>(_windowEnd - _windowCursor); }
+    const uint8_t* _windowCursor = nullptr;
+    const uint8_t* _windowEnd = nullptr;
+
     // The short-read failure, shared with overrides of ReadAllAsync.
     static void ThrowEndOfFile();
 };

@@ -1,5 +1,7 @@
 #include "platform/rpc/Utf8.h"
 
+#include <cstring>
+
 namespace Solvo::Platform::Thrift::Protocol {
 
 namespace {
@@ -58,8 +60,8 @@ int SequenceLength(const uint8_t* bytes, size_t size, size_t i) {
 
 } // namespace
 
-bool Utf8::IsValid(const uint8_t* bytes, size_t size) {
-    size_t i = 0;
+bool Utf8::IsValidFrom(const uint8_t* bytes, size_t size, size_t from) {
+    size_t i = from;
     while (i < size) {
         if (bytes[i] < 0x80) {
             ++i;
