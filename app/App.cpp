@@ -1,0 +1,277 @@
+#include "app/App.h"
+
+#include <charconv>
+#include <filesystem>
+#include <ostream>
+
+#include "engine/core/Engine.h"
+#include "engine/frontend/HeadlessFrontend.h"
+#include "engine/services/AdvertisementService.h"
+#include "engine/services/DataDir.h"
+#include "engine/services/DeploymentSettings.h"
+#include "engine/services/DeviceInfo.h"
+#include "engine/services/PreferencesStore.h"
+#include "engine/services/RemoteSettings.h"
+#include "engine/services/Resources.h"
+#include "engine/ui/Button.h"
+#include "game/Autopilot.h"
+#include "game/CharacterController.h"
+#include "engine/physics/Rigidbody.h"
+#include "game/Game.h"
+#include "game/GameContent.h"
+#include "game/GameServices.h"
+#include "game/GameUI.h"
+
+namespace {
+
+constexpr const char *APPLICATION_ID = "io.veyra.arena";
+constexpr const char *APPLICATION_VERSION = "0.1.0";
+// A level that runs longer than this (simulated seconds) is called off as a loss.
+constexpr float LEVEL_TIME_LIMIT = 240.0f;
+// Simulated seconds the level-end screen stays before restart is pressed.
+constexpr float END_SCREEN_SECONDS = 1.0f;
+
+template <class T>
+bool ParseNumber(const std::string &text, T &value) {
+    const char *end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && ptr == end;
+}
+
+} // namespace
+
+App::App() = default;
+
+App::~App() {
+    // Scene objects go before the services they use.
+    if (_engine) {
+        _engine->Quit();
+    }
+    _engine.reset();
+}
+
+std::string App::Usage() {
+    return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] [--trace]\n"
+           "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
+           "  --levels N     levels to play headless (default 1)\n"
+           "  --seed S       seed of every random draw (default 1)\n"
+           "  --data-dir D   where progress is kept (default $XDG_DATA_HOME/veyra-arena)\n"
+           "  --assets DIR   the data assets folder (default: app/assets found from the executable)\n"
+           "  --verbose      print the engine's log lines too\n"
+           "  --trace        print every character's place once a simulated second (to stderr)\n"
+           "  --help         this text\n";
+}
+
+bool App::ParseArguments(const std::vector<std::string> &args, Options &options, std::string *error) {
+    auto fail = [error](const std::string &why) {
+        if (error != nullptr) {
+            *error = why;
+        }
+        return false;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string &arg = args[i];
+        auto value = [&](std::string &out) {
+            if (i + 1 >= args.size()) {
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--trace") {
+            options.trace = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
+        } else if (arg == "--levels") {
+            if (!value(v) || !ParseNumber(v, options.levels) || options.levels < 0) {
+                return fail("--levels needs a number of levels");
+            }
+        } else if (arg == "--seed") {
+            if (!value(v) || !ParseNumber(v, options.seed)) {
+                return fail("--seed needs a non-negative integer");
+            }
+        } else if (arg == "--data-dir") {
+            if (!value(options.dataDir) || options.dataDir.empty()) {
+                return fail("--data-dir needs a folder");
+            }
+        } else if (arg == "--assets") {
+            if (!value(options.assetsDir) || options.assetsDir.empty()) {
+                return fail("--assets needs a folder");
+            }
+        } else {
+            return fail("unknown argument: " + arg);
+        }
+    }
+    return true;
+}
+
+bool App::Build(const Options &options, std::string *error) {
+    _options = options;
+    std::string assets = options.assetsDir.empty() ? engine::Resources::FindDefaultRoot() : options.assetsDir;
+#ifdef VEYRA_SOURCE_ASSETS
+    // A build folder outside the source tree still finds the tree's assets.
+    std::error_code ignored;
+    if (options.assetsDir.empty() && !std::filesystem::is_directory(assets, ignored)) {
+        assets = VEYRA_SOURCE_ASSETS;
+    }
+#endif
+    _resources = std::make_unique<engine::Resources>(assets);
+
+    const std::string dataDir = engine::DataDir::LocateFromEnvironment(options.dataDir);
+    if (dataDir.empty() || !engine::DataDir::EnsureOwnerOnly(dataDir, error)) {
+        if (error != nullptr && error->empty()) {
+            *error = "no folder for the saved progress";
+        }
+        return false;
+    }
+    try {
+        _preferences = std::make_unique<engine::PreferencesStore>(
+            (std::filesystem::path(dataDir) / engine::PreferencesStore::FILE_NAME).string());
+    } catch (const std::exception &e) {
+        if (error != nullptr) {
+            *error = e.what();
+        }
+        return false;
+    }
+    _remoteSettings = std::make_unique<engine::RemoteSettings>();
+    _deviceInfo = std::make_unique<engine::DeviceInfo>(
+        engine::DeviceInfo::DescribeSystem(APPLICATION_ID, APPLICATION_VERSION),
+        []() { return engine::NetworkReachability::ReachableViaLocalAreaNetwork; });
+    _advertisements = std::make_unique<engine::AdvertisementService>();
+
+    engine::EngineConfig config;
+    config.randomSeed = options.seed;
+    config.consoleLog = options.verbose;
+    _engine = std::make_unique<engine::Engine>(config);
+    if (!options.verbose) {
+        // Quiet runs still report errors.
+        _engine->GetLog().AddSink([](engine::LogLevel level, std::string_view text) {
+            if (level == engine::LogLevel::Error) {
+                std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+            }
+        });
+    }
+
+    game::GameServices &services = game::GameServices::Of(*_engine);
+    services.preferences = _preferences.get();
+    services.resources = _resources.get();
+    services.remoteSettings = _remoteSettings.get();
+    services.deviceInfo = _deviceInfo.get();
+    services.advertisements = _advertisements.get();
+
+    game::GameContent::Options content;
+    std::string settingsError;
+    if (std::optional<engine::DeploymentSettings> settings =
+            engine::DeploymentSettings::LoadFromEnvironment(assets, &settingsError)) {
+        const nlohmann::json &ids = settings->Get("adGameIds");
+        if (ids.is_object()) {
+            content.androidGameId = ids.value("android", std::string());
+            content.iosGameId = ids.value("ios", std::string());
+        }
+    }
+    return game::GameContent::Register(*_engine, *_resources, content, error);
+}
+
+void App::AddStartupHook(bool afterSceneLoad, StartupHook hook) { _hooks.emplace_back(afterSceneLoad, std::move(hook)); }
+
+void App::StartEngine() {
+    for (auto &[after, hook] : _hooks) {
+        _engine->AddStartupHook(after ? engine::StartupPhase::AfterSceneLoad : engine::StartupPhase::BeforeSceneLoad,
+                                hook);
+    }
+}
+
+std::string App::FormatLevel(const LevelLine &line) {
+    return "level " + std::to_string(line.level) + ": " + line.result + ", rank " + std::to_string(line.rank) +
+           ", kills " + std::to_string(line.kills) + ", total kills " + std::to_string(line.totalKills) + ", " +
+           line.rankTitle;
+}
+
+bool App::PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line) {
+    game::Game *g = game::Singleton::Get<game::Game>();
+    game::GameUI *ui = game::Singleton::Get<game::GameUI>();
+    if (g == nullptr || ui == nullptr || !ui->playButton) {
+        return false;
+    }
+    line.level = g->Level() + 1;
+    ui->playButton->Click();
+    const float delta = frontend.FrameDelta();
+    const int limit = static_cast<int>(LEVEL_TIME_LIMIT / delta);
+    int traceFrame = 0;
+    const bool ended = frontend.RunUntil(
+        [this, g, &traceFrame]() {
+            // Once a simulated second: where everyone stands.
+            if (_options.trace && ++traceFrame % game::Game::TARGET_FRAME_RATE == 0) {
+                std::string line = "t=" + std::to_string(traceFrame / 60);
+                for (game::CharacterController *c : g->AliveCharacters()) {
+                    const engine::Vector3 p = c->GetTransform().Position();
+                    const engine::Vector3 v = c->Body()->Velocity();
+                    line += " | " + c->CharacterName() + " (" + std::to_string(p.x).substr(0, 5) + "," +
+                            std::to_string(p.y).substr(0, 4) + "," + std::to_string(p.z).substr(0, 5) + ") v=" +
+                            std::to_string(v.Magnitude()).substr(0, 4) + (c->AddForce() ? "" : " stopped");
+                }
+                std::fprintf(stderr, "%s\n", line.c_str());
+            }
+            return g->CurrentState() == "win" || g->CurrentState() == "loss";
+        },
+        limit);
+    if (!ended) {
+        g->DebugKillPlayer();
+    }
+    line.result = !ended ? "timeout" : g->CurrentState();
+    line.rank = g->Rank();
+    line.kills = g->Kills();
+    line.totalKills = g->TotalKills();
+    line.rankTitle = g->GetRank();
+    frontend.RunSeconds(END_SCREEN_SECONDS);
+    if (ui->restartButton) {
+        ui->restartButton->Click();
+    }
+    frontend.RunFrames(1);
+    return true;
+}
+
+int App::RunHeadless(std::ostream &out) {
+    StartEngine();
+    engine::HeadlessFrontend frontend(*_engine, 1.0f / game::Game::TARGET_FRAME_RATE);
+    // The autopilot presses on the play field; the buttons are pressed by the runner itself.
+    frontend.SetClickUiButtons(false);
+    auto autopilot = std::make_shared<game::Autopilot>(_options.seed ^ 0xA070u);
+    frontend.SetAutopilot([autopilot](engine::Engine &e, int) { autopilot->Step(e); });
+    frontend.Start(game::GameContent::SCENE);
+    frontend.RunFrames(1);
+    for (int i = 0; i < _options.levels; ++i) {
+        LevelLine line;
+        if (!PlayLevel(frontend, line)) {
+            out << "the game scene did not start\n";
+            return 1;
+        }
+        out << FormatLevel(line) << "\n";
+    }
+    game::Game *g = game::Singleton::Get<game::Game>();
+    out << "progress: level " << _preferences->GetInt(game::Game::KEY_LEVEL, 0) << ", total kills "
+        << _preferences->GetInt(game::Game::KEY_TOTAL_KILLS, 0) << ", player "
+        << _preferences->GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
+    if (g != nullptr) {
+        out << ", rank " << g->GetRank();
+    }
+    out << "\n";
+    return 0;
+}
+
+int App::RunDesktop(std::ostream &err) {
+    err << "veyra-arena: this build has no desktop frontend; use --headless\n";
+    return 2;
+}
+
+int App::Run(std::ostream &out, std::ostream &err) {
+    if (_options.headless) {
+        return RunHeadless(out);
+    }
+    return RunDesktop(err);
+}

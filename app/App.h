@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+class AdvertisementService;
+class DeviceInfo;
+class Engine;
+class HeadlessFrontend;
+class PreferencesStore;
+class RemoteSettings;
+class Resources;
+} // namespace engine
+
+// The application: parses the command line, builds the engine with its services, registers the game's
+// templates and the start-up hooks, and runs a frontend.
+class App {
+public:
+    struct Options {
+        bool help = false;
+        bool headless = false;
+        int levels = 1;
+        uint64_t seed = 1;
+        std::string dataDir;
+        std::string assetsDir;
+        bool verbose = false;
+        bool trace = false;
+    };
+    // What one headless level ended with.
+    struct LevelLine {
+        int level = 0;
+        std::string result;
+        int rank = 0;
+        int kills = 0;
+        int totalKills = 0;
+        std::string rankTitle;
+    };
+    using StartupHook = std::function<void(engine::Engine &)>;
+
+    App();
+    ~App();
+    App(const App &) = delete;
+    App &operator=(const App &) = delete;
+
+    // False (with the reason) on a bad command line.
+    static bool ParseArguments(const std::vector<std::string> &args, Options &options, std::string *error);
+    static std::string Usage();
+
+    // Builds the engine, its services and the scene content. False (with the reason) when it cannot.
+    bool Build(const Options &options, std::string *error);
+    // Extra start-up hooks (the SDK's), run by the engine before / after the first scene load.
+    void AddStartupHook(bool afterSceneLoad, StartupHook hook);
+
+    // Plays the levels with the autopilot; one line per level, then the saved progress.
+    int RunHeadless(std::ostream &out);
+    // The desktop window, when the desktop frontend is built in.
+    int RunDesktop(std::ostream &err);
+    int Run(std::ostream &out, std::ostream &err);
+
+    static std::string FormatLevel(const LevelLine &line);
+    engine::Engine *GetEngine() const { return _engine.get(); }
+
+private:
+    void StartEngine();
+    bool PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line);
+
+    Options _options;
+    std::unique_ptr<engine::Resources> _resources;
+    std::unique_ptr<engine::PreferencesStore> _preferences;
+    std::unique_ptr<engine::RemoteSettings> _remoteSettings;
+    std::unique_ptr<engine::DeviceInfo> _deviceInfo;
+    std::unique_ptr<engine::AdvertisementService> _advertisements;
+    std::unique_ptr<engine::Engine> _engine;
+    std::vector<std::pair<bool, StartupHook>> _hooks;
+};

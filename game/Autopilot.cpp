@@ -1,0 +1,86 @@
+#include "game/Autopilot.h"
+
+#include <limits>
+
+#include "engine/core/Engine.h"
+#include "game/Enemy.h"
+#include "game/Game.h"
+#include "game/Player.h"
+
+namespace game {
+
+using engine::Vector2;
+using engine::Vector3;
+
+namespace {
+// Pixels between the press and the pointer: any distance steers the same, this one is easy to read.
+constexpr float STICK_PIXELS = 200.0f;
+constexpr float DASH_DISTANCE = 4.5f;
+} // namespace
+
+Autopilot::Autopilot(uint64_t seed) : _random(seed) {}
+
+void Autopilot::Press(engine::Engine &engine, const Vector2 &at) {
+    engine.GetInput().FeedMousePosition(at);
+    engine.GetInput().FeedMouseButton(0, true);
+    _holding = true;
+}
+
+void Autopilot::Release(engine::Engine &engine) {
+    engine.GetInput().FeedMouseButton(0, false);
+    _holding = false;
+}
+
+void Autopilot::Step(engine::Engine &engine) {
+    const double now = engine.GetTime().RealtimeSinceStartup();
+    Game *game = Singleton::Get<Game>();
+    Player *player = game != nullptr && game->CurrentState() == "game" ? game->GetPlayer() : nullptr;
+    if (player == nullptr || !player->AddForce()) {
+        if (_holding) {
+            Release(engine);
+        }
+        return;
+    }
+    const Vector3 at = player->GetTransform().Position();
+    CharacterController *target = nullptr;
+    float best = std::numeric_limits<float>::max();
+    for (CharacterController *c : game->AliveCharacters()) {
+        if (c == player) {
+            continue;
+        }
+        const float d = Vector3::Distance(c->GetTransform().Position(), at);
+        if (d < best) {
+            best = d;
+            target = c;
+        }
+    }
+    if (!_holding) {
+        if (now < _nextPressAt) {
+            return;
+        }
+        const engine::Screen &screen = engine.GetScreen();
+        _centre = Vector2(screen.Width() * 0.5f, screen.Height() * 0.5f);
+        Press(engine, _centre);
+        const float hold = _random.Range(0.5f, 1.0f) * player->timeToCharge;
+        _releaseAt = now + hold;
+        _giveUpAt = now + hold + 1.5;
+        return;
+    }
+    Vector3 toward = target != nullptr ? target->GetTransform().Position() - at : Vector3::Zero();
+    toward.y = 0;
+    const Vector3 direction = toward.Normalized();
+    if (direction != Vector3::Zero()) {
+        // Screen up is world forward.
+        engine.GetInput().FeedMousePosition(_centre + Vector2(direction.x, direction.z) * STICK_PIXELS);
+    }
+    if (now < _releaseAt) {
+        return;
+    }
+    const bool facing = Vector3::Dot(player->GetTransform().Forward(), direction) > 0.9f;
+    if ((target != nullptr && best < DASH_DISTANCE && facing) || now >= _giveUpAt) {
+        Release(engine);
+        _nextPressAt = now + _random.Range(0.1f, 0.3f);
+    }
+}
+
+} // namespace game

@@ -1,0 +1,309 @@
+#include "game/CharacterController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/render/Animator.h"
+#include "engine/render/Material.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "game/Future.h"
+#include "game/Game.h"
+
+namespace game {
+
+using engine::Quaternion;
+using engine::Vector3;
+
+CharacterController::CharacterController() : toRunHash(engine::Animator::StringToHash(TO_RUN)) {}
+
+double CharacterController::Now() const { return GetEngine().GetTime().RealtimeSinceStartup(); }
+
+engine::Rigidbody *CharacterController::Body() const { return rb ? rb.Get() : GetComponent<engine::Rigidbody>(); }
+
+void CharacterController::SetAddForce(bool value) {
+    addForce = value;
+    if (value && anim) {
+        anim->Play(RUN);
+    }
+}
+
+bool CharacterController::IsFalling() const {
+    const engine::Rigidbody *body = Body();
+    if (body == nullptr) {
+        return false;
+    }
+    // Rounded to hundredths, half to even: -0.165 and above count as -0.16, which is not falling.
+    const double hundredths = std::nearbyint(static_cast<double>(body->Velocity().y) * 100.0);
+    return hundredths < -16.0;
+}
+
+void CharacterController::Awake() {
+    engine::GameObject &self = GetGameObject();
+    if (uiObject) {
+        uiObjectOffset = uiObject->GetTransform().Position() - self.GetTransform().Position();
+    }
+    addForce = false;
+    _lastCollided = nullptr;
+    characterRenderer = self.GetComponentInChildren<engine::Renderer>(true);
+    if (characterRenderer) {
+        characterMaterials = characterRenderer->Materials();
+    }
+    newScale = self.GetTransform().LocalScale();
+    newUiOffset = uiObjectOffset;
+    if (flag) {
+        flag->SetActive(false);
+    }
+    if (uiObject) {
+        uiObject->SetActive(false);
+    }
+}
+
+void CharacterController::Start() {
+    rb = GetComponent<engine::Rigidbody>();
+    collisionProcessed = false;
+    if (!footprintsFXTemplate.empty()) {
+        engine::GameObject *parent = footprintsFXLocation ? footprintsFXLocation.Get() : &GetGameObject();
+        footprintsFX = GetScene().Instantiate(footprintsFXTemplate, parent, false);
+    }
+}
+
+void CharacterController::FixedUpdate() {
+    const float dt = GetEngine().GetTime().DeltaTime();
+    engine::Transform &transform = GetTransform();
+    if (addForce && rb) {
+        rb->AddForce(transform.Forward() * (acceleration * dt * 100.0f), engine::ForceMode::Acceleration);
+    }
+    const double now = Now();
+    if (dragging) {
+        charge = engine::Mathf::Clamp01(static_cast<float>((now - chargingTimestamp) / timeToCharge));
+        chargeAnimationDuration = charge * maxChargeAnimationDuration;
+    }
+    if (isCharging && now - chargeStartedTimestamp >= chargeAnimationDuration) {
+        isCharging = false;
+        if (anim) {
+            anim->SetTrigger(toRunHash);
+        }
+    }
+    if (uiObject) {
+        uiObject->GetTransform().SetPosition(transform.Position() + uiObjectOffset);
+        if (!uiObject->ActiveInHierarchy()) {
+            uiObject->SetActive(true);
+        }
+    }
+    if (rb) {
+        Vector3 v = rb->Velocity();
+        if (v.y > 0) {
+            v.y = 0;
+            rb->SetVelocity(v);
+        }
+    }
+}
+
+void CharacterController::StopParticles(engine::GameObject *object) {
+    if (object == nullptr) {
+        return;
+    }
+    for (engine::ParticleSystem *ps : object->GetComponentsInChildren<engine::ParticleSystem>(true)) {
+        ps->Stop();
+    }
+}
+
+void CharacterController::Update() {
+    if (IsFalling()) {
+        if (!addForce) {
+            return;
+        }
+        addForce = false;
+        StopParticles(footprintsFX.Get());
+        if (anim) {
+            anim->Play(FALL);
+        }
+        if (!fallingFXTemplate.empty()) {
+            engine::GameObject *parent = fallingFXLocation ? fallingFXLocation.Get() : &GetGameObject();
+            GetScene().Instantiate(fallingFXTemplate, parent, false);
+        }
+    }
+    if (addForce) {
+        const float factor = GetEngine().GetTime().DeltaTime() * 10.0f;
+        engine::Transform &transform = GetTransform();
+        // Only while growing: a scale change rebuilds the body's shape.
+        if (transform.LocalScale() != newScale) {
+            transform.SetLocalScale(Vector3::Lerp(transform.LocalScale(), newScale, factor));
+        }
+        uiObjectOffset = Vector3::Lerp(uiObjectOffset, newUiOffset, factor);
+    }
+}
+
+void CharacterController::MouseDown() {
+    dragging = true;
+    charge = 0;
+    chargingTimestamp = Now();
+    isCharging = false;
+    if (anim) {
+        anim->SetTrigger(toRunHash);
+    }
+}
+
+void CharacterController::MouseUp() {
+    dragging = false;
+    if (charge > 0 && addForce) {
+        if (anim) {
+            anim->ResetTrigger(toRunHash);
+            anim->Play(CHARGE);
+        }
+        if (rb) {
+            const float dt = GetEngine().GetTime().DeltaTime();
+            rb->AddForce(GetTransform().Forward() * (maxChargeImpulse * charge * dt * 100.0f),
+                         engine::ForceMode::VelocityChange);
+        }
+        isCharging = true;
+        chargeStartedTimestamp = Now();
+    }
+    charge = 0;
+}
+
+void CharacterController::SetColours(const CharacterColours &colours) {
+    if (characterMaterials.empty()) {
+        return;
+    }
+    if (characterMaterials.size() > 1) {
+        characterMaterials[1]->SetColor(colours.baseColour);
+    }
+    if (characterMaterials.size() > 3) {
+        characterMaterials[3]->SetColor(colours.armourColour);
+    }
+    if (characterRenderer) {
+        characterRenderer->SetMaterials(characterMaterials);
+    }
+}
+
+void CharacterController::OnEnemyKilled() {
+    newScale += Vector3(scaleIncreasePerKill, scaleIncreasePerKill, scaleIncreasePerKill);
+    newUiOffset.y += uiOffsetIncreasePerKill;
+}
+
+void CharacterController::OnWinning() {
+    addForce = false;
+    if (anim) {
+        anim->Play(WIN);
+    }
+    if (flag) {
+        flag->SetActive(true);
+    }
+}
+
+void CharacterController::ShowChargeParticleEffect() {
+    if (!chargeFX && !chargeFXTemplate.empty()) {
+        engine::GameObject *parent = chargeFXLocation ? chargeFXLocation.Get() : &GetGameObject();
+        chargeFX = GetScene().Instantiate(chargeFXTemplate, parent, false);
+    }
+    if (chargeFX) {
+        if (engine::ParticleSystem *ps = chargeFX->GetComponentInChildren<engine::ParticleSystem>(true)) {
+            ps->Play();
+        }
+    }
+}
+
+void CharacterController::HideChargeParticleEffect() {
+    if (chargeFX) {
+        if (engine::ParticleSystem *ps = chargeFX->GetComponentInChildren<engine::ParticleSystem>(true)) {
+            ps->Stop();
+        }
+    }
+}
+
+void CharacterController::OnCollisionEnter(const engine::Collision &collision) {
+    if (anim) {
+        anim->SetTrigger(toRunHash);
+    }
+    if (collision.gameObject == nullptr) {
+        return;
+    }
+    CharacterController *other = collision.gameObject->GetComponentInChildren<CharacterController>(true);
+    if (other == nullptr) {
+        return;
+    }
+    _lastCollided = other;
+    if (collision.contacts.empty()) {
+        return;
+    }
+    const engine::ContactPoint &contact = collision.contacts[0];
+    const Vector3 n = contact.normal;
+    const float d1 = Vector3::Dot(GetTransform().Forward().Normalized(), -n);
+    const float d2 = Vector3::Dot(other->GetTransform().Forward().Normalized(), n);
+    bool hitter;
+    if (d1 > 0 && d2 > 0 && std::fabs(d1 - d2) <= 0.1f) {
+        if (isCharging != other->isCharging) {
+            hitter = isCharging;
+        } else {
+            const engine::Rigidbody *mine = Body();
+            const engine::Rigidbody *theirs = other->Body();
+            const float mySpeed = mine != nullptr ? mine->Velocity().Magnitude() : 0.0f;
+            const float theirSpeed = theirs != nullptr ? theirs->Velocity().Magnitude() : 0.0f;
+            hitter = mySpeed > theirSpeed;
+        }
+    } else {
+        hitter = d1 > d2;
+    }
+    GetEngine().GetLog().Info(_characterName + " collided with " + other->_characterName);
+    if (!other->addForce) {
+        return;
+    }
+    const double now = Now();
+    float impulse = softBumpingImpulse;
+    if (hitter) {
+        impulse = bumpingImpulse;
+        if (isCharging) {
+            const float left = chargeAnimationDuration > 0
+                                   ? static_cast<float>((chargeAnimationDuration - (now - chargeStartedTimestamp)) /
+                                                        chargeAnimationDuration)
+                                   : 0.0f;
+            impulse += engine::Mathf::Clamp01(left) * maxChargeExtraBump;
+        }
+    }
+    if (hitter && isCharging && !collisionProcessed && !collisionFXTemplate.empty()) {
+        if (engine::GameObject *fx = GetScene().Instantiate(collisionFXTemplate, nullptr, false)) {
+            fx->GetTransform().SetPosition(contact.point);
+            Quaternion look = Quaternion::LookRotation(GetTransform().Position() - contact.point, Vector3::Up());
+            look.x = 0;
+            look.z = 0;
+            fx->GetTransform().SetRotation(look.Normalized());
+            float duration = 1;
+            if (engine::ParticleSystem *ps = fx->GetComponentInChildren<engine::ParticleSystem>(true)) {
+                duration = ps->Duration();
+            }
+            if (Game *game = Singleton::Get<Game>()) {
+                engine::Ref<engine::GameObject> doomed(fx);
+                engine::Scene *scene = &GetScene();
+                Future(*game, duration * 2, [doomed, scene]() {
+                    if (doomed) {
+                        scene->Destroy(doomed.Get());
+                    }
+                });
+            }
+            other->collisionProcessed = true;
+        }
+    }
+    if (engine::Rigidbody *otherBody = other->Body()) {
+        // Characters never move upward: a push only carries the level and downward part of the normal.
+        Vector3 push = -n * impulse;
+        push.y = std::min(push.y, 0.0f);
+        otherBody->AddForce(push, engine::ForceMode::VelocityChange);
+    }
+}
+
+void CharacterController::OnCollisionExit(const engine::Collision &collision) {
+    if (collision.gameObject != nullptr && collision.gameObject->GetComponentInChildren<CharacterController>(true)) {
+        collisionProcessed = false;
+    }
+}
+
+void CharacterController::OnDestroy() {
+    // The copies belong to this character; the renderer drops its references with the object.
+    characterMaterials.clear();
+}
+
+} // namespace game

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/Vector3.h"
+#include "game/GameColours.h"
+
+namespace engine {
+class Animator;
+class GameObject;
+class Material;
+class Renderer;
+class Rigidbody;
+} // namespace engine
+
+namespace game {
+
+// Moves a character on the arena: drives it forward, turns a press-and-hold into a charge and a release
+// into a dash, pushes others on contact, remembers who touched it last, notices a fall and grows with
+// every kill. Player and Enemy decide the presses and the steering.
+class CharacterController : public engine::Component {
+public:
+    static constexpr const char *RUN = "Run";
+    static constexpr const char *FALL = "Fall";
+    static constexpr const char *CHARGE = "Charge";
+    static constexpr const char *WIN = "Win";
+    static constexpr const char *TO_RUN = "ToRun";
+
+    CharacterController();
+
+    // Tunables, set by the character templates.
+    float acceleration = 0.6f;
+    float bumpingImpulse = 9;
+    float softBumpingImpulse = 2.5f;
+    float maxChargeImpulse = 9;
+    float maxChargeExtraBump = 7;
+    float timeToCharge = 1;
+    engine::Ref<engine::GameObject> uiObject;
+    engine::Ref<engine::Animator> anim;
+    float maxChargeAnimationDuration = 0.6f;
+    std::string footprintsFXTemplate;
+    engine::Ref<engine::GameObject> footprintsFXLocation;
+    float scaleIncreasePerKill = 0.12f;
+    float uiOffsetIncreasePerKill = 0.12f;
+    std::string fallingFXTemplate;
+    engine::Ref<engine::GameObject> fallingFXLocation;
+    engine::Ref<engine::GameObject> flag;
+    std::string chargeFXTemplate;
+    engine::Ref<engine::GameObject> chargeFXLocation;
+    std::string collisionFXTemplate;
+
+    const std::string &CharacterName() const { return _characterName; }
+    void SetCharacterName(std::string name) { _characterName = std::move(name); }
+    CharacterController *LastCollided() const { return _lastCollided.Get(); }
+    bool AddForce() const { return addForce; }
+    // True also plays "Run".
+    void SetAddForce(bool value);
+    // The body's vertical velocity, rounded to two decimals (half to even), is below -0.16.
+    bool IsFalling() const;
+    float GetCharge() const { return charge; }
+    bool IsCharging() const { return isCharging; }
+    bool Dragging() const { return dragging; }
+    engine::Rigidbody *Body() const;
+    engine::Vector3 TargetScale() const { return newScale; }
+    engine::Vector3 TargetUiOffset() const { return newUiOffset; }
+
+    virtual void MouseDown();
+    virtual void MouseUp();
+    void SetColours(const CharacterColours &colours);
+    // This character killed one: it grows one step.
+    void OnEnemyKilled();
+    void OnWinning();
+    void ShowChargeParticleEffect();
+    void HideChargeParticleEffect();
+
+    void Awake() override;
+    void Start() override;
+    void FixedUpdate() override;
+    void Update() override;
+    void OnCollisionEnter(const engine::Collision &collision) override;
+    void OnCollisionExit(const engine::Collision &collision) override;
+    void OnDestroy() override;
+
+protected:
+    double Now() const;
+    // Stops every particle system under the object.
+    static void StopParticles(engine::GameObject *object);
+
+    std::string _characterName;
+    engine::Ref<CharacterController> _lastCollided;
+    bool addForce = false;
+    engine::Ref<engine::Rigidbody> rb;
+    bool collisionProcessed = false;
+    float charge = 0;
+    double chargingTimestamp = 0;
+    bool dragging = false;
+    engine::Vector3 uiObjectOffset;
+    std::vector<std::shared_ptr<engine::Material>> characterMaterials;
+    engine::Ref<engine::Renderer> characterRenderer;
+    int toRunHash = 0;
+    double chargeStartedTimestamp = 0;
+    float chargeAnimationDuration = 0;
+    bool isCharging = false;
+    engine::Ref<engine::GameObject> footprintsFX;
+    engine::Ref<engine::GameObject> chargeFX;
+    engine::Vector3 newScale = engine::Vector3::One();
+    engine::Vector3 newUiOffset;
+};
+
+} // namespace game

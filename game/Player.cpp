@@ -1,0 +1,59 @@
+#include "game/Player.h"
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/Image.h"
+#include "game/Game.h"
+
+namespace game {
+
+using engine::Quaternion;
+using engine::Vector3;
+
+void Player::MouseDown() {
+    const engine::Vector2 p = GetEngine().GetInput().PointerPosition();
+    initialJoystickPosition = Vector3(p.x, p.y, 0);
+    CharacterController::MouseDown();
+}
+
+void Player::Start() {
+    CharacterController::Start();
+    dragging = false;
+}
+
+void Player::FixedUpdate() {
+    if (dragging && rb) {
+        const engine::Vector2 p = GetEngine().GetInput().PointerPosition();
+        const Vector3 d = Vector3(p.x, p.y, 0) - initialJoystickPosition;
+        const Vector3 n = d.Normalized();
+        // Screen up is world forward.
+        Quaternion look = Quaternion::LookRotation(Vector3(n.x, 0, n.y), GetTransform().Up());
+        look.x = 0;
+        look.z = 0;
+        rb->MoveRotation(look.Normalized());
+    }
+    CharacterController::FixedUpdate();
+}
+
+void Player::Update() {
+    CharacterController::Update();
+    const engine::Input &input = GetEngine().GetInput();
+    if (input.PointerDown()) {
+        MouseDown();
+    } else if (input.PointerUp()) {
+        MouseUp();
+    }
+    if (uiObject) {
+        uiObject->SetActive(charge > 0 && addForce);
+    }
+    if (chargeFill) {
+        chargeFill->SetFillAmount(charge);
+    }
+    if (IsFalling() && !addForce) {
+        if (Game *game = Singleton::Get<Game>()) {
+            game->OnPlayerFalling();
+        }
+    }
+}
+
+} // namespace game
