@@ -49,6 +49,7 @@ const SceneRenderer::CachedMesh* SceneRenderer::MeshFor(const std::shared_ptr<co
     }
     CachedMesh cached;
     cached.source = mesh;
+    mesh->Bounds(cached.min, cached.max);
     std::vector<Mesh::SubMesh> ranges = mesh->subMeshes;
     if (ranges.empty()) ranges.push_back({0, static_cast<uint32_t>(mesh->indices.size())});
     MeshData data;
@@ -129,6 +130,17 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
 
     PhysicsWorld* physics = engine.FindModule<PhysicsWorld>();
     _blobs.clear();
+    // A soft shadow on the ground under small things (characters, tufts); big ones carry their own.
+    auto blobUnder = [&](const Renderer& r, const Vector3& centre, float halfHeight, float radius) {
+        if (physics == nullptr || !r.CastShadows() || radius > 1.5f || radius <= 0) return;
+        RaycastHit hit;
+        const Vector3 from = centre - Vector3(0, halfHeight + 0.05f, 0);
+        if (!physics->Raycast(from, Vector3(0, -1, 0), hit, 25.0f, ~0, false)) return;
+        const float fade = 1.0f - std::clamp(hit.distance / 10.0f, 0.0f, 1.0f);
+        if (fade <= 0.02f) return;
+        _blobs.push_back({{hit.point.x, hit.point.y + 0.03f, hit.point.z}, radius * 2.6f * (0.6f + 0.4f * fade),
+                          {0.05f, 0.07f, 0.12f, 0.38f * fade}});
+    };
     for (Renderer* r : scene.FindObjectsOfType<Renderer>()) {
         if (!r->Enabled()) continue;
         const RenderShape& shape = r->Shape();
@@ -139,37 +151,31 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
         };
         const Transform& t = r->GetTransform();
         const Mat4 object = ObjectMatrix(t);
+        const Vector3 scale = t.LossyScale();
+        const float maxScale = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
         switch (shape.kind) {
         case RenderShape::Kind::Sphere: {
             const float d = shape.radius * 2;
             const Mat4 model = object * Mat4::Translation(V(shape.center)) * Mat4::Scale({d, d, d});
             _renderer.DrawMesh(_renderer.Sphere(), model, colourOf(0));
-            if (physics != nullptr && r->CastShadows()) {
-                const Vector3 scale = t.LossyScale();
-                const float radius = shape.radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
-                const Vector3 centre = t.TransformPoint(shape.center);
-                RaycastHit hit;
-                const Vector3 from = centre - Vector3(0, radius + 0.05f, 0);
-                if (physics->Raycast(from, Vector3(0, -1, 0), hit, 25.0f, ~0, false)) {
-                    const float fade = 1.0f - std::clamp(hit.distance / 10.0f, 0.0f, 1.0f);
-                    if (fade > 0.02f) {
-                        _blobs.push_back({{hit.point.x, hit.point.y + 0.03f, hit.point.z},
-                                          radius * 2.6f * (0.6f + 0.4f * fade),
-                                          {0.05f, 0.07f, 0.12f, 0.38f * fade}});
-                    }
-                }
-            }
+            const float radius = shape.radius * maxScale;
+            blobUnder(*r, t.TransformPoint(shape.center), radius, radius);
             break;
         }
         case RenderShape::Kind::Box: {
             const Mat4 model = object * Mat4::Translation(V(shape.center)) * Mat4::Scale(V(shape.size));
             _renderer.DrawMesh(_renderer.Box(), model, colourOf(0));
+            blobUnder(*r, t.TransformPoint(shape.center), shape.size.y * 0.5f * std::fabs(scale.y),
+                      std::max(shape.size.x * std::fabs(scale.x), shape.size.z * std::fabs(scale.z)) * 0.45f);
             break;
         }
         case RenderShape::Kind::Mesh: {
             const CachedMesh* cached = MeshFor(shape.mesh);
             if (cached == nullptr) break;
             for (size_t i = 0; i < cached->slots.size(); ++i) _renderer.DrawMesh(cached->slots[i], object, colourOf(i));
+            const Vector3 size = cached->max - cached->min;
+            blobUnder(*r, t.TransformPoint((cached->min + cached->max) * 0.5f), size.y * 0.5f * std::fabs(scale.y),
+                      std::max(size.x * std::fabs(scale.x), size.z * std::fabs(scale.z)) * 0.5f);
             break;
         }
         case RenderShape::Kind::None:

@@ -31,6 +31,11 @@ public:
     // false when the point is behind the camera. Valid after Draw.
     bool WorldToWindow(const Vector3& world, float windowWidth, float windowHeight, float* x, float* y) const;
     const Mat4& ViewProjection() const { return _renderer.ViewProjection(); }
+    // The camera's up axis in the world, from the last Draw.
+    Vec3f CameraUp() const {
+        const Mat4& v = _renderer.View();
+        return {v.At(1, 0), v.At(1, 1), v.At(1, 2)};
+    }
     size_t ParticleCount() const { return _particles.Count(); }
     size_t CachedMeshCount() const { return _meshes.size(); }
 
@@ -38,6 +43,7 @@ private:
     struct CachedMesh {
         std::weak_ptr<const Mesh> source;
         std::vector<GpuMesh> slots; // one per sub-mesh
+        Vector3 min, max;           // bounds in the mesh's space
     };
     const CachedMesh* MeshFor(const std::shared_ptr<const Mesh>& mesh);
     void PruneMeshes();

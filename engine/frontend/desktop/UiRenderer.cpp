@@ -230,6 +230,12 @@ unsigned UiRenderer::TextureFor(const std::shared_ptr<Texture>& texture) {
     if (cached.id == 0) _gl->GenTextures(1, &cached.id);
     cached.source = texture;
     cached.version = texture->Version();
+    const std::vector<uint8_t>& px = texture->Pixels();
+    cached.uniform = true;
+    for (size_t i = 4; i < px.size() && cached.uniform; i += 4) {
+        cached.uniform = std::memcmp(px.data(), px.data() + i, 4) == 0;
+    }
+    cached.colour = Color(px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, px[3] / 255.0f);
     _gl->BindTexture(GL_TEXTURE_2D, cached.id);
     _gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
     _gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -295,32 +301,30 @@ UiRenderer::Place UiRenderer::PlaceOf(const RectTransform& rect, const Walk& wal
         place.valid = r.width > 0 || r.height > 0;
         return place;
     }
-    // World space: the canvas's rectangle lies in its object's x-y plane, one unit per world unit.
+    // World space: the canvas faces the camera from where its object is (name labels and gauges stay
+    // readable however the character under them turns); one canvas unit is the object's scale in world units.
     const RectTransform* canvasRect = walk.canvas->GetComponent<RectTransform>();
     const Rect local = canvasRect != nullptr ? canvasRect->GetRect() : Rect();
     const Rect c = rect.CanvasRect();
     const Transform& t = walk.canvas->GetTransform();
-    const float xs[2] = {local.x + c.x, local.x + c.x + c.width};
-    const float ys[2] = {local.y + c.y, local.y + c.y + c.height};
-    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
-    for (float x : xs) {
-        for (float y : ys) {
-            float sx = 0, sy = 0;
-            if (!walk.scene->WorldToWindow(t.TransformPoint(Vector3(x, y, 0)), walk.width, walk.height, &sx, &sy)) {
-                return place;
-            }
-            minX = std::min(minX, sx);
-            maxX = std::max(maxX, sx);
-            minY = std::min(minY, sy);
-            maxY = std::max(maxY, sy);
-        }
+    const Vector3 origin = t.Position();
+    const Vector3 scale = t.LossyScale();
+    const float unit = std::fabs(scale.y) > 1e-6f ? std::fabs(scale.y) : std::fabs(scale.x);
+    const Vec3f up = walk.scene->CameraUp();
+    float ox = 0, oy = 0, ux = 0, uy = 0;
+    if (!walk.scene->WorldToWindow(origin, walk.width, walk.height, &ox, &oy) ||
+        !walk.scene->WorldToWindow(origin + Vector3(up.x, up.y, up.z) * unit, walk.width, walk.height, &ux, &uy)) {
+        return place;
     }
-    place.x0 = minX;
-    place.x1 = maxX;
-    place.y0 = minY;
-    place.y1 = maxY;
-    place.pixelsPerUnit = c.height > 1e-4f ? (maxY - minY) / c.height : 1.0f;
-    place.valid = true;
+    const float ppu = std::sqrt((ux - ox) * (ux - ox) + (uy - oy) * (uy - oy));
+    const float cx = ox + (local.x + c.x + c.width * 0.5f) * ppu;
+    const float cy = oy - (local.y + c.y + c.height * 0.5f) * ppu;
+    place.x0 = cx - c.width * ppu * 0.5f;
+    place.x1 = cx + c.width * ppu * 0.5f;
+    place.y0 = cy - c.height * ppu * 0.5f;
+    place.y1 = cy + c.height * ppu * 0.5f;
+    place.pixelsPerUnit = ppu;
+    place.valid = ppu > 1e-4f;
     return place;
 }
 
@@ -368,14 +372,23 @@ void UiRenderer::DrawObject(GameObject& object, Walk& walk) {
 
     for (Image* image : object.GetComponents<Image>()) {
         if (!image->Enabled()) continue;
-        const float alpha = image->EffectiveAlpha();
+        float alpha = image->EffectiveAlpha();
         if (alpha <= 0.002f) continue;
         Color colour = image->GetColor();
         if (pressed) colour = colour * Color(0.85f, 0.85f, 0.85f, 1);
         if (!usable) colour = Color::Lerp(colour, Color(0.6f, 0.6f, 0.6f, colour.a), 0.55f);
         float x0 = place.x0, y0 = place.y0, x1 = place.x1, y1 = place.y1;
         const std::shared_ptr<Sprite>& sprite = image->GetSprite();
-        const unsigned texture = sprite ? TextureFor(sprite->GetTexture()) : 0;
+        unsigned texture = sprite ? TextureFor(sprite->GetTexture()) : 0;
+        if (texture != 0) {
+            // A sprite of one colour is a panel of that colour: it gets the rounded look.
+            const CachedTexture& cached = _textures[sprite->GetTexture().get()];
+            if (cached.uniform) {
+                colour = colour * cached.colour;
+                alpha *= cached.colour.a;
+                texture = 0;
+            }
+        }
         ImVec2 uv0(0, 0), uv1(1, 1);
         if (texture != 0) {
             const std::shared_ptr<Texture>& tex = sprite->GetTexture();
@@ -441,8 +454,8 @@ void UiRenderer::DrawObject(GameObject& object, Walk& walk) {
         draw->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col, rounding);
         if (isButton && rounding > 2) {
             // A soft highlight on the upper half of the face.
-            draw->AddRectFilled(ImVec2(x0 + rounding * 0.35f, y0 + (y1 - y0) * 0.08f), ImVec2(x1 - rounding * 0.35f, y0 + (y1 - y0) * 0.42f),
-                                Col(Color(1, 1, 1, 1), alpha * 0.16f), rounding * 0.7f);
+            draw->AddRectFilled(ImVec2(x0 + rounding * 0.35f, y0 + (y1 - y0) * 0.08f), ImVec2(x1 - rounding * 0.35f, y0 + (y1 - y0) * 0.36f),
+                                Col(Color(1, 1, 1, 1), alpha * 0.10f), rounding * 0.7f);
         }
     }
 
@@ -479,7 +492,9 @@ void UiRenderer::DrawObject(GameObject& object, Walk& walk) {
                 alpha *= 0.5f;
             }
         }
-        const float px = static_cast<float>(std::max(1, text->FontSize())) * place.pixelsPerUnit;
+        float px = static_cast<float>(std::max(1, text->FontSize())) * place.pixelsPerUnit;
+        // Labels in the world stay readable when the camera is far.
+        if (walk.worldSpace) px = std::max(px, 13.0f);
         const bool bold = text->GetFontStyle() == FontStyle::Bold || text->GetFontStyle() == FontStyle::BoldAndItalic;
         const Color c = text->GetColor();
         const ImU32 shadow = Luminance(c) > 0.55f ? IM_COL32(20, 24, 40, static_cast<int>(110 * alpha)) : 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Color.h"
 #include "engine/core/Object.h"
 #include "engine/frontend/desktop/GlApi.h"
 
@@ -75,6 +76,8 @@ private:
         std::weak_ptr<Texture> source;
         std::uint64_t version = 0;
         GLuint id = 0;
+        bool uniform = false; // every pixel the same
+        Color colour;
     };
     std::map<const Texture*, CachedTexture> _textures;
     Ref<Button> _pressed;
