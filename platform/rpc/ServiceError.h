@@ -38,6 +38,7 @@ public:
     void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
     void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
     std::string ToString() const override;
+    const char* TypeName() const override { return "Solvo.Platform.VQClient.ServiceError"; }
     const char* what() const noexcept override;
     bool operator==(const ServiceError& other) const;
 

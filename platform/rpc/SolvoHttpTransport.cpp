@@ -473,7 +473,7 @@ void SolvoHttpTransport::FlushAsync(const std::stop_token& token) {
     }
     http.token = nullptr;
     if (canceled || result == CURLE_ABORTED_BY_CALLBACK) {
-        Console(std::string("[EX] OperationCanceledException: ") + CANCELED_TEXT);
+        Console(std::string("[EX] Solvo.Platform.Thrift.OperationCanceledException: ") + CANCELED_TEXT);
         throw TTransportException(TTransportException::ExceptionType::Unknown, CANCELED_TEXT);
     }
     if (result != CURLE_OK) {

@@ -30,6 +30,7 @@ public:
     TApplicationException(ExceptionType type, std::string message) : TException(std::move(message)), _type(type) {}
 
     ExceptionType Type() const { return _type; }
+    const char* TypeName() const override { return "Solvo.Platform.Thrift.TApplicationException"; }
 
     // Reads the record and returns it (does not raise it). Unknown or mistyped fields are skipped.
     static TApplicationException ReadAsync(Protocol::TProtocol& protocol, const std::stop_token& token);

@@ -15,8 +15,16 @@ public:
     const std::string& Message() const { return _message; }
     std::exception_ptr InnerException() const { return _inner; }
     const char* what() const noexcept override { return _message.c_str(); }
-    // Text for logs: the message (records that are exceptions print their fields instead).
-    virtual std::string ToString() const { return what(); }
+    // Text for logs: the dotted class name and the message; records that are exceptions print their fields.
+    virtual std::string ToString() const {
+        std::string text = TypeName();
+        if (!_message.empty()) {
+            text += ": ";
+            text += _message;
+        }
+        return text;
+    }
+    virtual const char* TypeName() const { return "Solvo.Platform.Thrift.TException"; }
 
 private:
     std::string _message;

@@ -17,6 +17,7 @@ public:
     TProtocolException(int type, std::string message) : TException(std::move(message)), _type(type) {}
 
     int Type() const { return _type; }
+    const char* TypeName() const override { return "Solvo.Platform.Thrift.Protocol.TProtocolException"; }
 
 private:
     int _type;

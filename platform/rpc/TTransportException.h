@@ -19,6 +19,7 @@ public:
         : TException(std::move(message), std::move(inner)), _type(type) {}
 
     ExceptionType ExType() const { return _type; }
+    const char* TypeName() const override { return "Solvo.Platform.Thrift.Transport.TTransportException"; }
 
 private:
     ExceptionType _type;

@@ -154,6 +154,7 @@ TEST_F(ServiceClientTest, ExceptionReplyRaisesTheApplicationException) {
     } catch (const TApplicationException& e) {
         EXPECT_EQ(e.Type(), TApplicationException::ExceptionType::InternalError);
         EXPECT_EQ(e.Message(), "boom");
+        EXPECT_EQ(e.ToString(), "Solvo.Platform.Thrift.TApplicationException: boom");
     }
 }
 
