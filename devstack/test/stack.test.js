@@ -13,7 +13,11 @@ const KEYS = ['caFile', 'nftContractAddress', 'nftContractAbi', 'nodeList', 'gat
   'bridgeAddress', 'bridgeAddressTls', 'walletOpener', 'installedWalletApps', 'cloudAnalyticsUrl',
   'remoteConfigUrl', 'adGameIds', 'debugTestWallet'];
 
-const alive = (pid) => { try { process.kill(pid, 0); return true; } catch { return false; } };
+// A zombie nobody has reaped yet still answers signal 0; it is gone all the same.
+const alive = (pid) => {
+  try { process.kill(pid, 0); } catch { return false; }
+  try { return !/^\d+ \(.*\) Z/.test(fs.readFileSync(`/proc/${pid}/stat`, 'utf8')); } catch { return true; }
+};
 const run = (...args) => execFileSync(process.execPath, [STACK, ...args], { encoding: 'utf8', timeout: 30000 });
 
 test('start writes a complete settings file within 10 s; stop leaves no process behind', { timeout: 60000 }, async (t) => {
