@@ -53,6 +53,8 @@ struct BatchCase {
     size_t created;
 };
 
+void PrintTo(const BatchCase& c, std::ostream* os) { *os << c.name; }
+
 class Batching : public ::testing::TestWithParam<BatchCase> {};
 
 TEST_P(Batching, FillsWaitingRequestsFirstThenPacksAtMostTen) {
@@ -331,6 +333,8 @@ struct LoginFailureCase {
     std::function<void()> fail;
     RequestStatus expected;
 };
+
+void PrintTo(const LoginFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class LoginFailures : public ::testing::TestWithParam<LoginFailureCase> {};
 

@@ -76,6 +76,8 @@ struct BuildCase {
     const char* line;        // the information line written, if any
 };
 
+void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.name; }
+
 class BuildNumber : public ::testing::TestWithParam<BuildCase> {};
 
 TEST_P(BuildNumber, DotsAreDroppedAndTheRestParsed) {
