@@ -62,9 +62,13 @@ void PlatformClient::Console(const std::string& line) const {
     std::fflush(stdout);
 }
 
-template <class T> bool PlatformClient::HasElementOfType(const std::deque<HandlerPtr>& queue) {
+template <class T> bool PlatformClient::HasPendingElementOfType(const std::deque<HandlerPtr>& queue) {
     for (const HandlerPtr& handler : queue) {
-        if (handler && typeid(*handler) == typeid(T)) return true;
+        if (!handler || typeid(*handler) != typeid(T)) continue;
+        // The head that has just finished is reported before it leaves the queue; a request made from that
+        // report (a transport opening after a failed one) must not be mistaken for a duplicate.
+        const RequestStatus status = handler->Status();
+        if (status == RequestStatus::ReadyToSend || status == RequestStatus::WaitingForAnswer) return true;
     }
     return false;
 }
@@ -120,7 +124,7 @@ bool PlatformClient::HasClient() const {
 
 void PlatformClient::OpenTransport() {
     std::lock_guard lock(_mainQueueLock);
-    if (HasElementOfType<OpenTransportRequestHandler>(_mainRequestQueue)) return;
+    if (HasPendingElementOfType<OpenTransportRequestHandler>(_mainRequestQueue)) return;
     _mainRequestQueue.push_back(std::make_shared<OpenTransportRequestHandler>(*this));
     if (!_mainLoopRunning.load()) {
         std::lock_guard failure(_mainLoopFailureLock);
@@ -130,7 +134,7 @@ void PlatformClient::OpenTransport() {
 
 void PlatformClient::Login(VQClient::LoginRequest request) {
     std::lock_guard lock(_mainQueueLock);
-    if (HasElementOfType<LoginRequestHandler>(_mainRequestQueue)) return;
+    if (HasPendingElementOfType<LoginRequestHandler>(_mainRequestQueue)) return;
     _mainRequestQueue.push_back(std::make_shared<LoginRequestHandler>(*this, std::move(request)));
 }
 

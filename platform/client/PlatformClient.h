@@ -111,7 +111,8 @@ private:
     void StartQueueExecutor();
     void RaiseResult(const HandlerPtr& handler, bool willBeRetried);
     void RetryLater(const HandlerPtr& handler);
-    template <class T> static bool HasElementOfType(const std::deque<HandlerPtr>& queue);
+    // A handler of exactly that class that has not finished yet.
+    template <class T> static bool HasPendingElementOfType(const std::deque<HandlerPtr>& queue);
     ISolvoService& Service();
 
     std::shared_ptr<IClock> _clock;

@@ -172,6 +172,21 @@ TEST(LoginDriver, EmptyTokenInTheAnswerKeepsTheSavedOne) {
     EXPECT_EQ(d.rig.backend->logins[0].AuthToken(), "kept");
 }
 
+TEST(LoginDriver, FailedTransportOpeningIsRepeatedAtOnce) {
+    DriverRig d;
+    std::atomic<int> opens{0};
+    d.rig.backend->onOpen = [&](std::stop_token) {
+        if (opens.fetch_add(1) == 0) throw std::runtime_error("transport down");
+    };
+    d.driver->Init();
+    EXPECT_EQ(d.mainThread.RunNext(), 1.0f);  // the login, after the second opening
+    EXPECT_EQ(d.mainThread.RunNext(), 0.0f);
+    EXPECT_TRUE(d.driver->LoggedIn());
+    EXPECT_EQ(opens.load(), 2);
+    EXPECT_TRUE(d.log.Contains("Transport status:False"));
+    EXPECT_TRUE(d.log.Contains("Transport status:True"));
+}
+
 TEST(LoginDriver, FailedLoginsWaitTwoToSixtyFourSecondsThenOne) {
     DriverRig d;
     d.rig.backend->onLogin = [](const VQClient::LoginRequest&, std::stop_token) {
