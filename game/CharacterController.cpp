@@ -17,6 +17,10 @@ namespace game {
 using engine::Quaternion;
 using engine::Vector3;
 
+namespace {
+constexpr float SAME_SPEED = 0.01f;
+}
+
 CharacterController::CharacterController() : toRunHash(engine::Animator::StringToHash(TO_RUN)) {}
 
 double CharacterController::Now() const { return GetEngine().GetTime().RealtimeSinceStartup(); }
@@ -95,6 +99,7 @@ void CharacterController::FixedUpdate() {
     }
     if (rb) {
         Vector3 v = rb->Velocity();
+        speedBeforeStep = v.Magnitude();
         if (v.y > 0) {
             v.y = 0;
             rb->SetVelocity(v);
@@ -239,11 +244,9 @@ void CharacterController::OnCollisionEnter(const engine::Collision &collision) {
         if (isCharging != other->isCharging) {
             hitter = isCharging;
         } else {
-            const engine::Rigidbody *mine = Body();
-            const engine::Rigidbody *theirs = other->Body();
-            const float mySpeed = mine != nullptr ? mine->Velocity().Magnitude() : 0.0f;
-            const float theirSpeed = theirs != nullptr ? theirs->Velocity().Magnitude() : 0.0f;
-            hitter = mySpeed > theirSpeed;
+            // The speeds they met with: by now the contact has already evened them out.
+            // Speeds within a centimetre per second count as equal: the solver never makes them exact.
+            hitter = speedBeforeStep > other->speedBeforeStep + SAME_SPEED;
         }
     } else {
         hitter = d1 > d2;

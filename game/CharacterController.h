@@ -56,6 +56,7 @@ public:
     const std::string &CharacterName() const { return _characterName; }
     void SetCharacterName(std::string name) { _characterName = std::move(name); }
     CharacterController *LastCollided() const { return _lastCollided.Get(); }
+    void SetLastCollided(CharacterController *other) { _lastCollided = other; }
     bool AddForce() const { return addForce; }
     // True also plays "Run".
     void SetAddForce(bool value);
@@ -105,6 +106,8 @@ protected:
     double chargeStartedTimestamp = 0;
     float chargeAnimationDuration = 0;
     bool isCharging = false;
+    // Speed going into the current physics step (the hitter rule compares the speeds before the contact).
+    float speedBeforeStep = 0;
     engine::Ref<engine::GameObject> footprintsFX;
     engine::Ref<engine::GameObject> chargeFX;
     engine::Vector3 newScale = engine::Vector3::One();

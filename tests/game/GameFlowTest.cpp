@@ -1,6 +1,10 @@
 #include "GameFixture.h"
 
+#include "engine/render/Animator.h"
+#include "engine/render/Material.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "game/Arena.h"
 #include "game/CharacterController.h"
 #include "game/Enemy.h"
@@ -8,6 +12,12 @@
 
 namespace game::test {
 namespace {
+
+// Plays into a level and waits until every bot stands and may move.
+void StartLevel(GameWorld &world) {
+    world.GetUI().playButton->Click();
+    world.Run(world.GetGame().timeToStart + 0.1f);
+}
 
 TEST(GameFlowTest, FrontEndBuildsTheFirstLevel) {
     GameWorld world("frontend");
@@ -17,7 +27,238 @@ TEST(GameFlowTest, FrontEndBuildsTheFirstLevel) {
     ASSERT_NE(game.GetPlayer(), nullptr);
     ASSERT_NE(game.GetArena(), nullptr);
     EXPECT_EQ(game.GetPlayer()->CharacterName(), "Player");
+    EXPECT_FALSE(game.GetPlayer()->AddForce());
     EXPECT_EQ(game.RemainingColours().size(), game.characterColours.size() - 1);
+    EXPECT_EQ(game.ArenaObject()->Name(), "Arena/Meadow");
+}
+
+TEST(GameFlowTest, HomeInTheFrontEndRebuildsArenaAndPlayer) {
+    GameWorld world("home-in-frontend");
+    world.Start();
+    Game &game = world.GetGame();
+    engine::GameObject *player = game.PlayerObject();
+    engine::GameObject *arena = game.ArenaObject();
+    game.SendEvent("home");
+    EXPECT_EQ(game.CurrentState(), "frontend");
+    EXPECT_NE(game.PlayerObject(), player);
+    EXPECT_NE(game.ArenaObject(), arena);
+    world.Run(0.1f);
+    EXPECT_EQ(world.engine->GetScene().FindObjectsOfType<Arena>().size(), 1u) << "the old arena is gone";
+}
+
+TEST(GameFlowTest, LevelStartSpawnsEveryBotWithinTheStartDelayThenEveryoneMoves) {
+    GameWorld world("level-start");
+    world.Start();
+    Game &game = world.GetGame();
+    world.GetUI().playButton->Click();
+    EXPECT_EQ(game.CurrentState(), "game");
+    EXPECT_FALSE(game.HasContinued());
+    const double start = world.engine->GetTime().RealtimeSinceStartup();
+    std::vector<double> placed;
+    while (world.engine->GetTime().RealtimeSinceStartup() - start < game.timeToStart + 0.2) {
+        if (game.Enemies().size() > placed.size()) {
+            placed.push_back(world.engine->GetTime().RealtimeSinceStartup() - start);
+        }
+        world.frontend->RunFrames(1);
+    }
+    ASSERT_EQ(placed.size(), 5u);
+    EXPECT_LT(placed.back(), game.timeToStart);
+    const double frame = 1.0 / 60;
+    // Each wait is at most the time left divided by the bots still to come: 3 s and 5 bots give 0.6 s first.
+    for (size_t i = 1; i < placed.size(); ++i) {
+        const double bound = (game.timeToStart - placed[i - 1]) / (5 - (i - 1));
+        EXPECT_LE(placed[i] - placed[i - 1], bound + 2 * frame) << "bot " << i;
+    }
+    EXPECT_LE(placed[1] - placed[0], 0.6 + 2 * frame);
+    // Names, colours in palette order after the player's, and the move.
+    for (size_t i = 0; i < game.Enemies().size(); ++i) {
+        Enemy *bot = game.Enemies()[i]->GetComponent<Enemy>();
+        ASSERT_NE(bot, nullptr);
+        EXPECT_FALSE(bot->CharacterName().empty());
+        EXPECT_TRUE(bot->AddForce());
+        const auto &materials = bot->GetComponent<engine::Renderer>()->Materials();
+        EXPECT_EQ(materials[1]->GetColor(), game.characterColours[i + 1].baseColour) << i;
+        ASSERT_TRUE(bot->countryFlag);
+        EXPECT_NE(bot->countryFlag->GetSprite(), nullptr) << "every roster country has a flag";
+    }
+    EXPECT_TRUE(game.GetPlayer()->AddForce());
+}
+
+TEST(GameFlowTest, ALossRanksBehindTheStandingAndKeepsTheLevel) {
+    GameWorld world("loss");
+    world.Start();
+    Game &game = world.GetGame();
+    StartLevel(world);
+    // Off the island: the player falls through the volume beneath.
+    game.GetPlayer()->GetTransform().SetPosition(engine::Vector3(60, 0.5f, 60));
+    EXPECT_TRUE(world.frontend->RunUntil([&game]() { return game.CurrentState() == "loss"; }, 600));
+    const int standing = static_cast<int>(game.AliveCharacters().size());
+    EXPECT_EQ(game.Rank(), standing + 1);
+    EXPECT_EQ(game.PlayerKilledBy(), game.PlayerName()) << "nobody touched the player";
+    EXPECT_EQ(game.GetPlayer(), nullptr);
+    EXPECT_EQ(game.Level(), 0);
+    EXPECT_EQ(world.preferences->GetInt("Level", -1), -1) << "a loss writes no level";
+    EXPECT_EQ(world.preferences->GetInt("TotalKills", -1), 0);
+    EXPECT_FALSE(world.preferences->HasUnsavedChanges());
+    EXPECT_EQ(game.GetNumberOfLosses(), 1);
+
+    // Another lose, or a win after the player fell, changes nothing.
+    game.SendEvent("lose");
+    game.DebugKillAllEnemies();
+    EXPECT_EQ(game.CurrentState(), "loss");
+    EXPECT_EQ(game.Level(), 0);
+}
+
+TEST(GameFlowTest, AKillIsCreditedToTheLastToucherAndTheLastBotFallingWins) {
+    GameWorld world("kills");
+    world.Start();
+    Game &game = world.GetGame();
+    StartLevel(world);
+    Player *player = game.GetPlayer();
+    ASSERT_EQ(game.Enemies().size(), 5u);
+    const engine::Vector3 scale = player->TargetScale();
+
+    // Touched by the player: the player's kill; touched by nobody: nobody's.
+    Enemy *first = game.Enemies()[0]->GetComponent<Enemy>();
+    first->SetLastCollided(player);
+    game.OnEnemyKilled(&first->GetGameObject());
+    EXPECT_EQ(game.Kills(), 1);
+    EXPECT_EQ(player->TargetScale(), scale + engine::Vector3::One() * player->scaleIncreasePerKill);
+    Enemy *second = game.Enemies()[0]->GetComponent<Enemy>();
+    game.OnEnemyKilled(&second->GetGameObject());
+    EXPECT_EQ(game.Kills(), 1);
+    // A bot counted once even if it enters the volume twice.
+    game.OnEnemyKilled(&second->GetGameObject());
+    EXPECT_EQ(game.Enemies().size(), 3u);
+    // One bot's kill makes that bot grow.
+    Enemy *killer = game.Enemies()[0]->GetComponent<Enemy>();
+    Enemy *victim = game.Enemies()[1]->GetComponent<Enemy>();
+    const engine::Vector3 killerScale = killer->TargetScale();
+    victim->SetLastCollided(killer);
+    game.OnEnemyKilled(&victim->GetGameObject());
+    EXPECT_EQ(killer->TargetScale(), killerScale + engine::Vector3::One() * killer->scaleIncreasePerKill);
+    EXPECT_EQ(game.Kills(), 1);
+
+    game.DebugKillAllEnemies();
+    EXPECT_EQ(game.CurrentState(), "win");
+    EXPECT_EQ(game.Rank(), 1);
+    EXPECT_EQ(game.Level(), 1);
+    EXPECT_EQ(game.TotalKills(), 1);
+    EXPECT_EQ(world.preferences->GetInt("Level", -1), 1);
+    EXPECT_EQ(world.preferences->GetInt("TotalKills", -1), 1);
+    EXPECT_FALSE(player->AddForce());
+    EXPECT_EQ(player->anim->CurrentState(), CharacterController::WIN);
+    EXPECT_TRUE(player->flag->ActiveSelf());
+    world.Run(7);
+    EXPECT_EQ(game.Fireworks().size(), 6u);
+
+    // Home: the next arena, no fireworks left.
+    game.SendEvent("home");
+    EXPECT_EQ(game.CurrentState(), "frontend");
+    EXPECT_TRUE(game.Fireworks().empty());
+    EXPECT_EQ(game.ArenaObject()->Name(), "Arena/Ridge");
+}
+
+TEST(GameFlowTest, WithThePlayerGoneTheLoneBotWins) {
+    GameWorld world("lone-bot");
+    world.Start();
+    Game &game = world.GetGame();
+    StartLevel(world);
+    game.SendEvent("lose");
+    while (game.Enemies().size() > 1) {
+        game.OnEnemyKilled(game.Enemies()[0].Get());
+    }
+    Enemy *last = game.Enemies()[0]->GetComponent<Enemy>();
+    EXPECT_EQ(last->anim->CurrentState(), CharacterController::WIN);
+    EXPECT_FALSE(last->AddForce());
+    EXPECT_TRUE(last->flag->ActiveSelf());
+}
+
+TEST(GameFlowTest, ContinueGivesANewPlayerWithTheSizeEarned) {
+    GameWorld world("continue");
+    world.Start();
+    Game &game = world.GetGame();
+    StartLevel(world);
+    Enemy *bot = game.Enemies()[0]->GetComponent<Enemy>();
+    bot->SetLastCollided(game.GetPlayer());
+    game.OnEnemyKilled(&bot->GetGameObject());
+    const engine::Vector3 grown = game.GetPlayer()->TargetScale();
+    game.SendEvent("lose");
+    game.SendEvent("continue");
+    EXPECT_EQ(game.CurrentState(), "game");
+    ASSERT_NE(game.GetPlayer(), nullptr);
+    EXPECT_TRUE(game.GetPlayer()->AddForce());
+    EXPECT_EQ(game.GetPlayer()->TargetScale(), grown);
+    EXPECT_EQ(game.TotalKills(), 1) << "the loss counted the kill";
+}
+
+TEST(GameFlowTest, RankTitlesAndRankedLevels) {
+    const std::vector<std::string> ranks = {"A", "B", "C", "D", "E"};
+    struct Row {
+        int level;
+        const char *title;
+        int ranked;
+    };
+    const Row rows[] = {{0, "A", 0}, {9, "A", 9}, {10, "B", 0}, {49, "E", 9}, {50, "E", 10}, {79, "E", 39}, {80, "E", 0}};
+    for (const Row &row : rows) {
+        EXPECT_EQ(Game::RankTitle(row.level, ranks, 10), row.title) << row.level;
+        EXPECT_EQ(Game::RankedLevel(row.level, 5, 10), row.ranked) << row.level;
+    }
+}
+
+TEST(GameFlowTest, SavedLevelPicksTheArenaAndTheArenaColourIsFixedPerLevel) {
+    for (int level : {0, 1, 2}) {
+        GameWorld world("arena-" + std::to_string(level));
+        world.preferences->SetInt("Level", level);
+        world.preferences->Save();
+        world.Start();
+        EXPECT_EQ(world.GetGame().ArenaObject()->Name(), level % 2 == 0 ? "Arena/Meadow" : "Arena/Ridge") << level;
+        EXPECT_EQ(world.GetGame().GetRankedLevel(), level);
+    }
+    EXPECT_EQ(Game::ArenaColourIndex(3, 5), Game::ArenaColourIndex(3, 5));
+}
+
+TEST(GameFlowTest, ProgressAndNameSurviveARestart) {
+    GameWorld world("persist");
+    world.Start();
+    world.GetGame().SavePlayerName("Ada");
+    StartLevel(world);
+    world.GetGame().DebugKillAllEnemies();
+    world.Close();
+    world.Open(7);
+    world.Start();
+    EXPECT_EQ(world.GetGame().Level(), 1);
+    EXPECT_EQ(world.GetGame().PlayerName(), "Ada");
+}
+
+TEST(GameFlowTest, ColourCyclingWrapsAtBothEnds) {
+    GameWorld world("colours");
+    world.Start();
+    Game &game = world.GetGame();
+    const int last = static_cast<int>(game.characterColours.size()) - 1;
+    auto playerBase = [&game]() { return game.GetPlayer()->GetComponent<engine::Renderer>()->Materials()[1]->GetColor(); };
+    game.SetPreviousPlayerColour();
+    EXPECT_EQ(game.CurrentPlayerColourIndex(), last);
+    EXPECT_EQ(playerBase(), game.characterColours[last].baseColour);
+    EXPECT_EQ(game.RemainingColours().size(), static_cast<size_t>(last));
+    game.SetNextPlayerColour();
+    EXPECT_EQ(game.CurrentPlayerColourIndex(), 0);
+    EXPECT_EQ(playerBase(), game.characterColours[0].baseColour);
+    game.SetNextPlayerColour();
+    EXPECT_EQ(game.CurrentPlayerColourIndex(), 1);
+    EXPECT_EQ(game.RemainingColours()[0].baseColour, game.characterColours[0].baseColour);
+    // The choice holds for the next level.
+    game.SendEvent("home");
+    EXPECT_EQ(playerBase(), game.characterColours[1].baseColour);
+}
+
+TEST(GameFlowTest, RemoteUpdatesChangeThePlaysBeforeInterstitials) {
+    GameWorld world("remote");
+    world.Start();
+    Game &game = world.GetGame();
+    EXPECT_EQ(game.NumberPlaysBeforeInterstitials(), game.numberPlaysBeforeInterstitials);
+    world.remote->SetInt("NumberPlaysBeforeInterstitials", 9);
+    EXPECT_EQ(game.NumberPlaysBeforeInterstitials(), 9);
 }
 
 } // namespace
