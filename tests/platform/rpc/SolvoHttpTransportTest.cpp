@@ -203,6 +203,16 @@ TEST_F(SolvoHttpTransportTest, CompressedBodiesAreReadDecoded) {
     }
 }
 
+TEST_F(SolvoHttpTransportTest, BodyThatDecodesBeyondTheLimitIsRefused) {
+    auto transport = Make();
+    const std::string bomb(SolvoHttpTransport::MAX_RESPONSE_BYTES + 1, '\0');
+    server.Queue({200, "OK", {"Content-Encoding: gzip"}, Compress(bomb, 31), 0});
+    EXPECT_THROW(transport->FlushAsync(NONE), TTransportException);
+    ASSERT_EQ(console.size(), 1u);
+    EXPECT_EQ(console[0].rfind("[IOX] ", 0), 0u) << console[0];
+    EXPECT_EQ(transport->BytesRemaining(), -1) << "nothing of it is readable";
+}
+
 TEST_F(SolvoHttpTransportTest, SlowAnswerTimesOutThroughTheOtherErrorPath) {
     auto transport = Make(false, 30);
     server.Queue({200, "OK", {}, "late", 120});
