@@ -233,28 +233,38 @@ struct SolvoHttpTransport::HttpClient {
             self->bodyTooLarge = true;
             return 0;
         }
-        self->body.append(data, bytes);
+        try {
+            self->body.append(data, bytes);
+        } catch (...) {
+            return 0; // nothing may unwind through libcurl
+        }
         return bytes;
     }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
-        HttpClient* self = static_cast<HttpClient*>(user);
-        const size_t bytes = size * count;
-        const std::string line(data, bytes);
+        try {
+            return static_cast<HttpClient*>(user)->Header(std::string(data, size * count));
+        } catch (...) {
+            return 0; // nothing may unwind through libcurl
+        }
+    }
+
+    size_t Header(const std::string& line) {
+        const size_t bytes = line.size();
         if (line.rfind("HTTP/", 0) == 0) {
             // A new status line (after an interim answer, say) starts the headers over.
-            self->b3.clear();
-            self->reason.clear();
+            b3.clear();
+            reason.clear();
             const size_t codeAt = line.find(' ');
             const size_t reasonAt = codeAt == std::string::npos ? std::string::npos : line.find(' ', codeAt + 1);
             if (reasonAt != std::string::npos) {
-                self->reason = Trim(line.substr(reasonAt + 1));
+                reason = Trim(line.substr(reasonAt + 1));
             }
             return bytes;
         }
         const size_t colon = line.find(':');
         if (colon == 2 && (line[0] == 'b' || line[0] == 'B') && line[1] == '3') {
-            self->b3.push_back(Trim(line.substr(colon + 1)));
+            b3.push_back(Trim(line.substr(colon + 1)));
         }
         return bytes;
     }
