@@ -265,6 +265,13 @@ struct ClientRig {
     }
     ~ClientRig() { client.reset(); }
 
+    // Declared after the state a test's subscribers touch, it stops the loops before that state goes.
+    struct Closer {
+        PlatformClient* client;
+        ~Closer() { client->Close(); }
+    };
+    [[nodiscard]] Closer CloseAtExit() { return Closer{client.get()}; }
+
     // Initialize, open the transport and log in, as the login driver would.
     bool LogIn() {
         client->Initialize(EnvironmentMode::Live, false);

@@ -207,6 +207,7 @@ TEST(LoginDriver, ExpiredSessionResetsAndLogsInAgain) {
     DriverRig d;
     std::atomic<int> resetting{0};
     std::atomic<int> loggedIn{0};
+    auto closing = d.rig.CloseAtExit();
     d.driver->SolvoResetting.Add([&] { resetting.fetch_add(1); });
     d.driver->SolvoPlatformLoggedIn.Add([&] { loggedIn.fetch_add(1); });
     std::atomic<bool> expireOnce{true};

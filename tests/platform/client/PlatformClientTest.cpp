@@ -144,6 +144,7 @@ TEST(PlatformClient, ServerTimeFollowsTheOffsetOfTheLastLogin) {
     EXPECT_EQ(rig.client->ServerTimeMs(), device);
     rig.backend->serverTime = device - 5000;  // the device runs 5 s ahead
     int64_t seenInsideEvent = 0;
+    auto closing = rig.CloseAtExit();
     rig.client->LoginSuccessfulEvent.Add([&] { seenInsideEvent = rig.client->ServerTimeMs(); });
     ASSERT_TRUE(rig.LogIn());
     ASSERT_TRUE(WaitFor([&] { return rig.client->ServerTimeMs() == device - 5000; }));
@@ -158,6 +159,7 @@ TEST(PlatformClient, ServerTimeFollowsTheOffsetOfTheLastLogin) {
 TEST(PlatformClient, BackOffDoublesToSixteenSecondsAndResetsOnSuccess) {
     ClientRig rig;
     std::atomic<int> failuresLeft{6};
+    auto closing = rig.CloseAtExit();
     rig.backend->onTrack = [&](const std::vector<AnalyticsEvent>&, std::stop_token) {
         if (failuresLeft.load() > 0) {
             failuresLeft.fetch_sub(1);
@@ -191,6 +193,7 @@ TEST(PlatformClient, InvalidDataIsDroppedAndHandedBack) {
     };
     std::vector<std::pair<RequestStatus, bool>> failures;
     std::mutex m;
+    auto closing = rig.CloseAtExit();
     rig.client->RequestFailedEvent.Add([&](HandlerPtr h) {
         std::lock_guard lock(m);
         failures.emplace_back(h->Status(), h->WillBeRetried());
@@ -198,7 +201,12 @@ TEST(PlatformClient, InvalidDataIsDroppedAndHandedBack) {
     ASSERT_TRUE(rig.LogIn());
     std::vector<AnalyticsEvent> events = MakeEvents(3);
     rig.client->TrackAnalyticsEvent(events);
-    ASSERT_TRUE(WaitFor([&] { return rig.client->RequestQueueSnapshot().empty(); }));
+    // The failure is reported after the request has left the queue.
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(m);
+        return !failures.empty();
+    }));
+    EXPECT_TRUE(rig.client->RequestQueueSnapshot().empty());
     std::lock_guard lock(m);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].first, RequestStatus::FailedInvalidData);
@@ -234,6 +242,7 @@ TEST(PlatformClient, TimedOutRequestIsSentAgainAtOnce) {
     ASSERT_TRUE(rig.LogIn());
     rig.sleeper->Clear();
     std::atomic<int> failed{0};
+    auto closing = rig.CloseAtExit();
     rig.client->RequestFailedEvent.Add([&](HandlerPtr h) {
         if (h->Status() == RequestStatus::FailedTimeOut && h->WillBeRetried()) failed.fetch_add(1);
     });
@@ -255,6 +264,7 @@ TEST(PlatformClient, TimerAbortsACallThatDoesNotAnswer) {
     };
     std::vector<RequestStatus> reported;
     std::mutex m;
+    auto closing = rig.CloseAtExit();
     rig.client->TokenBalanceRequestResulted.Add([&](std::string, std::string, RequestStatus s) {
         std::lock_guard lock(m);
         reported.push_back(s);
@@ -276,6 +286,7 @@ TEST(PlatformClient, ExpiredSessionIdlesTheQueueUntilTheNextLogin) {
         return true;
     };
     std::atomic<int> expiredAndKept{0};
+    auto closing = rig.CloseAtExit();
     rig.client->RequestFailedEvent.Add([&](HandlerPtr h) {
         if (h->Status() == RequestStatus::FailedSessionExpired && h->WillBeRetried()) expiredAndKept.fetch_add(1);
     });
@@ -309,6 +320,7 @@ TEST(PlatformClient, FailedBatchEventsArePendingExactlyOnce) {
     // The sink's side: hand a batch's events back only when the client drops the request.
     std::mutex m;
     std::vector<AnalyticsEvent> handedBack;
+    auto closing = rig.CloseAtExit();
     rig.client->RequestFailedEvent.Add([&](HandlerPtr h) {
         auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(h.get());
         if (!track || h->WillBeRetried()) return;
@@ -343,6 +355,7 @@ TEST_P(LoginFailures, BecomeTheirStatus) {
     rig.backend->onLogin = [fail = GetParam().fail](const VQClient::LoginRequest&, std::stop_token) { fail(); };
     std::vector<RequestStatus> statuses;
     std::mutex m;
+    auto closing = rig.CloseAtExit();
     rig.client->LoginFailedEvent.Add([&](RequestStatus s) {
         std::lock_guard lock(m);
         statuses.push_back(s);
@@ -386,6 +399,7 @@ TEST(PlatformClient, BalanceAndWindowRequestsKeepTheirOwnParameters) {
     std::mutex m;
     std::vector<std::tuple<std::string, std::string, RequestStatus>> balances;
     std::vector<std::tuple<std::string, int64_t, RequestStatus>> windows;
+    auto closing = rig.CloseAtExit();
     rig.client->TokenBalanceRequestResulted.Add([&](std::string nft, std::string tokens, RequestStatus s) {
         std::lock_guard lock(m);
         balances.emplace_back(nft, tokens, s);
