@@ -161,7 +161,7 @@ void Game::OnStateChange(const std::string &from, const std::string &to, const s
             ui->ShowTutorial(true);
             ui->CharacterLoaded();
         }
-        StartRoutine(SpawnEnemies());
+        _spawnRoutine = StartRoutine(SpawnEnemies());
         Future(*this, timeToStart, [this]() { StartGame(); });
         return;
     }
@@ -223,6 +223,11 @@ void Game::OnStateChange(const std::string &from, const std::string &to, const s
 }
 
 void Game::InitialiseLevel() {
+    // A level left early must not go on spawning into the next one.
+    if (_spawnRoutine.Valid()) {
+        StopRoutine(_spawnRoutine);
+        _spawnRoutine = {};
+    }
     _kills = 0;
     for (Ref<GameObject> &enemy : enemies) {
         if (enemy) {
@@ -469,6 +474,8 @@ engine::Routine Game::SpawnEnemies() {
     const double start = time.RealtimeSinceStartup();
     enemies.clear();
     for (int i = 0; i < numEnemies; ++i) {
+        // Locations of an arena replaced meanwhile are gone.
+        std::erase_if(freeLocations, [](const Ref<GameObject> &location) { return !location; });
         if (freeLocations.empty()) {
             co_return;
         }

@@ -148,6 +148,7 @@ private:
     bool _hasContinued = false;
     double continueTimestamp = 0;
     int _remoteHandler = 0;
+    engine::RoutineHandle _spawnRoutine;
 };
 
 } // namespace game

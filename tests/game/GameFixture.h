@@ -8,6 +8,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/frontend/HeadlessFrontend.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/ui/Button.h"
 #include "engine/services/AdvertisementService.h"
 #include "engine/services/PreferencesStore.h"
 #include "engine/services/RemoteSettings.h"
