@@ -784,7 +784,8 @@ bool GameContent::Register(engine::Engine &engine, const engine::Resources &reso
         for (const json &path : content->game.at("arenas")) {
             content->arenas.push_back(ParseArena(Load(resources, path.get<std::string>())));
         }
-        for (const json &flag : Load(resources, "Game/Flags").at("flags")) {
+        const json flags = Load(resources, "Game/Flags");
+        for (const json &flag : flags.at("flags")) {
             SpritePtr sprite = FlagSprite(flag);
             if (sprite->Name() == "Veyra") {
                 content->playerFlag = sprite;
