@@ -90,7 +90,12 @@ void PlatformClient::Initialize(EnvironmentMode env, bool debugMode) {
     }
     {
         std::lock_guard rpc(_rpcLock);
-        if (!_vqClient && _serviceFactory) _vqClient = _serviceFactory(debugMode);
+        try {
+            if (!_vqClient && _serviceFactory) _vqClient = _serviceFactory(debugMode);
+        } catch (const std::exception& error) {
+            // Calls then fail as not open and are retried like any failure; the caller sees no exception.
+            Console(std::string("[SolvoPlatformClient] HalvaneClient couldn't be created. Exception: ") + error.what());
+        }
     }
     _debugMode.store(debugMode);
 }

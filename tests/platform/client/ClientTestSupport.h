@@ -250,6 +250,7 @@ struct ClientRig {
     std::shared_ptr<FakeBackend> backend = std::make_shared<FakeBackend>();
     std::shared_ptr<ConsoleLines> console = std::make_shared<ConsoleLines>();
     std::atomic<int> servicesMade{0};
+    std::atomic<bool> factoryThrows{false};
     std::unique_ptr<PlatformClient> client;
 
     ClientRig() {
@@ -257,7 +258,8 @@ struct ClientRig {
         options.clock = clock;
         options.sleeper = sleeper;
         options.console = [c = console](const std::string& line) { c->Add(line); };
-        options.serviceFactory = [this](bool) {
+        options.serviceFactory = [this](bool) -> std::unique_ptr<ISolvoService> {
+            if (factoryThrows.load()) throw std::runtime_error("no HTTP client");
             servicesMade.fetch_add(1);
             return std::make_unique<FakeService>(backend);
         };

@@ -127,6 +127,21 @@ TEST(PlatformClient, CloseThenInitializeStartsANewLoopAndClient) {
     EXPECT_EQ(rig.backend->CallCount("login"), 2u);
 }
 
+TEST(PlatformClient, AClientThatCannotBeMadeFailsItsRequestsInsteadOfThrowing) {
+    ClientRig rig;
+    rig.factoryThrows = true;
+    std::atomic<int> opened{-1};
+    auto closing = rig.CloseAtExit();
+    rig.client->OpenTransportCompletedEvent.Add([&](bool success) { opened = success ? 1 : 0; });
+    EXPECT_NO_THROW(rig.client->Initialize(EnvironmentMode::Live, false));
+    rig.client->OpenTransport();
+    ASSERT_TRUE(WaitFor([&] { return opened.load() != -1; }));
+    EXPECT_EQ(opened.load(), 0);
+    EXPECT_FALSE(rig.client->Initialized());
+    EXPECT_TRUE(rig.console->Contains("HalvaneClient couldn't be created"));
+    EXPECT_TRUE(rig.console->Contains("Platform Core Initialization failed."));
+}
+
 TEST(PlatformClient, CloseAbortsACallThatNeverAnswers) {
     ClientRig rig;
     rig.backend->onOpen = BlockUntilStopped;
