@@ -11,7 +11,8 @@ namespace engine {
 
 // A multicast event. Subscribing and removing may happen on any thread: the subscriber list is
 // copied on every change and swapped in with compare-and-swap, so Invoke never takes a lock
-// and always calls the list as it was when the call began.
+// and always calls the list as it was when the call began. A replaced list is freed once no
+// call that may still be reading it is running (a count of readers guards it).
 //
 // Subscribing the same handler twice means it is called twice. Removing removes one matching
 // subscription, the latest. A handler is matched by the token Add returned, or by what it was
@@ -23,7 +24,11 @@ public:
 	using Handler = std::function<void(Args...)>;
 	using Token = uint64_t;
 
-	Event() : _list(std::make_shared<const List>()) {}
+	Event() : _current(new Node()) {}
+	~Event() {
+		delete _current.load();
+		FreeChain(_retired.exchange(nullptr));
+	}
 	Event(const Event&) = delete;
 	Event& operator=(const Event&) = delete;
 
@@ -80,15 +85,23 @@ public:
 		return *this;
 	}
 
-	void Clear() { _list.store(std::make_shared<const List>()); }
-	size_t Count() const { return _list.load()->size(); }
+	void Clear() {
+		Node* fresh = new Node();
+		Node* old = _current.exchange(fresh);
+		Retire(old);
+	}
+	size_t Count() const {
+		ReadGuard guard(_readers);
+		return _current.load()->entries.size();
+	}
 	bool Empty() const { return Count() == 0; }
 
 	// Calls every subscriber in subscription order. Subscribers added or removed during the
 	// call take effect from the next call.
 	void Invoke(Args... args) const {
-		const std::shared_ptr<const List> list = _list.load();
-		for (const Entry& e : *list) {
+		ReadGuard guard(_readers);
+		const Node* node = _current.load();
+		for (const Entry& e : node->entries) {
 			e.fn(args...);
 		}
 	}
@@ -110,7 +123,15 @@ private:
 		Key key;
 		Handler fn;
 	};
-	using List = std::vector<Entry>;
+	struct Node {
+		std::vector<Entry> entries;
+		Node* nextRetired = nullptr;
+	};
+	struct ReadGuard {
+		std::atomic<int>& readers;
+		explicit ReadGuard(std::atomic<int>& r) : readers(r) { readers.fetch_add(1); }
+		~ReadGuard() { readers.fetch_sub(1); }
+	};
 
 	static Key FunctionKey(void (*fn)(Args...)) {
 		Key k;
@@ -131,42 +152,93 @@ private:
 		return k;
 	}
 
+	static void FreeChain(Node* n) {
+		while (n != nullptr) {
+			Node* next = n->nextRetired;
+			delete n;
+			n = next;
+		}
+	}
+
+	// A swapped-out list is freed when no reader runs; otherwise it waits for a later change.
+	void Retire(Node* old) {
+		Node* head = _retired.load();
+		do {
+			old->nextRetired = head;
+		} while (!_retired.compare_exchange_weak(head, old));
+		Node* chain = _retired.exchange(nullptr);
+		if (chain == nullptr) {
+			return;
+		}
+		if (_readers.load() == 0) {
+			FreeChain(chain);
+			return;
+		}
+		Node* tail = chain;
+		while (tail->nextRetired != nullptr) {
+			tail = tail->nextRetired;
+		}
+		head = _retired.load();
+		do {
+			tail->nextRetired = head;
+		} while (!_retired.compare_exchange_weak(head, chain));
+	}
+
 	Token Insert(const Key& key, Handler fn) {
 		const Token token = _nextToken.fetch_add(1, std::memory_order_relaxed);
-		std::shared_ptr<const List> old = _list.load();
-		for (;;) {
-			auto next = std::make_shared<List>(*old);
-			next->push_back(Entry{token, key, fn});
-			if (_list.compare_exchange_weak(old, std::shared_ptr<const List>(std::move(next)))) {
-				return token;
+		Node* old;
+		{
+			ReadGuard guard(_readers);
+			old = _current.load();
+			for (;;) {
+				Node* next = new Node();
+				next->entries = old->entries;
+				next->entries.push_back(Entry{token, key, fn});
+				if (_current.compare_exchange_weak(old, next)) {
+					break;
+				}
+				delete next;
 			}
 		}
+		Retire(old);
+		return token;
 	}
 
 	template <class Match>
 	bool Erase(Match match) {
-		std::shared_ptr<const List> old = _list.load();
-		for (;;) {
-			// The latest matching subscription goes.
-			size_t found = old->size();
-			for (size_t i = old->size(); i > 0; --i) {
-				if (match((*old)[i - 1])) {
-					found = i - 1;
+		Node* old;
+		{
+			ReadGuard guard(_readers);
+			old = _current.load();
+			for (;;) {
+				// The latest matching subscription goes.
+				const std::vector<Entry>& list = old->entries;
+				size_t found = list.size();
+				for (size_t i = list.size(); i > 0; --i) {
+					if (match(list[i - 1])) {
+						found = i - 1;
+						break;
+					}
+				}
+				if (found == list.size()) {
+					return false;
+				}
+				Node* next = new Node();
+				next->entries = list;
+				next->entries.erase(next->entries.begin() + static_cast<std::ptrdiff_t>(found));
+				if (_current.compare_exchange_weak(old, next)) {
 					break;
 				}
-			}
-			if (found == old->size()) {
-				return false;
-			}
-			auto next = std::make_shared<List>(*old);
-			next->erase(next->begin() + static_cast<std::ptrdiff_t>(found));
-			if (_list.compare_exchange_weak(old, std::shared_ptr<const List>(std::move(next)))) {
-				return true;
+				delete next;
 			}
 		}
+		Retire(old);
+		return true;
 	}
 
-	std::atomic<std::shared_ptr<const List>> _list;
+	std::atomic<Node*> _current;
+	std::atomic<Node*> _retired{nullptr};
+	mutable std::atomic<int> _readers{0};
 	std::atomic<Token> _nextToken{1};
 };
 
