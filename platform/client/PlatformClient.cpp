@@ -64,7 +64,9 @@ void PlatformClient::Console(const std::string& line) const {
 
 template <class T> bool PlatformClient::HasPendingElementOfType(const std::deque<HandlerPtr>& queue) {
     for (const HandlerPtr& handler : queue) {
-        if (!handler || typeid(*handler) != typeid(T)) continue;
+        if (!handler) continue;
+        const RequestHandler& element = *handler;
+        if (typeid(element) != typeid(T)) continue;
         // The head that has just finished is reported before it leaves the queue; a request made from that
         // report (a transport opening after a failed one) must not be mistaken for a duplicate.
         const RequestStatus status = handler->Status();
