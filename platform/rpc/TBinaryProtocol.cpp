@@ -1,5 +1,6 @@
 #include "platform/rpc/TBinaryProtocol.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -170,6 +171,9 @@ void TBinaryProtocol::WriteI64Async(int64_t value, const std::stop_token& token)
 void TBinaryProtocol::WriteBinaryAsync(std::span<const uint8_t> bytes, const std::stop_token& token) {
     if (token.stop_requested()) {
         return;
+    }
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
+        throw TProtocolException(TProtocolException::SIZE_LIMIT, "Binary too long to send: " + std::to_string(bytes.size()));
     }
     PutI32(_preAllocatedBuffer, static_cast<int32_t>(bytes.size()));
     Put(_preAllocatedBuffer, 4, token);

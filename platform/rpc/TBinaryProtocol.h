@@ -4,8 +4,8 @@
 
 namespace Solvo::Platform::Thrift::Protocol {
 
-// The binary protocol. Fixed-width values and strings of up to 128 bytes go through the scratch buffer,
-// so they allocate nothing. Lengths and counts beyond what the transport still holds fail as a short
+// The binary protocol. Fixed-width values, and received string bodies of up to 128 bytes, go through the
+// scratch buffer, so they allocate nothing; outgoing text is written straight from the caller's string. Lengths and counts beyond what the transport still holds fail as a short
 // read before anything is allocated for them.
 class TBinaryProtocol final : public TProtocol {
 public:
