@@ -133,6 +133,7 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
     });
 
     // Faults, one after another, while the events flow.
+    constexpr int FAULT_ROUNDS = 3, FAULTS_PER_ROUND = 9;
     std::atomic<int> faultsApplied{0};
     std::jthread faults([&](std::stop_token stop) {
         const std::vector<std::pair<std::string, nlohmann::json>> cycle = {
@@ -144,8 +145,9 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
             {"drop", {{"count", 1}}},
             {"exception", {{"count", 1}, {"message", "soak exception"}}},
             {"garbage", {{"count", 1}}},
+            {"session-ttl", {{"ms", 250}}},  // from now on every session lasts a quarter second
         };
-        for (int round = 0; round < 3 && !stop.stop_requested(); ++round) {
+        for (int round = 0; round < FAULT_ROUNDS && !stop.stop_requested(); ++round) {
             for (const auto& [command, body] : cycle) {
                 if (stop.stop_requested()) break;
                 try {
@@ -185,14 +187,14 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
             done = acked.size() == size_t(EVENT_COUNT) && sinkQueue.empty();
         }
         if (!batch.empty()) client->TrackAnalyticsEvent(batch);
-        if (done && faultsApplied.load() >= 24) break;
+        if (done && faultsApplied.load() >= FAULT_ROUNDS * FAULTS_PER_ROUND) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(7));
     }
     faults.request_stop();
     faults.join();
     admin.Post("reset");
     EXPECT_TRUE(done) << "acknowledged " << acked.size() << " of " << EVENT_COUNT;
-    EXPECT_GE(faultsApplied.load(), 24);
+    EXPECT_EQ(faultsApplied.load(), FAULT_ROUNDS * FAULTS_PER_ROUND);
 
     // It ends logged in.
     const auto settle = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -209,6 +211,9 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
         std::cout << "[soak] acknowledged " << acked.size() << ", handed back " << handedBack << ", faults "
                   << faultsApplied.load() << ", console lines " << consoleLines.load() << std::endl;
     }
+
+    const nlohmann::json stats = admin.Get("stats");
+    std::cout << "[soak] backend stats " << stats.dump() << std::endl;
 
     // The backend holds each event exactly once.
     const nlohmann::json stored = admin.Get("events?name=" + eventName);
