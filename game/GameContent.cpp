@@ -500,7 +500,7 @@ void BuildArena(GameObject &root, const Content &content, size_t index) {
                 spawn.GetTransform().SetLocalPosition(map.CellCentre(r, c) + Vector3(0, radius, 0));
                 arena.spawnLocations.emplace_back(&spawn);
             } else if (cell == 'H' || cell == 'G') {
-                // Runs of hole cells in a row become one volume, reaching above a character's centre.
+                // Runs of hole cells in a row become one volume around a character's centre.
                 int end = c;
                 while (map.At(r, end + 1) == cell) {
                     ++end;
@@ -509,10 +509,12 @@ void BuildArena(GameObject &root, const Content &content, size_t index) {
                 GameObject &hole = scene.CreateObject((cell == 'H' ? "Hole" : "Gap") + std::to_string(holeCount++),
                                                       &holes);
                 hole.SetTag(Enemy::HOLE_TAG);
-                hole.GetTransform().SetLocalPosition((from + to) * 0.5f + Vector3(0, 0.5f, 0));
+                // Kept clear of the ground's surface so that the volume never overlaps the island's triangles.
+                hole.GetTransform().SetLocalPosition((from + to) * 0.5f + Vector3(0, 1.1f, 0));
                 engine::BoxCollider &box = hole.AddComponent<engine::BoxCollider>();
                 box.SetIsTrigger(true);
-                box.SetSize(Vector3((end - c + 1) * map.cellSize, 3, map.cellSize));
+                // A little narrower than the cells, so that neighbouring volumes never touch each other either.
+                box.SetSize(Vector3((end - c + 1) * map.cellSize - 0.2f, 2, map.cellSize - 0.2f));
                 c = end;
             }
         }
