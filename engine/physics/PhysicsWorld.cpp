@@ -252,7 +252,18 @@ void PhysicsWorld::Build(GameObject& object, std::vector<Collider*> colliders, R
 	} else if (b->kinematic || trigger) {
 		flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
 		body.setActivationState(DISABLE_DEACTIVATION);
-		group = trigger ? btBroadphaseProxy::SensorTrigger : btBroadphaseProxy::KinematicFilter;
+		// Pairs as a conventional engine reports them: something must carry a body. Static
+		// triggers meet bodies (and body-borne triggers) only; kinematic bodies meet no static
+		// or kinematic solids.
+		if (trigger && rb == nullptr) {
+			group = btBroadphaseProxy::SensorTrigger;
+			mask = btBroadphaseProxy::DefaultFilter | btBroadphaseProxy::KinematicFilter | btBroadphaseProxy::CharacterFilter;
+		} else if (trigger) {
+			group = btBroadphaseProxy::CharacterFilter;
+		} else {
+			group = btBroadphaseProxy::KinematicFilter;
+			mask = btBroadphaseProxy::DefaultFilter | btBroadphaseProxy::SensorTrigger | btBroadphaseProxy::CharacterFilter;
+		}
 	} else {
 		flags |= btCollisionObject::CF_STATIC_OBJECT;
 		group = btBroadphaseProxy::StaticFilter;
@@ -491,7 +502,8 @@ void PhysicsWorld::DispatchContacts() {
 		}
 		auto* a = static_cast<PhysicsBody*>(m->getBody0()->getUserPointer());
 		auto* b = static_cast<PhysicsBody*>(m->getBody1()->getUserPointer());
-		if (a == nullptr || b == nullptr || a == b) {
+		// An object's trigger volume against its own body is no contact.
+		if (a == nullptr || b == nullptr || a == b || a->object == b->object) {
 			continue;
 		}
 		const bool sensor = a->trigger || b->trigger;

@@ -122,3 +122,45 @@ TEST(Contacts, BallRestsOnATriangleMeshIsland) {
 	EXPECT_EQ(log.Count("enter"), 1);
 	EXPECT_GT(log.entries[0].normal.y, 0.99f);
 }
+
+TEST(Contacts, TriggersNeedABodyOnOneSide) {
+	Engine engine(QuietPhysicsConfig());
+	// A static volume overlapping static ground: nothing to report.
+	GameObject& ground = MakeGround(engine);
+	auto& groundLog = ground.AddComponent<ContactLog>();
+	GameObject& zone = engine.GetScene().CreateObject("zone");
+	auto& box = zone.AddComponent<BoxCollider>();
+	box.SetSize({4, 4, 4});
+	box.SetIsTrigger(true);
+	auto& zoneLog = zone.AddComponent<ContactLog>();
+	// A kinematic body moved into the volume by game code is reported.
+	GameObject& mover = MakeBall(engine, "mover", {10, 1, 0});
+	mover.GetComponent<Rigidbody>()->SetIsKinematic(true);
+	// A body with a trigger of its own is not inside itself.
+	GameObject& self = MakeBall(engine, "self", {-6, 3, 0});
+	auto& aura = self.AddComponent<SphereCollider>();
+	aura.SetRadius(1.0f);
+	aura.SetIsTrigger(true);
+	auto& selfLog = self.AddComponent<ContactLog>();
+
+	for (int i = 0; i < 10; ++i) {
+		engine.Frame(0.02);
+	}
+	EXPECT_EQ(zoneLog.entries.size(), 0u);
+	EXPECT_EQ(groundLog.Count("trigger"), 0);
+	mover.GetTransform().SetPosition({0, 1, 0});
+	for (int i = 0; i < 10; ++i) {
+		engine.Frame(0.02);
+	}
+	ASSERT_EQ(zoneLog.Count("trigger"), 1);
+	EXPECT_EQ(zoneLog.entries[0].other, "mover");
+	for (int i = 0; i < 100; ++i) {
+		engine.Frame(0.02);
+	}
+	// Its aura reached the ground: reported once; its own body never.
+	EXPECT_EQ(selfLog.Count("enter"), 1);
+	EXPECT_EQ(groundLog.Count("trigger"), 1);
+	for (const ContactLog::Entry& e : selfLog.entries) {
+		EXPECT_NE(e.other, "self");
+	}
+}
