@@ -49,8 +49,14 @@ run_fuzz() {
     corpus="fuzz/corpus/${name#fuzz_}"
     mkdir -p "build/fuzz/corpus-$name"
     echo "fuzz: $name"
-    "$f" -runs=20000 -max_len=4096 -rss_limit_mb=1024 -malloc_limit_mb=64 "build/fuzz/corpus-$name" \
-      $( [ -d "$corpus" ] && echo "$corpus" ) 2>&1 | tail -n 2
+    local log="build/fuzz/$name.log"
+    if ! "$f" -runs=20000 -max_len=4096 -rss_limit_mb=1024 -malloc_limit_mb=64 "build/fuzz/corpus-$name" \
+      $( [ -d "$corpus" ] && echo "$corpus" ) >"$log" 2>&1; then
+      tail -n 60 "$log"
+      echo "fuzz: $name FAILED (log: $log)"
+      return 1
+    fi
+    tail -n 1 "$log"
   done
   [ $found = 1 ] || echo "fuzz: no targets"
 }
