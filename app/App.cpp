@@ -52,6 +52,7 @@ App::~App() {
 
 std::string App::Usage() {
     return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] [--trace]\n"
+           "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]]\n"
            "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
            "  --levels N     levels to play headless (default 1)\n"
            "  --seed S       seed of every random draw (default 1)\n"
@@ -59,6 +60,10 @@ std::string App::Usage() {
            "  --assets DIR   the data assets folder (default: app/assets found from the executable)\n"
            "  --verbose      print the engine's log lines too\n"
            "  --trace        print every character's place once a simulated second (to stderr)\n"
+           "  --screenshot F render the window's frames and save the last one as PNG (needs --frames)\n"
+           "  --frames N     frames to run in the window, then quit\n"
+           "  --autoplay     the autopilot plays in the window and presses the buttons\n"
+           "  --window WxH   window size (default 540x960)\n"
            "  --help         this text\n";
 }
 
@@ -99,6 +104,23 @@ bool App::ParseArguments(const std::vector<std::string> &args, Options &options,
             if (!value(options.dataDir) || options.dataDir.empty()) {
                 return fail("--data-dir needs a folder");
             }
+        } else if (arg == "--screenshot") {
+            if (!value(options.screenshot) || options.screenshot.empty()) {
+                return fail("--screenshot needs a file name");
+            }
+        } else if (arg == "--frames") {
+            if (!value(v) || !ParseNumber(v, options.frames) || options.frames < 1) {
+                return fail("--frames needs a number of frames");
+            }
+        } else if (arg == "--autoplay") {
+            options.autoplay = true;
+        } else if (arg == "--window") {
+            const size_t x = (value(v) ? v.find('x') : std::string::npos);
+            if (x == std::string::npos || !ParseNumber(v.substr(0, x), options.windowWidth) ||
+                !ParseNumber(v.substr(x + 1), options.windowHeight) || options.windowWidth < 64 ||
+                options.windowHeight < 64 || options.windowWidth > 16384 || options.windowHeight > 16384) {
+                return fail("--window needs a size like 540x960");
+            }
         } else if (arg == "--assets") {
             if (!value(options.assetsDir) || options.assetsDir.empty()) {
                 return fail("--assets needs a folder");
@@ -106,6 +128,9 @@ bool App::ParseArguments(const std::vector<std::string> &args, Options &options,
         } else {
             return fail("unknown argument: " + arg);
         }
+    }
+    if (!options.screenshot.empty() && options.frames == 0) {
+        return fail("--screenshot needs --frames N");
     }
     return true;
 }
@@ -206,7 +231,7 @@ bool App::PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line) {
     const bool ended = frontend.RunUntil(
         [this, g, &traceFrame]() {
             // Once a simulated second: where everyone stands.
-            if (_options.trace && ++traceFrame % game::Game::TARGET_FRAME_RATE == 0) {
+            if (_options.trace && ++traceFrame % game::Game::TARGET_FRAME_RATE == 0 && std::getenv("VEYRA_TRACE_PLACES")) {
                 std::string line = "t=" + std::to_string(traceFrame / 60);
                 for (game::CharacterController *c : g->AliveCharacters()) {
                     const engine::Vector3 p = c->GetTransform().Position();
@@ -222,6 +247,9 @@ bool App::PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line) {
         limit);
     if (!ended) {
         g->DebugKillPlayer();
+    }
+    if (_options.trace) {
+        std::fprintf(stderr, "level took %.1f simulated seconds\n", traceFrame / static_cast<double>(game::Game::TARGET_FRAME_RATE));
     }
     line.result = !ended ? "timeout" : g->CurrentState();
     line.rank = g->Rank();
@@ -264,14 +292,18 @@ int App::RunHeadless(std::ostream &out) {
     return 0;
 }
 
+#ifndef VEYRA_HAS_DESKTOP
 int App::RunDesktop(std::ostream &err) {
-    err << "veyra-arena: this build has no desktop frontend; use --headless\n";
-    return 2;
+    err << "veyra-arena: this build has no desktop frontend; playing headless\n";
+    return NO_DISPLAY;
 }
+#endif
 
 int App::Run(std::ostream &out, std::ostream &err) {
     if (_options.headless) {
         return RunHeadless(out);
     }
-    return RunDesktop(err);
+    const int code = RunDesktop(err);
+    // No display (and no screenshot asked for): the game still plays, headless.
+    return code == NO_DISPLAY && _options.screenshot.empty() ? RunHeadless(out) : code;
 }

@@ -30,7 +30,15 @@ public:
         std::string assetsDir;
         bool verbose = false;
         bool trace = false;
+        // The window (desktop frontend).
+        std::string screenshot; // save the last of `frames` frames as PNG, then quit
+        int frames = 0;         // frames to run; 0: until the window closes
+        bool autoplay = false;  // the autopilot plays and presses the buttons
+        int windowWidth = 540;
+        int windowHeight = 960;
     };
+    // RunDesktop's answer when there is no display (Run then plays headless).
+    static constexpr int NO_DISPLAY = 3;
     // What one headless level ended with.
     struct LevelLine {
         int level = 0;

@@ -25,6 +25,12 @@ bool DesktopWindow::Open(const WindowSettings& settings) {
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return Fail("no display");
     _sdlStarted = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string video = driver != nullptr ? driver : "";
+    if ((video == "offscreen" || video == "dummy") && !settings.allowOffscreen) {
+        SDL_ClearError();
+        return Fail("no display");
+    }
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);

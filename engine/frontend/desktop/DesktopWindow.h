@@ -15,6 +15,9 @@ struct WindowSettings {
     int height = 720;
     bool vsync = true;
     bool hidden = false; // for measurements that must not depend on a compositor
+    // SDL falls back to an off-screen surface when there is no display. Fine for screenshots, useless
+    // for playing: refused unless asked for.
+    bool allowOffscreen = false;
 };
 
 // The SDL2 window with its OpenGL 3.3 core context. Owns SDL's video subsystem for its lifetime.

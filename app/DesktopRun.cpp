@@ -1,0 +1,134 @@
+// The window: the desktop frontend on the app's engine, with the autopilot when asked.
+#include "app/App.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <ostream>
+
+#include "engine/core/Engine.h"
+#include "engine/frontend/desktop/DesktopFrontend.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "game/Autopilot.h"
+#include "game/Game.h"
+#include "game/GameContent.h"
+#include "game/GameUI.h"
+
+namespace {
+
+// Seconds a screen stays before the autoplay presses its button, so each screen is seen.
+constexpr double FRONT_END_SECONDS = 1.0;
+constexpr double LEVEL_END_SECONDS = 2.5;
+
+// Plays in the window as a person would: the game's autopilot steers during a level, and the play and
+// restart buttons are pressed with mouse events pushed into SDL's queue, the road a real click takes.
+class DesktopAutoplay {
+public:
+    explicit DesktopAutoplay(uint64_t seed) : _pilot(seed) {}
+
+    void Step(engine::desktop::DesktopFrontend &frontend, engine::Engine &engine) {
+        game::Game *g = game::Singleton::Get<game::Game>();
+        game::GameUI *ui = game::Singleton::Get<game::GameUI>();
+        if (g == nullptr || ui == nullptr) {
+            return;
+        }
+        const double now = engine.GetTime().RealtimeSinceStartup();
+        const std::string &state = g->CurrentState();
+        if (state != _state) {
+            _state = state;
+            _since = now;
+        }
+        if (_releasePending) {
+            Push(SDL_MOUSEBUTTONUP);
+            _releasePending = false;
+            return;
+        }
+        if (state == "game") {
+            _pilot.Step(engine);
+            return;
+        }
+        engine::Button *button = nullptr;
+        if (state == "frontend" && now - _since >= FRONT_END_SECONDS) {
+            button = ui->playButton.Get();
+        } else if ((state == "win" || state == "loss") && now - _since >= LEVEL_END_SECONDS) {
+            button = ui->restartButton.Get();
+        }
+        if (button == nullptr || !button->IsInteractable()) {
+            return;
+        }
+        const engine::RectTransform *rect = button->GetGameObject().GetComponent<engine::RectTransform>();
+        if (rect == nullptr || !frontend.WindowPointOf(*rect, &_x, &_y)) {
+            return;
+        }
+        Push(SDL_MOUSEMOTION);
+        Push(SDL_MOUSEBUTTONDOWN);
+        _releasePending = true;
+        _since = now; // one press per wait
+    }
+
+private:
+    void Push(Uint32 type) const {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.x = static_cast<Sint32>(_x);
+            e.motion.y = static_cast<Sint32>(_y);
+        } else {
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.clicks = 1;
+            e.button.x = static_cast<Sint32>(_x);
+            e.button.y = static_cast<Sint32>(_y);
+        }
+        SDL_PushEvent(&e);
+    }
+
+    game::Autopilot _pilot;
+    std::string _state;
+    double _since = 0;
+    bool _releasePending = false;
+    float _x = 0;
+    float _y = 0;
+};
+
+} // namespace
+
+int App::RunDesktop(std::ostream &err) {
+    engine::desktop::DesktopFrontend frontend(*_engine);
+    engine::desktop::WindowSettings window;
+    window.width = _options.windowWidth;
+    window.height = _options.windowHeight;
+    window.allowOffscreen = !_options.screenshot.empty(); // a picture needs no screen
+    std::string why;
+    if (!frontend.Open(window, &why)) {
+        err << "veyra-arena: no window (" << why << ")" << (_options.screenshot.empty() ? "; playing headless" : "")
+            << "\n";
+        return NO_DISPLAY;
+    }
+    StartEngine();
+    std::shared_ptr<DesktopAutoplay> autoplay;
+    if (_options.autoplay) {
+        autoplay = std::make_shared<DesktopAutoplay>(_options.seed ^ 0xA070u);
+        frontend.SetAutopilot([autoplay, &frontend](engine::Engine &e, int) { autoplay->Step(frontend, e); });
+    }
+    frontend.Start(game::GameContent::SCENE);
+    if (_options.frames <= 0) {
+        frontend.Run();
+        return 0;
+    }
+    // A fixed step: the same frames on a fast machine and under software drawing.
+    const double delta = 1.0 / game::Game::TARGET_FRAME_RATE;
+    if (!frontend.RunFrames(_options.frames - 1, delta)) {
+        return 0; // closed early
+    }
+    if (!_options.screenshot.empty()) {
+        frontend.RequestScreenshot(_options.screenshot);
+    }
+    frontend.RunFrame(delta);
+    if (!_options.screenshot.empty() && !frontend.ScreenshotError().empty()) {
+        err << "veyra-arena: " << frontend.ScreenshotError() << "\n";
+        return 1;
+    }
+    return 0;
+}
