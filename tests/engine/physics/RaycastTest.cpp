@@ -79,3 +79,20 @@ TEST(Raycast, SeesObjectsMovedSinceTheLastStepAndRespectsLayers) {
 	engine.GetScene().DestroyImmediate(&wall);
 	EXPECT_FALSE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit));
 }
+
+TEST(Raycast, BrokenMeshesCollideAsNothing) {
+	Engine engine(QuietPhysicsConfig());
+	auto broken = std::make_shared<Mesh>();
+	broken->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+	broken->indices = {0, 1, 7}; // out of range
+	auto partial = std::make_shared<Mesh>(*broken);
+	partial->indices = {0, 1}; // not a whole triangle
+	for (const auto& mesh : {broken, partial, std::shared_ptr<Mesh>()}) {
+		GameObject& o = engine.GetScene().CreateObject("bad");
+		o.AddComponent<MeshCollider>().SetMesh(mesh);
+		RaycastHit hit;
+		EXPECT_FALSE(PhysicsWorld::Of(engine).Raycast({0.2f, 5, 0.2f}, Vector3::Down(), hit));
+		engine.Frame(0.02);
+		engine.GetScene().DestroyImmediate(&o);
+	}
+}
