@@ -256,3 +256,47 @@ TEST(Lifecycle, ThrowingComponentIsLoggedAndTheFrameGoesOn) {
 	EXPECT_TRUE(log.Contains("boom", LogLevel::Error));
 	EXPECT_NE(std::find(j.begin(), j.end(), ":Update"), j.end());
 }
+
+TEST(Lifecycle, NestedTemplatesWakeTogetherAfterTheOuterBuilder) {
+	std::vector<std::string> j;
+	Engine engine(QuietConfig());
+	engine.GetTemplates().Register("Inner", [&j](GameObject& root) {
+		auto& r = root.AddComponent<Recorder>();
+		r.journal = &j;
+		r.id = "inner";
+	});
+	engine.GetTemplates().Register("Outer", [&j](GameObject& root) {
+		auto& r = root.AddComponent<Recorder>();
+		r.journal = &j;
+		r.id = "outer";
+		GameObject* inner = root.GetScene().Instantiate("Inner", &root);
+		j.push_back(inner->UnderConstruction() ? "inner-not-awake-yet" : "inner-awake");
+	});
+	engine.GetScene().Instantiate("Outer");
+	EXPECT_EQ(j, (std::vector<std::string>{"inner-not-awake-yet", "outer:Awake", "outer:OnEnable", "inner:Awake",
+										   "inner:OnEnable"}));
+}
+
+TEST(Lifecycle, ObjectsCreatedDuringATickStartInTheNextFrame) {
+	struct Spawner : Component {
+		std::vector<std::string>* journal = nullptr;
+		bool spawned = false;
+		void Update() override {
+			if (spawned) {
+				return;
+			}
+			spawned = true;
+			auto& r = GetScene().CreateObject("late").AddComponent<Recorder>();
+			r.journal = journal;
+			r.id = "late";
+		}
+	};
+	std::vector<std::string> j;
+	Engine engine(QuietConfig());
+	engine.GetScene().CreateObject("s").AddComponent<Spawner>().journal = &j;
+	engine.Frame(0.02);
+	// (Its Awake and OnEnable came inside AddComponent, before the journal was wired.)
+	EXPECT_TRUE(j.empty());
+	engine.Frame(0.02);
+	EXPECT_EQ(j, (std::vector<std::string>{"late:Start", "late:FixedUpdate", "late:Update", "late:LateUpdate"}));
+}
