@@ -149,7 +149,27 @@ void RoutineRunner::ResumePhase(Routine::WaitKind phase) {
 		if (e.stopped || e.running || !e.handle) {
 			continue;
 		}
-		if (Ready(e, phase)) {
+		// A condition is game code: it may stop this very routine, or throw.
+		e.running = true;
+		bool ready = false;
+		try {
+			ready = Ready(e, phase);
+		} catch (const std::exception& ex) {
+			_log.Error(std::string("Routine condition threw: ") + ex.what());
+			e.stopped = true;
+		} catch (...) {
+			_log.Error("Routine condition threw");
+			e.stopped = true;
+		}
+		e.running = false;
+		if (e.stopped) {
+			if (e.handle) {
+				e.handle.destroy();
+				e.handle = {};
+			}
+			continue;
+		}
+		if (ready) {
 			Resume(e);
 		}
 	}

@@ -178,3 +178,41 @@ TEST(Routines, CannotStartOnInactiveObjectAndExceptionsEndTheRoutine) {
 	EXPECT_FALSE(host.StartRoutine(thrower()).Valid());
 	EXPECT_TRUE(log.Contains("inactive", LogLevel::Warning));
 }
+
+TEST(Routines, ConditionsThatStopOrThrowEndOnlyTheirRoutine) {
+	Engine engine(QuietConfig());
+	LogCapture log(engine.GetLog());
+	GameObject& o = engine.GetScene().CreateObject("h");
+	Host& host = o.AddComponent<Host>();
+	GameObject& other = engine.GetScene().CreateObject("other");
+	Host& survivor = other.AddComponent<Host>();
+	bool reached = false;
+	int ticks = 0;
+	auto selfStopping = [](Host* h, bool* r) -> Routine {
+		co_await WaitUntil{[h] {
+			h->GetScene().DestroyImmediate(&h->GetGameObject());
+			return true;
+		}};
+		*r = true;
+	};
+	auto throwing = [](bool* r) -> Routine {
+		co_await WaitUntil{[]() -> bool { throw std::runtime_error("bad condition"); }};
+		*r = true;
+	};
+	auto loop = [](int* t) -> Routine {
+		for (;;) {
+			++*t;
+			co_await NextFrame{};
+		}
+	};
+	host.StartRoutine(selfStopping(&host, &reached));
+	survivor.StartRoutine(throwing(&reached));
+	survivor.StartRoutine(loop(&ticks));
+	for (int i = 0; i < 3; ++i) {
+		engine.Frame(0.02);
+	}
+	EXPECT_FALSE(reached);
+	EXPECT_TRUE(log.Contains("bad condition", LogLevel::Error));
+	EXPECT_EQ(engine.GetRoutines().Count(), 1);
+	EXPECT_EQ(ticks, 4);
+}
