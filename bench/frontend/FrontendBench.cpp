@@ -1,5 +1,6 @@
 // Milliseconds per frame of the desktop frontend at 1280x720 (llvmpipe under Xvfb in CI), beside the
 // same frames with drawing switched off, in the same run: the difference is what drawing costs.
+#include "app/App.h"
 #include "engine/core/Engine.h"
 #include "engine/frontend/desktop/DesktopFrontend.h"
 #include "engine/render/Camera.h"
@@ -9,13 +10,20 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
+#include "game/Autopilot.h"
+#include "game/Game.h"
+#include "game/GameContent.h"
+#include "game/GameUI.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 using namespace engine;
 using engine::desktop::DesktopFrontend;
@@ -23,7 +31,7 @@ using engine::desktop::WindowSettings;
 
 namespace {
 
-// A round island of about 2000 triangles in two material slots, six characters, effects and a HUD:
+// Without the game: a round island of about 2000 triangles in two material slots, six characters, effects and a HUD:
 // the size of a level of the game.
 void BuildLevel(Engine& engine) {
     Scene& scene = engine.GetScene();
@@ -106,8 +114,11 @@ void BuildLevel(Engine& engine) {
 }
 
 struct Session {
-    Engine engine;
-    DesktopFrontend frontend{engine};
+    Engine* engine = nullptr;
+    App app;
+    std::unique_ptr<DesktopFrontend> frontend;
+    std::unique_ptr<Engine> ownEngine;
+    std::string dataDir;
     bool ok = false;
     Session() {
         WindowSettings settings;
@@ -115,13 +126,43 @@ struct Session {
         settings.height = 720;
         settings.vsync = false; // measure the work, not the display's refresh
         std::string error;
-        ok = frontend.Open(settings, &error);
+        // The game's own scene in play; the synthetic level when the game is not built in.
+        dataDir = (std::filesystem::temp_directory_path() / ("veyra-frontend-bench-" + std::to_string(getpid()))).string();
+        App::Options options;
+        options.dataDir = dataDir;
+        if (app.Build(options, &error)) {
+            engine = app.GetEngine();
+        } else {
+            std::fprintf(stderr, "frontend bench: the game did not build (%s); a synthetic level instead\n", error.c_str());
+            ownEngine = std::make_unique<Engine>();
+            engine = ownEngine.get();
+        }
+        frontend = std::make_unique<DesktopFrontend>(*engine);
+        ok = frontend->Open(settings, &error);
         if (!ok) {
             std::fprintf(stderr, "frontend bench: %s\n", error.c_str());
             return;
         }
-        BuildLevel(engine);
-        frontend.RunFrames(30, 1.0 / 60);
+        if (ownEngine) {
+            BuildLevel(*engine);
+            frontend->RunFrames(30, 1.0 / 60);
+            return;
+        }
+        auto pilot = std::make_shared<game::Autopilot>(3);
+        frontend->SetAutopilot([pilot](Engine& e, int) { pilot->Step(e); });
+        frontend->Start(game::GameContent::SCENE);
+        frontend->RunFrames(10, 1.0 / 60);
+        if (game::GameUI* ui = game::Singleton::Get<game::GameUI>(); ui != nullptr && ui->playButton) ui->playButton->Click();
+        frontend->RunFrames(200, 1.0 / 60); // past the start delay: everyone moving
+        if (game::Game* g = game::Singleton::Get<game::Game>()) {
+            std::fprintf(stderr, "frontend bench: the game's level, state \"%s\", %d characters\n", g->CurrentState().c_str(),
+                         static_cast<int>(g->AliveCharacters().size()));
+        }
+    }
+    ~Session() {
+        frontend.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(dataDir, ignored);
     }
 };
 
@@ -136,12 +177,12 @@ void RunFrames(benchmark::State& state, bool drawing) {
         state.SkipWithError("no display");
         return;
     }
-    s.frontend.SetDrawing(drawing);
+    s.frontend->SetDrawing(drawing);
     for (auto _ : state) {
-        s.frontend.RunFrame(1.0 / 60);
-        if (drawing) s.frontend.Window().Gl().Finish(); // the frame is done, not just queued
+        s.frontend->RunFrame(1.0 / 60);
+        if (drawing) s.frontend->Window().Gl().Finish(); // the frame is done, not just queued
     }
-    s.frontend.SetDrawing(true);
+    s.frontend->SetDrawing(true);
 }
 
 void BM_FrameDrawn(benchmark::State& state) { RunFrames(state, true); }

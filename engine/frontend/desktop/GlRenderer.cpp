@@ -34,6 +34,7 @@ uniform vec3 uSkyAmbient;
 uniform vec3 uGroundAmbient;
 uniform vec3 uFog;
 uniform vec2 uFogRange;
+uniform float uPattern;
 out vec4 oColour;
 void main() {
     vec3 n = normalize(vNormal);
@@ -45,6 +46,10 @@ void main() {
     float diffuse = max(dot(n, l), 0.0);
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 base = uColour.rgb;
+    // Ground gets a faint checker of 2-unit squares: it shows speed and distance on a plain field.
+    vec2 cell = floor(vWorld.xz * 0.5);
+    float checker = mod(cell.x + cell.y, 2.0) - 0.5;
+    base *= 1.0 + smoothstep(0.8, 0.95, n.y) * checker * 0.055 * uPattern;
     vec3 colour = base * (ambient * 0.62 + uSun * diffuse * 0.62);
     float spec = pow(max(dot(n, normalize(l + v)), 0.0), 40.0);
     colour += uSun * spec * 0.18;
@@ -191,6 +196,7 @@ bool GlRenderer::Init(const GlApi* gl, std::string* error) {
     _lit.groundAmbient = g.GetUniformLocation(_litProgram, "uGroundAmbient");
     _lit.fog = g.GetUniformLocation(_litProgram, "uFog");
     _lit.fogRange = g.GetUniformLocation(_litProgram, "uFogRange");
+    _lit.pattern = g.GetUniformLocation(_litProgram, "uPattern");
     _quad.viewProjection = g.GetUniformLocation(_quadProgram, "uViewProjection");
     _quad.right = g.GetUniformLocation(_quadProgram, "uRight");
     _quad.up = g.GetUniformLocation(_quadProgram, "uUp");
@@ -309,7 +315,7 @@ void GlRenderer::SetCamera(const Mat4& view, const Mat4& projection, Vec3f eye) 
     _eye = eye;
 }
 
-void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, Rgba colour) {
+void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, Rgba colour, bool groundPattern) {
     if (_gl == nullptr || mesh.vao == 0 || colour.a <= 0.001f) return;
     const GlApi& g = *_gl;
     g.Enable(GL_DEPTH_TEST);
@@ -345,6 +351,7 @@ void GlRenderer::DrawMesh(const GpuMesh& mesh, const Mat4& model, Rgba colour) {
     g.Uniform3fv(_lit.fog, 1, fog);
     const float range[2] = {_light.fogStart, _light.fogEnd};
     g.Uniform2fv(_lit.fogRange, 1, range);
+    g.Uniform1f(_lit.pattern, groundPattern ? 1.0f : 0.0f);
     g.BindVertexArray(mesh.vao);
     g.DrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
     g.BindVertexArray(0);

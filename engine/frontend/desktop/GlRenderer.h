@@ -67,7 +67,8 @@ public:
     void BeginFrame(int width, int height, Rgba skyTop, Rgba skyBottom);
     void SetCamera(const Mat4& view, const Mat4& projection, Vec3f eye);
     void SetLight(const LightSettings& light) { _light = light; }
-    void DrawMesh(const GpuMesh& mesh, const Mat4& model, Rgba colour);
+    // groundPattern: a faint checker on the upward faces (arena floors).
+    void DrawMesh(const GpuMesh& mesh, const Mat4& model, Rgba colour, bool groundPattern = false);
     // Camera-facing soft discs.
     void DrawParticles(const std::vector<ParticleInstance>& particles, bool additive);
     // Soft dark discs lying flat on the ground (x-z plane).
@@ -107,6 +108,7 @@ private:
     struct LitUniforms {
         GLint model = -1, viewProjection = -1, normalMatrix = -1, colour = -1, eye = -1;
         GLint sunDirection = -1, sun = -1, skyAmbient = -1, groundAmbient = -1, fog = -1, fogRange = -1;
+        GLint pattern = -1;
     } _lit;
     struct QuadUniforms {
         GLint viewProjection = -1, right = -1, up = -1, softness = -1, eye = -1, fog = -1, fogRange = -1;

@@ -133,13 +133,14 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
     // A soft shadow on the ground under small things (characters, tufts); big ones carry their own.
     auto blobUnder = [&](const Renderer& r, const Vector3& centre, float halfHeight, float radius) {
         if (physics == nullptr || !r.CastShadows() || radius > 1.5f || radius <= 0) return;
+        // From the centre: a ray that starts inside its own (convex) collider does not hit it, and the
+        // bottom of a resting thing is exactly on the ground.
         RaycastHit hit;
-        const Vector3 from = centre - Vector3(0, halfHeight + 0.05f, 0);
-        if (!physics->Raycast(from, Vector3(0, -1, 0), hit, 25.0f, ~0, false)) return;
-        const float fade = 1.0f - std::clamp(hit.distance / 10.0f, 0.0f, 1.0f);
+        if (!physics->Raycast(centre, Vector3(0, -1, 0), hit, 25.0f, ~0, false)) return;
+        const float fade = 1.0f - std::clamp((hit.distance - halfHeight) / 10.0f, 0.0f, 1.0f);
         if (fade <= 0.02f) return;
-        _blobs.push_back({{hit.point.x, hit.point.y + 0.03f, hit.point.z}, radius * 2.6f * (0.6f + 0.4f * fade),
-                          {0.05f, 0.07f, 0.12f, 0.38f * fade}});
+        _blobs.push_back({{hit.point.x, hit.point.y + 0.03f, hit.point.z}, radius * 3.2f * (0.6f + 0.4f * fade),
+                          {0.05f, 0.07f, 0.12f, 0.5f * fade}});
     };
     for (Renderer* r : scene.FindObjectsOfType<Renderer>()) {
         if (!r->Enabled()) continue;
@@ -172,8 +173,11 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
         case RenderShape::Kind::Mesh: {
             const CachedMesh* cached = MeshFor(shape.mesh);
             if (cached == nullptr) break;
-            for (size_t i = 0; i < cached->slots.size(); ++i) _renderer.DrawMesh(cached->slots[i], object, colourOf(i));
             const Vector3 size = cached->max - cached->min;
+            const bool ground = std::max(size.x * std::fabs(scale.x), size.z * std::fabs(scale.z)) > 6.0f;
+            for (size_t i = 0; i < cached->slots.size(); ++i) {
+                _renderer.DrawMesh(cached->slots[i], object, colourOf(i), ground);
+            }
             blobUnder(*r, t.TransformPoint((cached->min + cached->max) * 0.5f), size.y * 0.5f * std::fabs(scale.y),
                       std::max(size.x * std::fabs(scale.x), size.z * std::fabs(scale.z)) * 0.5f);
             break;
