@@ -43,6 +43,7 @@ struct PhysicsBody {
 	Vector3 lastPosition;
 	Quaternion lastRotation;
 	Vector3 lastScale;
+	bool removed = false; // out of the world; memory kept until no notification is running
 
 	btCollisionShape* Shape() const { return shapes.back().get(); }
 	Collider* ColliderAt(int child) const {
@@ -63,6 +64,8 @@ struct PhysicsWorld::Impl {
 	btSequentialImpulseConstraintSolver solver;
 	btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
 	std::vector<std::unique_ptr<PhysicsBody>> bodies; // creation order
+	std::vector<std::unique_ptr<PhysicsBody>> doomed; // removed while notifications may hold them
+	int dispatching = 0;
 	std::vector<Ref<GameObject>> dirty;
 	uint64_t nextId = 1;
 
@@ -149,7 +152,12 @@ void PhysicsWorld::Forget(GameObject& object) {
 			}
 		}
 		_impl->world.removeRigidBody(b.body.get());
+		b.removed = true;
+		_impl->doomed.push_back(std::move(*it));
 		it = bodies.erase(it);
+	}
+	if (_impl->dispatching == 0) {
+		_impl->doomed.clear();
 	}
 }
 
@@ -537,11 +545,21 @@ void PhysicsWorld::DispatchContacts() {
 	}
 	_impl->touching.swap(now);
 
+	// Handlers may disable or destroy bodies (and so free manifolds): what is gone is skipped.
+	++_impl->dispatching;
 	for (const Began& e : began) {
-		Deliver(*e.a, *e.b, e.manifold, true);
+		if (!e.a->removed && !e.b->removed) {
+			Deliver(*e.a, *e.b, e.manifold, true);
+		}
 	}
 	for (const Impl::PairState& e : ended) {
-		Deliver(*e.a, *e.b, nullptr, false);
+		if (!e.a->removed && !e.b->removed) {
+			Deliver(*e.a, *e.b, nullptr, false);
+		}
+	}
+	--_impl->dispatching;
+	if (_impl->dispatching == 0) {
+		_impl->doomed.clear();
 	}
 }
 

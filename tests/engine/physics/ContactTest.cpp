@@ -164,3 +164,40 @@ TEST(Contacts, TriggersNeedABodyOnOneSide) {
 		EXPECT_NE(e.other, "self");
 	}
 }
+
+TEST(Contacts, HandlersMayRemoveBodiesAtOnce) {
+	// A ball between two others touches both in the same step; the left one's handler removes it
+	// at once, while the other contact of the middle ball is still to be told.
+	struct Wrecker : Component {
+		bool deactivate = false;
+		void OnCollisionEnter(const Collision& c) override {
+			if (c.gameObject == nullptr || c.gameObject->Name() != "middle") {
+				return;
+			}
+			if (deactivate) {
+				c.gameObject->SetActive(false);
+			} else {
+				GetScene().DestroyImmediate(c.gameObject);
+			}
+		}
+	};
+	for (const bool deactivate : {false, true}) {
+		Engine engine(QuietPhysicsConfig());
+		PhysicsWorld::Of(engine).SetGravity(Vector3::Zero());
+		GameObject& left = MakeBall(engine, "left", {-0.98f, 0, 0});
+		GameObject& middle = MakeBall(engine, "middle", {0, 0, 0});
+		GameObject& right = MakeBall(engine, "right", {0.98f, 0, 0});
+		left.AddComponent<Wrecker>().deactivate = deactivate;
+		middle.AddComponent<ContactLog>();
+		auto& rightLog = right.AddComponent<ContactLog>();
+		Ref<GameObject> middleRef(middle);
+		for (int i = 0; i < 5; ++i) {
+			engine.Frame(0.02);
+		}
+		EXPECT_TRUE(deactivate ? !middle.ActiveInHierarchy() : !middleRef) << deactivate;
+		// The right ball heard of the middle one at most once, and of nothing else.
+		EXPECT_LE(rightLog.Count("enter"), 1) << deactivate;
+		EXPECT_EQ(rightLog.Count("exit"), 0) << deactivate;
+		EXPECT_EQ(PhysicsWorld::Of(engine).BodyCount(), 2) << deactivate;
+	}
+}
