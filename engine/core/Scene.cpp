@@ -474,8 +474,11 @@ void Scene::QuitAll() {
 }
 
 void Scene::DestroyAll() {
-	for (GameObject* root : RootObjects()) {
-		DestroyImmediate(root);
+	// Destruction handlers may create objects; those go too (a few rounds at most).
+	for (int round = 0; round < 8 && !_objects.empty(); ++round) {
+		for (GameObject* root : RootObjects()) {
+			DestroyImmediate(root);
+		}
 	}
 	_pendingDestroy.clear();
 	_pendingComponentDestroy.clear();
