@@ -68,7 +68,7 @@ void ParticleField::Update(const std::vector<ParticleSystem*>& systems, float dt
             if (system->IsPlaying()) Emit(*system, d.burstCount);
         }
         if (system->IsPlaying() && d.emissionRate > 0) {
-            e.pending += d.emissionRate * dt;
+            e.pending = std::min(e.pending + d.emissionRate * dt, static_cast<float>(kMaxPerEmit));
             const int n = static_cast<int>(e.pending);
             e.pending -= static_cast<float>(n);
             Emit(*system, n);

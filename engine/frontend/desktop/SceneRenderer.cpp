@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/Animator.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
@@ -25,6 +26,26 @@ Mat4 ObjectMatrix(const Transform& t) {
 
 Rgba Mix(Rgba a, Rgba b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// What the animator's state looks like on a round character: a hop for a win, a squash while
+// charging. Only the picture moves; the body stays where physics has it.
+Mat4 AnimatedPose(const Animator& animator, float halfHeight) {
+    const std::string& state = animator.CurrentState();
+    const float t = animator.StateTime();
+    const Vector3 at = animator.GetTransform().Position();
+    if (state == "Win") {
+        const float hop = std::fabs(std::sin(t * 5.5f)) * halfHeight * 1.1f;
+        return Mat4::Translation({0, hop, 0});
+    }
+    if (state == "Charge") {
+        const float k = std::min(1.0f, t / 0.6f);
+        const float sy = 1.0f - 0.16f * k, sxz = 1.0f + 0.08f * k;
+        // Squash about the point under the character, so it stays on the ground.
+        const Vec3f foot{at.x, at.y - halfHeight, at.z};
+        return Mat4::Translation(foot) * Mat4::Scale({sxz, sy, sxz}) * Mat4::Translation({-foot.x, -foot.y, -foot.z});
+    }
+    return Mat4::Identity();
 }
 
 } // namespace
@@ -151,8 +172,11 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
             return materials.empty() ? Rgba{0.8f, 0.8f, 0.8f, 1} : Rgba{0, 0, 0, 0};
         };
         const Transform& t = r->GetTransform();
-        const Mat4 object = ObjectMatrix(t);
+        Mat4 object = ObjectMatrix(t);
         const Vector3 scale = t.LossyScale();
+        if (const Animator* animator = r->GetComponent<Animator>(); animator != nullptr && animator->Enabled()) {
+            object = AnimatedPose(*animator, std::fabs(scale.y) * 0.5f) * object;
+        }
         const float maxScale = std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
         switch (shape.kind) {
         case RenderShape::Kind::Sphere: {

@@ -205,6 +205,26 @@ TEST_F(DesktopFrontendTest, PushedMouseClickPressesTheButtonOnce) {
     EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(DesktopFrontendTest, ATapOnATouchScreenPressesTheButton) {
+    ASSERT_TRUE(frontend.RunFrames(2, 1.0 / 60));
+    float x = 0, y = 0;
+    ASSERT_TRUE(frontend.WindowPointOf(*button->GetGameObject().GetComponent<RectTransform>(), &x, &y));
+    int w = 0, h = 0;
+    frontend.Window().WindowSize(&w, &h);
+    SDL_Event e{};
+    e.type = SDL_FINGERDOWN;
+    e.tfinger.fingerId = 12345;
+    e.tfinger.x = x / w;
+    e.tfinger.y = y / h;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(frontend.RunFrame(1.0 / 60));
+    EXPECT_TRUE(engine.GetInput().PointerHeld());
+    e.type = SDL_FINGERUP;
+    SDL_PushEvent(&e);
+    ASSERT_TRUE(frontend.RunFrames(2, 1.0 / 60));
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(DesktopFrontendTest, NameFieldTakesTypedTextAndEndsOnEnter) {
     ASSERT_TRUE(frontend.RunFrames(2, 1.0 / 60));
     float x = 0, y = 0;
