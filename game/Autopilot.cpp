@@ -3,6 +3,8 @@
 #include <limits>
 
 #include "engine/core/Engine.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "game/Arena.h"
 #include "game/Enemy.h"
 #include "game/Game.h"
 #include "game/Player.h"
@@ -16,6 +18,29 @@ namespace {
 // Pixels between the press and the pointer: any distance steers the same, this one is easy to read.
 constexpr float STICK_PIXELS = 200.0f;
 constexpr float DASH_DISTANCE = 4.5f;
+
+// Whether there is island under the point: the first thing below it that is not a character is the arena's
+// ground (a hole's volume or nothing at all means a fall).
+bool GroundAt(engine::Engine &engine, const Vector3 &point) {
+    const Vector3 from(point.x, 3, point.z);
+    for (const engine::RaycastHit &hit : engine::PhysicsWorld::Of(engine).RaycastAll(from, Vector3::Down(), 10)) {
+        if (hit.gameObject == nullptr || hit.gameObject->GetComponentInParent<CharacterController>() != nullptr) {
+            continue;
+        }
+        return hit.gameObject->GetComponentInParent<Arena>() != nullptr && !hit.gameObject->CompareTag("Hole");
+    }
+    return false;
+}
+
+// Clear ground all the way along the direction.
+bool ClearAhead(engine::Engine &engine, const Vector3 &from, const Vector3 &direction, float distance) {
+    for (float d = 0.75f; d <= distance; d += 0.75f) {
+        if (!GroundAt(engine, from + direction * d)) {
+            return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 Autopilot::Autopilot(uint64_t seed) : _random(seed) {}
@@ -68,7 +93,14 @@ void Autopilot::Step(engine::Engine &engine) {
     }
     Vector3 toward = target != nullptr ? target->GetTransform().Position() - at : Vector3::Zero();
     toward.y = 0;
-    const Vector3 direction = toward.Normalized();
+    Vector3 direction = toward.Normalized();
+    // Going that way would run off the island: back to the middle first.
+    const bool clear = direction != Vector3::Zero() && ClearAhead(engine, at, direction, 2.25f);
+    if (!clear) {
+        Vector3 home = Vector3::Zero() - at;
+        home.y = 0;
+        direction = home.Normalized();
+    }
     if (direction != Vector3::Zero()) {
         // Screen up is world forward.
         engine.GetInput().FeedMousePosition(_centre + Vector2(direction.x, direction.z) * STICK_PIXELS);
@@ -77,7 +109,9 @@ void Autopilot::Step(engine::Engine &engine) {
         return;
     }
     const bool facing = Vector3::Dot(player->GetTransform().Forward(), direction) > 0.9f;
-    if ((target != nullptr && best < DASH_DISTANCE && facing) || now >= _giveUpAt) {
+    const bool dash = target != nullptr && clear && best < DASH_DISTANCE && facing;
+    // Holding on steers; letting go near nobody only drives straight on, so that waits for a clear way.
+    if (dash || (now >= _giveUpAt && ClearAhead(engine, at, player->GetTransform().Forward(), 3.0f))) {
         Release(engine);
         _nextPressAt = now + _random.Range(0.1f, 0.3f);
     }

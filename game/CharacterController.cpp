@@ -118,10 +118,12 @@ void CharacterController::StopParticles(engine::GameObject *object) {
 
 void CharacterController::Update() {
     if (IsFalling()) {
+        restingSince = -1;
         if (!addForce) {
             return;
         }
         addForce = false;
+        fell = true;
         StopParticles(footprintsFX.Get());
         if (anim) {
             anim->Play(FALL);
@@ -130,6 +132,18 @@ void CharacterController::Update() {
             engine::GameObject *parent = fallingFXLocation ? fallingFXLocation.Get() : &GetGameObject();
             GetScene().Instantiate(fallingFXTemplate, parent, false);
         }
+    }
+    if (fell && !addForce && Recovered()) {
+        // It started to fall but came to rest on the island again (a ball skimming a hole's corner):
+        // left stopped, it would stand there for good and the level could never end.
+        fell = false;
+        SetAddForce(true);
+        if (footprintsFX) {
+            for (engine::ParticleSystem *ps : footprintsFX->GetComponentsInChildren<engine::ParticleSystem>(true)) {
+                ps->Play();
+            }
+        }
+        OnLanded();
     }
     if (addForce) {
         const float factor = GetEngine().GetTime().DeltaTime() * 10.0f;
@@ -140,6 +154,19 @@ void CharacterController::Update() {
         }
         uiObjectOffset = Vector3::Lerp(uiObjectOffset, newUiOffset, factor);
     }
+}
+
+bool CharacterController::Recovered() {
+    const engine::Rigidbody *body = Body();
+    if (body == nullptr || std::fabs(body->Velocity().y) > 0.01f) {
+        restingSince = -1;
+        return false;
+    }
+    const double now = Now();
+    if (restingSince < 0) {
+        restingSince = now;
+    }
+    return now - restingSince >= RECOVERY_SECONDS;
 }
 
 void CharacterController::MouseDown() {
@@ -192,6 +219,7 @@ void CharacterController::OnEnemyKilled() {
 
 void CharacterController::OnWinning() {
     addForce = false;
+    fell = false;
     if (anim) {
         anim->Play(WIN);
     }
@@ -291,9 +319,10 @@ void CharacterController::OnCollisionEnter(const engine::Collision &collision) {
         }
     }
     if (engine::Rigidbody *otherBody = other->Body()) {
-        // Characters never move upward: a push only carries the level and downward part of the normal.
+        // The push stays level: a tilted contact (one character grown taller, or a few millimetres lower
+        // in the ground) must not throw anyone up or press them down, which would read as a fall.
         Vector3 push = -n * impulse;
-        push.y = std::min(push.y, 0.0f);
+        push.y = 0;
         otherBody->AddForce(push, engine::ForceMode::VelocityChange);
     }
 }

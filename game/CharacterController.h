@@ -29,6 +29,8 @@ public:
     static constexpr const char *CHARGE = "Charge";
     static constexpr const char *WIN = "Win";
     static constexpr const char *TO_RUN = "ToRun";
+    // A character that started to fall and then lay still on the island this long runs again.
+    static constexpr double RECOVERY_SECONDS = 0.5;
 
     CharacterController();
 
@@ -88,6 +90,9 @@ public:
 
 protected:
     double Now() const;
+    // Back on its feet after a fall that ended on the island.
+    virtual void OnLanded() {}
+    bool Recovered();
     // Stops every particle system under the object.
     static void StopParticles(engine::GameObject *object);
 
@@ -108,6 +113,9 @@ protected:
     bool isCharging = false;
     // Speed going into the current physics step (the hitter rule compares the speeds before the contact).
     float speedBeforeStep = 0;
+    // Its drive was turned off by a fall (not by a win or the level's start).
+    bool fell = false;
+    double restingSince = -1;
     engine::Ref<engine::GameObject> footprintsFX;
     engine::Ref<engine::GameObject> chargeFX;
     engine::Vector3 newScale = engine::Vector3::One();

@@ -212,8 +212,10 @@ void AddQuad(engine::Mesh &mesh, std::vector<uint32_t> &indices, const Vector3 &
     }
 }
 
-// The island: a grass top (slot 0) over cliff sides (slot 1) wherever ground meets air or a hole.
-std::shared_ptr<engine::Mesh> IslandMesh(const ArenaMap &map) {
+// The island: a grass top (slot 0) over cliff sides (slot 1) wherever ground meets air or a hole. The
+// collider takes the top alone: a character is either on it or falling, and the cliffs' convex edges
+// would only bump balls rolling close to a hole.
+std::shared_ptr<engine::Mesh> IslandMesh(const ArenaMap &map, bool withCliffs) {
     auto mesh = std::make_shared<engine::Mesh>();
     mesh->name = map.name + " Island";
     std::vector<uint32_t> top, sides;
@@ -234,7 +236,7 @@ std::shared_ptr<engine::Mesh> IslandMesh(const ArenaMap &map) {
             const Side around[] = {{-1, 0, Vector3::Forward()}, {1, 0, Vector3::Back()}, {0, -1, Vector3::Left()},
                                    {0, 1, Vector3::Right()}};
             for (const Side &s : around) {
-                if (ArenaMap::Ground(map.At(r + s.dr, c + s.dc))) {
+                if (!withCliffs || ArenaMap::Ground(map.At(r + s.dr, c + s.dc))) {
                     continue;
                 }
                 const Vector3 centre = o + s.n * h;
@@ -249,6 +251,10 @@ std::shared_ptr<engine::Mesh> IslandMesh(const ArenaMap &map) {
     mesh->indices = top;
     mesh->indices.insert(mesh->indices.end(), sides.begin(), sides.end());
     mesh->subMeshes = {grass, cliff};
+    if (!withCliffs) {
+        mesh->name = map.name + " Ground";
+        mesh->subMeshes = {grass};
+    }
     return mesh;
 }
 
@@ -257,6 +263,7 @@ struct Content {
     json game, character, ui;
     std::vector<ArenaMap> arenas;
     std::vector<std::shared_ptr<engine::Mesh>> islandMeshes;
+    std::vector<std::shared_ptr<engine::Mesh>> groundMeshes;
     std::vector<SpritePtr> flags;
     SpritePtr playerFlag;
     MaterialPtr grass, cliff;
@@ -484,7 +491,7 @@ void BuildArena(GameObject &root, const Content &content, size_t index) {
     renderer.SetShape(engine::RenderShape::FromMesh(mesh));
     renderer.SetSharedMaterials({content.grass, content.cliff});
     engine::MeshCollider &ground = root.AddComponent<engine::MeshCollider>();
-    ground.SetMesh(mesh);
+    ground.SetMesh(content.groundMeshes[index]);
     ground.SetFriction(content.character.at("friction").get<float>());
     Arena &arena = root.AddComponent<Arena>();
 
@@ -810,7 +817,8 @@ bool GameContent::Register(engine::Engine &engine, const engine::Resources &reso
     content->characterSlots[3] = std::make_shared<engine::Material>("CharacterArmour", Color::Gray());
     content->characterMesh = CharacterMesh(content->character.at("radius").get<float>());
     for (const ArenaMap &map : content->arenas) {
-        content->islandMeshes.push_back(IslandMesh(map));
+        content->islandMeshes.push_back(IslandMesh(map, true));
+        content->groundMeshes.push_back(IslandMesh(map, false));
     }
     content->plain = PlainSprite("White", Color::White());
     content->slotLoaded = PlainSprite("Slot Loaded", content->UiColour("slotLoaded"));

@@ -4,6 +4,7 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/ui/Image.h"
 #include "game/Game.h"
+#include "game/GameCamera.h"
 
 namespace game {
 
@@ -53,6 +54,13 @@ void Player::Update() {
         if (Game *game = Singleton::Get<Game>()) {
             game->OnPlayerFalling();
         }
+    }
+}
+
+void Player::OnLanded() {
+    // The camera let go when the fall began.
+    if (Game *game = Singleton::Get<Game>(); game != nullptr && game->gameCamera) {
+        game->gameCamera->StartFollowingObject(&GetGameObject());
     }
 }
 

@@ -24,6 +24,9 @@ public:
     void FixedUpdate() override;
     void Update() override;
 
+protected:
+    void OnLanded() override;
+
 private:
     engine::Vector3 initialJoystickPosition;
 };

@@ -33,6 +33,10 @@ void SmoothContacts::Apply(engine::Engine &engine) {
     physics.SyncTransforms();
     btDiscreteDynamicsWorld &world = physics.BulletWorld();
     gContactAddedCallback = AdjustContact;
+    // Every penetration is undone by moving the bodies apart, never by giving them speed: a ball pressed
+    // a little into the ground (or grown into it) must not pop up and then drop, which reads as a fall.
+    world.getSolverInfo().m_splitImpulse = true;
+    world.getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
     std::set<const btCollisionShape *> live;
     for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
         live.insert(world.getCollisionObjectArray()[i]->getCollisionShape());
