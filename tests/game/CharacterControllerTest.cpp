@@ -163,6 +163,27 @@ TEST(CharacterControllerTest, AFallTurnsTheDriveOffForGoodAndPlaysFall) {
     EXPECT_EQ(c.anim->CurrentState(), CharacterController::FALL);
 }
 
+TEST(CharacterControllerTest, AFallThatEndsOnTheIslandGivesTheDriveBackButAWinDoesNot) {
+    CharacterWorld world;
+    CharacterController &c = world.Add("Skimmer", Vector3(0, 1.5f, 0), 0);
+    world.Frames(1);
+    c.SetAddForce(true);
+    // A short drop back onto the floor.
+    world.Frames(3);
+    EXPECT_FALSE(c.AddForce());
+    EXPECT_EQ(c.anim->CurrentState(), CharacterController::FALL);
+    world.Frames(20);
+    EXPECT_FALSE(c.AddForce()) << "lying still for less than the recovery time";
+    world.Frames(30);
+    EXPECT_TRUE(c.AddForce());
+    EXPECT_EQ(c.anim->CurrentState(), CharacterController::RUN);
+
+    c.OnWinning();
+    world.Frames(60);
+    EXPECT_FALSE(c.AddForce());
+    EXPECT_EQ(c.anim->CurrentState(), CharacterController::WIN);
+}
+
 TEST(CharacterControllerTest, ChargeAndDashEdgeCases) {
     CharacterWorld world;
     CharacterController &c = world.Add("Dasher", Vector3(0, 0.5f, 0), 0);

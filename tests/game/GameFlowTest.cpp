@@ -192,6 +192,39 @@ TEST(GameFlowTest, ContinueGivesANewPlayerWithTheSizeEarned) {
     EXPECT_EQ(game.TotalKills(), 1) << "the loss counted the kill";
 }
 
+TEST(GameFlowTest, AFullDashNearTheEdgeThrowsABotOffWithinSeconds) {
+    GameWorld world("dash-edge");
+    world.Start();
+    Game &game = world.GetGame();
+    StartLevel(world);
+    Player *player = game.GetPlayer();
+    // Everyone but one bot far away; the player charges facing +x.
+    for (size_t i = 1; i < game.Enemies().size(); ++i) {
+        game.Enemies()[i]->GetTransform().SetPosition(engine::Vector3(80.0f + 3 * i, 0.5f, 80));
+    }
+    const engine::Vector2 centre(540, 960);
+    world.frontend->PointerDown(centre);
+    world.frontend->PointerMove(centre + engine::Vector2(200, 0), 1);
+    world.Run(1.1f);
+    ASSERT_FLOAT_EQ(player->GetCharge(), 1);
+    // Meadow's middle row runs to x = 10: the bot stands 3 units from the edge, the player 2 behind it.
+    engine::GameObject *bot = game.Enemies()[0].Get();
+    bot->GetTransform().SetPosition(engine::Vector3(7, 0.5f, 0));
+    bot->GetComponent<engine::Rigidbody>()->SetVelocity(engine::Vector3::Zero());
+    player->GetTransform().SetPosition(engine::Vector3(5, 0.5f, 0));
+    world.frontend->PointerUp(centre + engine::Vector2(200, 0));
+    const double start = world.engine->GetTime().RealtimeSinceStartup();
+    const bool off = world.frontend->RunUntil(
+        [&game, bot]() {
+            return std::none_of(game.Enemies().begin(), game.Enemies().end(),
+                                [bot](const engine::Ref<engine::GameObject> &e) { return e.Get() == bot; });
+        },
+        60 * 5);
+    EXPECT_TRUE(off);
+    EXPECT_LT(world.engine->GetTime().RealtimeSinceStartup() - start, 3.0);
+    EXPECT_EQ(game.Kills(), 1);
+}
+
 TEST(GameFlowTest, RankTitlesAndRankedLevels) {
     const std::vector<std::string> ranks = {"A", "B", "C", "D", "E"};
     struct Row {
