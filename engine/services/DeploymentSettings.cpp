@@ -127,9 +127,24 @@ std::optional<DeploymentSettings> DeploymentSettings::FromJson(nlohmann::json va
     }
     const auto opener = values.find("walletOpener");
     if (opener != values.end() && opener->is_object()) {
-        const std::string kind = opener->value("kind", std::string("system"));
+        // Every member is checked whatever the kind, so WalletOpener() can read them as they are.
+        const auto kindValue = opener->find("kind");
         const auto argv = opener->find("argv");
         const auto url = opener->find("url");
+        const bool hasKind = kindValue != opener->end() && !kindValue->is_null();
+        if (hasKind && !kindValue->is_string()) {
+            SetError(error, "settings: \"walletOpener\" kind must be \"system\", \"http\" or \"command\"");
+            return std::nullopt;
+        }
+        if (url != opener->end() && !url->is_null() && !url->is_string()) {
+            SetError(error, "settings: \"walletOpener\" \"url\" must be a text");
+            return std::nullopt;
+        }
+        if (argv != opener->end() && !argv->is_null() && !Matches(*argv, Kind::TextList)) {
+            SetError(error, "settings: \"walletOpener\" \"argv\" must be an array of texts");
+            return std::nullopt;
+        }
+        const std::string kind = hasKind ? kindValue->get<std::string>() : std::string("system");
         if (kind == "http" && (url == opener->end() || !url->is_string() || url->get<std::string>().empty())) {
             SetError(error, "settings: \"walletOpener\" of kind \"http\" needs a \"url\" text");
             return std::nullopt;
@@ -195,11 +210,18 @@ WalletOpenerSettings DeploymentSettings::WalletOpener() const {
     if (!value.is_object()) {
         return opener;
     }
-    opener.kind = value.value("kind", std::string("system"));
-    opener.url = value.value("url", std::string());
+    // FromJson() refused members of another type; null stands for a missing member.
+    if (const auto kind = value.find("kind"); kind != value.end() && kind->is_string()) {
+        opener.kind = kind->get<std::string>();
+    }
+    if (const auto url = value.find("url"); url != value.end() && url->is_string()) {
+        opener.url = url->get<std::string>();
+    }
     if (const auto argv = value.find("argv"); argv != value.end() && argv->is_array()) {
         for (const auto& item : *argv) {
-            opener.argv.push_back(item.get<std::string>());
+            if (item.is_string()) {
+                opener.argv.push_back(item.get<std::string>());
+            }
         }
     }
     return opener;

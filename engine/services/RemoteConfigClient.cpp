@@ -1,6 +1,8 @@
 #include "engine/services/RemoteConfigClient.h"
 
+#include <cctype>
 #include <charconv>
+#include <cstdint>
 
 #include "engine/services/WebClient.h"
 
@@ -33,11 +35,26 @@ bool ConfigValue::BooleanValue() const {
 }
 
 int64_t ConfigValue::LongValue() const {
+    // Numbers beyond 64 bits saturate: a server value must not wrap or leave the representable range.
+    if (_value.is_number_unsigned()) {
+        const uint64_t number = _value.get<uint64_t>();
+        return number > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(number);
+    }
     if (_value.is_number_integer()) {
         return _value.get<int64_t>();
     }
     if (_value.is_number_float()) {
-        return static_cast<int64_t>(_value.get<double>());
+        const double number = _value.get<double>();
+        if (number != number) {
+            return 0;
+        }
+        if (number >= 9223372036854775807.0) {
+            return INT64_MAX;
+        }
+        if (number <= -9223372036854775808.0) {
+            return INT64_MIN;
+        }
+        return static_cast<int64_t>(number);
     }
     if (_value.is_boolean()) {
         return _value.get<bool>() ? 1 : 0;
@@ -79,6 +96,45 @@ std::string ConfigValue::StringValue() const {
 
 RemoteConfigClient::RemoteConfigClient(Options options, WebClient& web) : _options(std::move(options)), _web(web) {}
 
+bool RemoteConfigClient::ParseAnswer(std::string_view text, nlohmann::json* parameters, int64_t* version,
+                                     std::string* error) {
+    const auto fail = [error](std::string reason) {
+        if (error != nullptr) {
+            *error = std::move(reason);
+        }
+        return false;
+    };
+    nlohmann::json answer;
+    try {
+        answer = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& e) {
+        return fail(std::string("the answer is not valid JSON: ") + e.what());
+    }
+    if (!answer.is_object()) {
+        return fail("the answer has no \"parameters\" object");
+    }
+    const auto found = answer.find("parameters");
+    if (found == answer.end() || !found->is_object()) {
+        return fail("the answer has no \"parameters\" object");
+    }
+    int64_t number = 0;
+    if (const auto given = answer.find("version"); given != answer.end() && !given->is_null()) {
+        const bool fits = given->is_number_unsigned() ? given->get<uint64_t>() <= static_cast<uint64_t>(INT64_MAX)
+                                                      : given->is_number_integer();
+        if (!fits) {
+            return fail("the answer's \"version\" must be a 64-bit integer");
+        }
+        number = given->get<int64_t>();
+    }
+    if (parameters != nullptr) {
+        *parameters = std::move(*found);
+    }
+    if (version != nullptr) {
+        *version = number;
+    }
+    return true;
+}
+
 RemoteConfigClient::DependencyStatus RemoteConfigClient::CheckDependencies() const {
     if (_options.url.empty()) {
         return DependencyStatus::UnavailableMissing;
@@ -109,18 +165,15 @@ void RemoteConfigClient::Fetch(std::function<void(bool success)> done) {
         if (!request.Succeeded()) {
             _options.log.Warning("remote config: fetch failed: " + request.Error());
         } else {
-            try {
-                const nlohmann::json answer = nlohmann::json::parse(request.Text());
-                const auto parameters = answer.find("parameters");
-                if (!answer.is_object() || parameters == answer.end() || !parameters->is_object()) {
-                    _options.log.Warning("remote config: the answer has no \"parameters\" object");
-                } else {
-                    _fetched = *parameters;
-                    _fetchedVersion = answer.value("version", int64_t{0});
-                    ok = true;
-                }
-            } catch (const nlohmann::json::exception& e) {
-                _options.log.Warning(std::string("remote config: the answer is not valid JSON: ") + e.what());
+            nlohmann::json parameters;
+            int64_t version = 0;
+            std::string reason;
+            if (!ParseAnswer(request.Text(), &parameters, &version, &reason)) {
+                _options.log.Warning("remote config: " + reason);
+            } else {
+                _fetched = std::move(parameters);
+                _fetchedVersion = version;
+                ok = true;
             }
         }
         if (done) {

@@ -49,6 +49,10 @@ public:
 
     RemoteConfigClient(Options options, WebClient& web);
 
+    // Reads a remote configuration answer: the "parameters" object and the "version" (0 when
+    // absent). False, with the reason, when the text is not such an answer; outputs may be null.
+    static bool ParseAnswer(std::string_view text, nlohmann::json* parameters, int64_t* version, std::string* error);
+
     // Available when the configuration address is an http or https URL.
     DependencyStatus CheckDependencies() const;
     void SetDefaults(const nlohmann::json& defaults);

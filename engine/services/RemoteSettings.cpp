@@ -1,5 +1,6 @@
 #include "engine/services/RemoteSettings.h"
 
+#include <cstdint>
 #include <limits>
 
 namespace engine {
@@ -37,8 +38,13 @@ void RemoteSettings::ApplyJson(const nlohmann::json& values) {
     std::map<std::string, int> ints;
     if (values.is_object()) {
         for (const auto& [key, value] : values.items()) {
-            if (value.is_number_integer() && value.get<int64_t>() >= std::numeric_limits<int>::min() &&
-                value.get<int64_t>() <= std::numeric_limits<int>::max()) {
+            // Unsigned numbers are compared as they are: beyond 63 bits they would wrap as int64.
+            if (value.is_number_unsigned()) {
+                if (value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int>::max())) {
+                    ints[key] = value.get<int>();
+                }
+            } else if (value.is_number_integer() && value.get<int64_t>() >= std::numeric_limits<int>::min() &&
+                       value.get<int64_t>() <= std::numeric_limits<int>::max()) {
                 ints[key] = value.get<int>();
             }
         }

@@ -146,12 +146,13 @@ void Services::FetchRemoteSettings() {
             log.Warning("remote settings: fetch failed: " + request.Error());
             return;
         }
-        const nlohmann::json answer = nlohmann::json::parse(request.Text(), nullptr, false);
-        if (!answer.is_object() || !answer.contains("parameters")) {
-            log.Warning("remote settings: the answer has no \"parameters\" object");
+        nlohmann::json parameters;
+        std::string reason;
+        if (!RemoteConfigClient::ParseAnswer(request.Text(), &parameters, nullptr, &reason)) {
+            log.Warning("remote settings: " + reason);
             return;
         }
-        remote->ApplyJson(answer["parameters"]);
+        remote->ApplyJson(parameters);
     });
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -141,4 +142,63 @@ TEST(RemoteConfigClientTest, DefaultsFetchAndActivate) {
 
     RemoteConfigClient offline(RemoteConfigClient::Options{}, web);
     EXPECT_EQ(offline.CheckDependencies(), RemoteConfigClient::DependencyStatus::UnavailableMissing);
+}
+
+TEST(ConfigValueTest, ConversionsOfServerValues) {
+    struct Case {
+        const char* value;
+        bool boolean;
+        int64_t number;
+        double real;
+    };
+    const Case cases[] = {
+        {"true", true, 1, 1.0},
+        {"\"on\"", true, 0, 0.0},
+        {"\"12\"", false, 12, 12.0},
+        {"2.9", true, 2, 2.9},
+        {"-7", true, -7, -7.0},
+        {"null", false, 0, 0.0},
+        {"1e300", true, INT64_MAX, 1e300},  // saturates instead of leaving the range
+        {"-1e300", true, INT64_MIN, -1e300},
+        {"18446744073709551615", true, INT64_MAX, 18446744073709551615.0},
+    };
+    for (const Case& c : cases) {
+        const ConfigValue value(nlohmann::json::parse(c.value), ConfigValueSource::Remote);
+        EXPECT_EQ(value.BooleanValue(), c.boolean) << c.value;
+        EXPECT_EQ(value.LongValue(), c.number) << c.value;
+        EXPECT_DOUBLE_EQ(value.DoubleValue(), c.real) << c.value;
+    }
+}
+
+TEST(RemoteConfigClientTest, ParseAnswer) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int64_t version;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {R"({"version": 4, "parameters": {"veyraActive": false}})", true, 4, ""},
+        {R"({"parameters": {}})", true, 0, ""},
+        {R"({"version": null, "parameters": {}})", true, 0, ""},
+        {R"({"version": 4, "parameters": )", false, 0, "not valid JSON"},
+        {"[]", false, 0, "no \"parameters\" object"},
+        {R"({"version": 5, "params": {}})", false, 0, "no \"parameters\" object"},
+        {R"({"parameters": [1]})", false, 0, "no \"parameters\" object"},
+        {R"({"version": "4", "parameters": {}})", false, 0, "\"version\" must be"},
+        {R"({"version": 1e300, "parameters": {}})", false, 0, "\"version\" must be"},
+        {R"({"version": 18446744073709551615, "parameters": {}})", false, 0, "\"version\" must be"},
+    };
+    for (const Case& c : cases) {
+        nlohmann::json parameters;
+        int64_t version = -1;
+        std::string reason;
+        EXPECT_EQ(RemoteConfigClient::ParseAnswer(c.text, &parameters, &version, &reason), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(version, c.version) << c.text;
+            EXPECT_TRUE(parameters.is_object()) << c.text;
+        } else {
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << c.text << " -> " << reason;
+        }
+    }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 
 #include "TestFiles.h"
 #include "engine/services/DeploymentSettings.h"
@@ -96,6 +98,9 @@ TEST(DeploymentSettingsTest, MalformedFilesGiveClearErrors) {
         {R"({"walletOpener": {"kind": "http"}})", "needs a \"url\""},
         {R"({"walletOpener": {"kind": "command", "argv": []}})", "needs a non-empty \"argv\""},
         {R"({"walletOpener": {"kind": "shell"}})", "kind must be"},
+        {R"({"walletOpener": {"kind": 1}})", "kind must be"},
+        {R"({"walletOpener": {"url": 1}})", "\"url\" must be a text"},
+        {R"({"walletOpener": {"kind": "system", "argv": [1]}})", "\"argv\" must be an array of texts"},
     };
     for (const Case& c : cases) {
         const std::string bad = temp.Write("bad.json", c.text);
@@ -134,6 +139,31 @@ TEST(RemoteSettingsTest, UpdatesNotifyOnce) {
     remote.SetInt("NumberPlaysBeforeInterstitials", 2);
     EXPECT_EQ(updates, 1);
     EXPECT_EQ(remote.GetInt("NumberPlaysBeforeInterstitials"), 2);
+}
+
+TEST(RemoteSettingsTest, TakesOnlyNumbersThatFitAnInt) {
+    struct Case {
+        const char* number;
+        std::optional<int> taken;
+    };
+    const Case cases[] = {
+        {"7", 7},
+        {"-2147483648", INT32_MIN},
+        {"2147483647", INT32_MAX},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"18446744073709551613", std::nullopt},  // would wrap to -3 through int64
+        {"3.0", std::nullopt},
+        {"\"3\"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        RemoteSettings remote;
+        remote.ApplyJson(nlohmann::json::parse(std::string(R"({"k": )") + c.number + "}"));
+        EXPECT_EQ(remote.HasKey("k"), c.taken.has_value()) << c.number;
+        if (c.taken) {
+            EXPECT_EQ(remote.GetInt("k"), *c.taken) << c.number;
+        }
+    }
 }
 
 TEST(DeviceInfoTest, AnswersAreInjectableAndAsynchronous) {
