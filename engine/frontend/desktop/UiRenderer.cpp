@@ -303,8 +303,7 @@ UiRenderer::Place UiRenderer::PlaceOf(const RectTransform& rect, const Walk& wal
     }
     // World space: the canvas faces the camera from where its object is (name labels and gauges stay
     // readable however the character under them turns); one canvas unit is the object's scale in world units.
-    const RectTransform* canvasRect = walk.canvas->GetComponent<RectTransform>();
-    const Rect local = canvasRect != nullptr ? canvasRect->GetRect() : Rect();
+    // In a world-space canvas the rectangles are relative to the canvas object's pivot.
     const Rect c = rect.CanvasRect();
     const Transform& t = walk.canvas->GetTransform();
     const Vector3 origin = t.Position();
@@ -317,8 +316,8 @@ UiRenderer::Place UiRenderer::PlaceOf(const RectTransform& rect, const Walk& wal
         return place;
     }
     const float ppu = std::sqrt((ux - ox) * (ux - ox) + (uy - oy) * (uy - oy));
-    const float cx = ox + (local.x + c.x + c.width * 0.5f) * ppu;
-    const float cy = oy - (local.y + c.y + c.height * 0.5f) * ppu;
+    const float cx = ox + (c.x + c.width * 0.5f) * ppu;
+    const float cy = oy - (c.y + c.height * 0.5f) * ppu;
     place.x0 = cx - c.width * ppu * 0.5f;
     place.x1 = cx + c.width * ppu * 0.5f;
     place.y0 = cy - c.height * ppu * 0.5f;
