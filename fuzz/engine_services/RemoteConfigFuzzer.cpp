@@ -1,13 +1,14 @@
 // Reads arbitrary bytes as the remote configuration answer ({"version": N, "parameters": {...}})
-// and hands its values to the public readers of server values: every ConfigValue conversion and
-// RemoteSettings::ApplyJson. The client keeps its own answer parse inside the fetch callback, so
-// the answer is read here with the same lenient parse. Conversions must be defined for every
-// value, and an applied remote setting must hold exactly the number the server sent.
+// through RemoteConfigClient::ParseAnswer, the reader the fetches use, and hands the values to
+// their public readers: every ConfigValue conversion and RemoteSettings::ApplyJson. A refusal
+// must say why, conversions must be defined for every value, and an applied remote setting must
+// hold exactly the number the server sent.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -33,13 +34,23 @@ bool FitsInt(const nlohmann::json& value) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const nlohmann::json answer = nlohmann::json::parse(data, data + size, nullptr, false);
-    if (answer.is_discarded()) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    nlohmann::json parameters;
+    int64_t version = 0;
+    std::string reason;
+    const bool ok = engine::RemoteConfigClient::ParseAnswer(text, &parameters, &version, &reason);
+    if (ok != engine::RemoteConfigClient::ParseAnswer(text, nullptr, nullptr, nullptr)) {
+        std::abort();  // the outputs are optional and change nothing
+    }
+    if (!ok) {
+        if (reason.empty()) {
+            std::abort();  // a refusal must say why
+        }
         return 0;
     }
-    // A bare object stands for the parameters too, so the fuzzer reaches the values sooner.
-    const auto found = answer.is_object() ? answer.find("parameters") : answer.end();
-    const nlohmann::json& parameters = found != answer.end() ? *found : answer;
+    if (!parameters.is_object()) {
+        std::abort();
+    }
 
     size_t sink = 0;
     const auto convert = [&sink](const nlohmann::json& value) {
@@ -49,12 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sink += static_cast<size_t>(config.DoubleValue() != 0.0);
         sink += config.StringValue().size();
     };
-    if (parameters.is_object() || parameters.is_array()) {
-        for (const auto& value : parameters) {
-            convert(value);
-        }
-    } else {
-        convert(parameters);
+    for (const auto& value : parameters) {
+        convert(value);
     }
 
     engine::RemoteSettings settings;
@@ -64,14 +71,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (updates != 1) {
         std::abort();  // one answer, one update
     }
-    if (parameters.is_object()) {
-        for (const auto& [key, value] : parameters.items()) {
-            const bool fits = FitsInt(value);
-            if (settings.HasKey(key) != fits || (fits && settings.GetInt(key) != value.get<int64_t>())) {
-                std::abort();
-            }
+    for (const auto& [key, value] : parameters.items()) {
+        const bool fits = FitsInt(value);
+        if (settings.HasKey(key) != fits || (fits && settings.GetInt(key) != value.get<int64_t>())) {
+            std::abort();
         }
     }
+    sink += static_cast<size_t>(version);
     volatile size_t keep = sink;
     (void)keep;
     return 0;
