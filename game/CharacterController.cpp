@@ -137,6 +137,7 @@ void CharacterController::Update() {
         // It started to fall but came to rest on the island again (a ball skimming a hole's corner):
         // left stopped, it would stand there for good and the level could never end.
         fell = false;
+        GetEngine().GetLog().Info(_characterName + " landed back on the island");
         SetAddForce(true);
         if (footprintsFX) {
             for (engine::ParticleSystem *ps : footprintsFX->GetComponentsInChildren<engine::ParticleSystem>(true)) {
