@@ -94,6 +94,8 @@ void ImGuiLayer::BuildFonts(float scale) {
     _fonts.clear();
     // Latin with its supplements: the roster's names and the player's own.
     static const ImWchar ranges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x25A0, 0x25FF, 0};
+    // Headings are short: the big sizes carry Latin-1 only, which keeps the atlas small on big windows.
+    static const ImWchar headingRanges[] = {0x0020, 0x00FF, 0};
     ImFontConfig config;
     config.OversampleH = 2;
     config.OversampleV = 1;
@@ -102,7 +104,9 @@ void ImGuiLayer::BuildFonts(float scale) {
         for (float base : kBaseSizes) {
             const float size = std::round(base * scale);
             ImFont* font = nullptr;
-            if (!file.empty()) font = io.Fonts->AddFontFromFileTTF(file.c_str(), size, &config, ranges);
+            if (!file.empty()) {
+                font = io.Fonts->AddFontFromFileTTF(file.c_str(), size, &config, base >= 64 ? headingRanges : ranges);
+            }
             if (font == nullptr) {
                 ImFontConfig fallback;
                 fallback.SizePixels = size;

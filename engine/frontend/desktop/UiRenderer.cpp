@@ -537,6 +537,18 @@ void UiRenderer::DrawField(InputField& field, const Place& place, Walk& walk) {
             }
         }
     }
+    // A centred label stays centred while it is typed into.
+    if (label != nullptr) {
+        const TextAnchor a = label->Alignment();
+        if (a == TextAnchor::UpperCenter || a == TextAnchor::MiddleCenter || a == TextAnchor::LowerCenter) {
+            const float w = font->CalcTextSizeA(px, FLT_MAX, 0, _editBuffer.c_str()).x + px * 0.3f;
+            x0 = std::max(x0, (x0 + x1 - w) * 0.5f);
+        }
+    }
+    // The field being edited gets a light ring, as a focused field does on a phone.
+    const float ring = std::min((place.y1 - place.y0) * 0.5f, 22.0f * place.pixelsPerUnit * 2.0f);
+    walk.draw->AddRect(ImVec2(place.x0 - 1, place.y0 - 1), ImVec2(place.x1 + 1, place.y1 + 1), IM_COL32(255, 255, 255, 200), ring, 0,
+                       std::max(1.5f, 3.0f * place.pixelsPerUnit));
     ImGui::SetCursorScreenPos(ImVec2(x0, (place.y0 + place.y1 - textSize.y) * 0.5f - 2));
     ImGui::PushFont(font);
     ImGui::SetWindowFontScale(px / font->FontSize);
