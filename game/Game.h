@@ -114,8 +114,10 @@ public:
     void Start() override;
     void OnDestroy() override;
 
-private:
+    // The flow's definition: "frontend" first, then the state each event leads to.
     static StateSequence<std::string> FSM(std::function<std::string()> currentEvent);
+
+private:
     void OnStateChange(const std::string &from, const std::string &to, const std::string &e);
     void InitialiseLevel();
     void SetPlayerColour(int index);

@@ -1,5 +1,7 @@
 #include "game/StateMachine.h"
 
+#include "game/Game.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -90,6 +92,35 @@ TEST(StateMachineTest, DefinitionThatEndsYieldsNoStateFromThenOn) {
     EXPECT_EQ(sm.CurrentState(), 1);
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[1], "[StateMachine] Sending invalid event to state machine: current state 1, event 8");
+}
+
+TEST(StateMachineTest, TheGameFlowTable) {
+    struct Row {
+        std::vector<std::string> path; // events that lead to the state under test
+        std::string event;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {{}, "play", "game"},           {{}, "lose", "frontend"},          {{}, "home", "frontend"},
+        {{"play"}, "lose", "loss"},     {{"play"}, "win", "win"},          {{"play"}, "home", "game"},
+        {{"play"}, "play", "game"},     {{"play", "lose"}, "home", "frontend"},
+        {{"play", "lose"}, "continue", "game"}, {{"play", "lose"}, "win", "loss"},
+        {{"play", "win"}, "home", "frontend"},  {{"play", "win"}, "lose", "win"},
+        {{"play", "win"}, "continue", "win"},
+    };
+    for (const Row &row : rows) {
+        std::vector<std::string> changes;
+        StateMachine<std::string, std::string> sm(
+            Game::FSM, [&](const std::string &f, const std::string &t, const std::string &e) { changes.push_back(f + ">" + t); });
+        for (const std::string &e : row.path) {
+            sm.SendEvent(e);
+        }
+        const std::string from = sm.CurrentState();
+        sm.SendEvent(row.event);
+        EXPECT_EQ(sm.CurrentState(), row.expected) << from << " + " << row.event;
+        ASSERT_FALSE(changes.empty());
+        EXPECT_EQ(changes.back(), from + ">" + row.expected) << "every event notifies, self-transitions too";
+    }
 }
 
 } // namespace
