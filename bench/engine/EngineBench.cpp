@@ -126,6 +126,7 @@ struct RawWorld {
 			btRigidBody::btRigidBodyConstructionInfo bi(1.0f, nullptr, &sphere, inertia);
 			bi.m_friction = 0.6f;
 			auto body = std::make_unique<btRigidBody>(bi);
+			body->setSleepingThresholds(0.1f, 0.1f);
 			body->setCcdMotionThreshold(0.25f);
 			body->setCcdSweptSphereRadius(0.2f);
 			world.addRigidBody(body.get());

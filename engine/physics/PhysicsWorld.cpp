@@ -24,6 +24,8 @@ bool Near(const Quaternion& a, const Quaternion& b) { return std::fabs(Quaternio
 
 // Pairs within this distance count as touching (points Bullet keeps slightly apart included).
 constexpr float kContactDistance = 0.01f;
+constexpr float kSleepLinear = 0.1f;  // m/s
+constexpr float kSleepAngular = 0.1f; // rad/s
 
 } // namespace
 
@@ -146,6 +148,11 @@ void PhysicsWorld::Forget(GameObject& object) {
 		}
 		for (auto p = _impl->touching.begin(); p != _impl->touching.end();) {
 			if (p->second.a == &b || p->second.b == &b) {
+				// What rested on it must not float on asleep.
+				PhysicsBody* other = p->second.a == &b ? p->second.b : p->second.a;
+				if (other->dynamic && !other->removed) {
+					other->body->activate(true);
+				}
 				p = _impl->touching.erase(p);
 			} else {
 				++p;
@@ -251,6 +258,8 @@ void PhysicsWorld::Build(GameObject& object, std::vector<Collider*> colliders, R
 		body.setLinearVelocity(Bt(rb->_velocity));
 		body.setAngularVelocity(Bt(rb->_angularVelocity));
 		ApplyConstraints(*b);
+		// Sleep only when nearly still, as slow rolls are part of the game.
+		body.setSleepingThresholds(kSleepLinear, kSleepAngular);
 		// Fast dashes must not tunnel through thin ground.
 		btVector3 center;
 		btScalar radius;

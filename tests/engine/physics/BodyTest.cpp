@@ -92,3 +92,20 @@ TEST(Bodies, ScaleAndTeleportFollowTheTransform) {
 	engine.Frame(0.02);
 	EXPECT_NEAR(ball.GetTransform().Position().x, 3.0f, 0.01f);
 }
+
+TEST(Bodies, RemovingTheGroundWakesWhatRestedOnIt) {
+	Engine engine(QuietPhysicsConfig());
+	GameObject& ground = MakeGround(engine);
+	GameObject& ball = MakeBall(engine, "ball", {0, 0.6f, 0});
+	Rigidbody& rb = *ball.GetComponent<Rigidbody>();
+	for (int i = 0; i < 400 && !rb.IsSleeping(); ++i) {
+		engine.Frame(0.02);
+	}
+	ASSERT_TRUE(rb.IsSleeping());
+	ground.SetActive(false);
+	for (int i = 0; i < 25; ++i) {
+		engine.Frame(0.02);
+	}
+	EXPECT_LT(ball.GetTransform().Position().y, -0.5f);
+	EXPECT_FALSE(rb.IsSleeping());
+}
