@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -252,6 +253,20 @@ TEST_F(DesktopFrontendTest, NameFieldTakesTypedTextAndEndsOnEnter) {
     ASSERT_TRUE(frontend.RunFrames(3, 1.0 / 60));
     EXPECT_FALSE(field->IsFocused());
     EXPECT_EQ(submitted, "Zoë");
+}
+
+TEST_F(DesktopFrontendTest, RunKeepsToTheTargetFrameRateAndEndsWhenTheGameQuits) {
+    engine.SetTargetFrameRate(60);
+    frontend.SetAutopilot([](Engine& e, int frame) {
+        if (frame == 6) e.RequestQuit();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    frontend.Run();
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(frontend.FramesRun(), 7);
+    EXPECT_TRUE(engine.HasQuit());
+    // Seven frames at 60 per second take at least six frame times, vsync or not.
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 90);
 }
 
 TEST_F(DesktopFrontendTest, ResizingKeepsTheScreenAndTheUiInStep) {
