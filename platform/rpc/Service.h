@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -18,6 +19,126 @@ namespace Solvo::Platform::VQClient {
 // The backend service: four calls, one message each way per call.
 class Service {
 public:
+    // Arguments records, one per call; the client sets every argument.
+    class loginArgs {
+    public:
+        struct Isset {
+            bool req = false;
+        };
+        Isset isset;
+        void SetReq(std::optional<LoginRequest> value);
+        void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
+
+    private:
+        std::optional<LoginRequest> _req;
+    };
+
+    class trackEventsArgs {
+    public:
+        struct Isset {
+            bool sessionID = false;
+            bool events = false;
+        };
+        Isset isset;
+        void SetSessionID(std::optional<std::string> value);
+        // Kept by reference: the record lives only while the call writes it.
+        void SetEvents(const std::vector<AnalyticsEvent>* value);
+        void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
+
+    private:
+        std::optional<std::string> _sessionID;
+        const std::vector<AnalyticsEvent>* _events = nullptr;
+    };
+
+    class getTokenBalanceArgs {
+    public:
+        struct Isset {
+            bool sessionID = false;
+            bool walletAddr = false;
+            bool nftID = false;
+        };
+        Isset isset;
+        void SetSessionID(std::optional<std::string> value);
+        void SetWalletAddr(std::optional<std::string> value);
+        void SetNftID(std::optional<std::string> value);
+        void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
+
+    private:
+        std::optional<std::string> _sessionID;
+        std::optional<std::string> _walletAddr;
+        std::optional<std::string> _nftID;
+    };
+
+    class getRewardingWindowArgs {
+    public:
+        struct Isset {
+            bool sessionID = false;
+            bool nftID = false;
+        };
+        Isset isset;
+        void SetSessionID(std::optional<std::string> value);
+        void SetNftID(std::optional<std::string> value);
+        void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
+
+    private:
+        std::optional<std::string> _sessionID;
+        std::optional<std::string> _nftID;
+    };
+
+    // Result records: field 0 is the return value, field 1 the service error.
+    struct ResultIsset {
+        bool success = false;
+        bool error = false;
+    };
+
+    class loginResult {
+    public:
+        ResultIsset isset;
+        const LoginResponse& Success() const { return _success; }
+        const ServiceError& Error() const { return _error; }
+        void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
+
+    private:
+        LoginResponse _success;
+        ServiceError _error;
+    };
+
+    class trackEventsResult {
+    public:
+        ResultIsset isset;
+        bool Success() const { return _success; }
+        const ServiceError& Error() const { return _error; }
+        void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
+
+    private:
+        bool _success = false;
+        ServiceError _error;
+    };
+
+    class getTokenBalanceResult {
+    public:
+        ResultIsset isset;
+        const TokenBalance& Success() const { return _success; }
+        const ServiceError& Error() const { return _error; }
+        void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
+
+    private:
+        TokenBalance _success;
+        ServiceError _error;
+    };
+
+    class getRewardingWindowResult {
+    public:
+        ResultIsset isset;
+        const RewardingWindow& Success() const { return _success; }
+        const ServiceError& Error() const { return _error; }
+        void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
+
+    private:
+        RewardingWindow _success;
+        ServiceError _error;
+    };
+
     // Runs one call at a time on the caller's thread. Every call writes its request, flushes once and
     // reads the reply. Failures: ServiceError (the backend's answer), TApplicationException (an exception
     // reply or a reply without result), TProtocolException, TTransportException, or

@@ -307,7 +307,7 @@ SolvoHttpTransport::SolvoHttpTransport(std::string uri, std::vector<Header> cust
         }
         lines.push_back(header.first + ": " + header.second);
     }
-    lines.push_back(std::string("Content-Type: ") + CONTENT_TYPE);
+    lines.push_back(std::string("Content-Type: ") + ContentType());
     lines.push_back("Expect:"); // no 100-continue round trip for larger bodies
     for (const std::string& line : lines) {
         curl_slist* next = curl_slist_append(http.headers, line.c_str());
@@ -388,6 +388,9 @@ int32_t SolvoHttpTransport::ReadAsync(uint8_t* buffer, int32_t offset, int32_t l
     if (length <= 0) {
         return 0;
     }
+    if (buffer == nullptr) {
+        throw std::invalid_argument("buffer");
+    }
     const size_t left = WindowLeft();
     const size_t count = left < static_cast<size_t>(length) ? left : static_cast<size_t>(length);
     TryReadBuffered(buffer + offset, count);
@@ -424,6 +427,9 @@ void SolvoHttpTransport::WriteAsync(const uint8_t* buffer, int32_t offset, int32
         throw OperationCanceledException();
     }
     if (length > 0) {
+        if (buffer == nullptr) {
+            throw std::invalid_argument("buffer");
+        }
         _outputStream.insert(_outputStream.end(), buffer + offset, buffer + offset + length);
     }
 }

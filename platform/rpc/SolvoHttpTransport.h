@@ -40,6 +40,8 @@ public:
     const std::string& UserAgent() const { return _userAgent; }
     const std::string& Uri() const { return _uri; }
     int32_t ConnectTimeout() const { return _connectTimeout; }
+    // The request body's type; the same on every request.
+    static const char* ContentType() { return "application/x-thrift"; }
 
     bool IsOpen() const override { return true; }
     void OpenAsync(const std::stop_token& token) override;

@@ -345,7 +345,9 @@ std::vector<uint8_t> TBinaryProtocol::ReadBinaryAsync(const std::stop_token& tok
     ThrowIfCanceled(token);
     const int32_t size = ReadI32Async(token);
     if (size < 0) {
-        throw TProtocolException(TProtocolException::NEGATIVE_SIZE, "Negative length: " + std::to_string(size));
+        // Invalid data rather than a size kind: the kinds this protocol raises are invalid data, bad version
+        // and depth limit.
+        throw TProtocolException(TProtocolException::INVALID_DATA, "Negative length: " + std::to_string(size));
     }
     if (size == 0) {
         return {};

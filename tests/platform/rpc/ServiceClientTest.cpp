@@ -109,22 +109,33 @@ TEST_F(ServiceClientTest, CallsReturnTheirResults) {
     EXPECT_EQ(client->getRewardingWindowAsync("session-1", "1", NONE), window);
 }
 
-TEST_F(ServiceClientTest, RequestsCarryTheirArgumentsAndSequenceIds1To3) {
-    for (int i = 0; i < 3; ++i) {
-        memory->QueueReply(Reply("getRewardingWindow", Result(TType::Struct, [](TProtocol& p) {
-                                     RewardingWindow().WriteAsync(p, NONE);
+// One call after another on a new client: each request is its arguments record, with sequence ids 1, 2, 3, 4.
+TEST_F(ServiceClientTest, RequestsCarryTheirArgumentsAndSequenceIds) {
+    const std::vector<uint8_t> expected[] = {
+        WireBytes().Message("login", 1, 1).Field(12, 1).Stop().Stop().bytes,
+        WireBytes().Message("trackEvents", 1, 2).Field(11, 1).Str("s").Field(15, 2).U8(12).I32(1).Stop().Stop().bytes,
+        WireBytes()
+            .Message("getTokenBalance", 1, 3)
+            .Field(11, 1).Str("s")
+            .Field(11, 2).Str("0xabc")
+            .Field(11, 3).Str("1")
+            .Stop()
+            .bytes,
+        WireBytes().Message("getRewardingWindow", 1, 4).Field(11, 1).Str("s").Field(11, 2).Str("1").Stop().bytes,
+    };
+    for (const Call& call : CALLS) {
+        memory->QueueReply(Reply(call.name, Result(call.successType, [&call](TProtocol& p) {
+                                     if (call.successType == TType::Bool) {
+                                         p.WriteBoolAsync(true, NONE);
+                                     } else {
+                                         p.WriteFieldStopAsync(NONE); // an empty record
+                                     }
                                  })));
-        client->getRewardingWindowAsync("s-9", "42", NONE);
+        call.run(*client, NONE);
     }
-    ASSERT_EQ(memory->FlushedRequests().size(), 3u);
-    for (int32_t seq = 1; seq <= 3; ++seq) {
-        const std::vector<uint8_t> expected = WireBytes()
-                                                  .Message("getRewardingWindow", 1, seq)
-                                                  .Field(11, 1).Str("s-9")
-                                                  .Field(11, 2).Str("42")
-                                                  .Stop()
-                                                  .bytes;
-        EXPECT_EQ(memory->FlushedRequests()[static_cast<size_t>(seq - 1)], expected) << seq;
+    ASSERT_EQ(memory->FlushedRequests().size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(memory->FlushedRequests()[i], expected[i]) << CALLS[i].name;
     }
 }
 

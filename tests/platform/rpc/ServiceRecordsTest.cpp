@@ -9,6 +9,7 @@
 #include "platform/rpc/RewardingWindow.h"
 #include "platform/rpc/ServiceError.h"
 #include "platform/rpc/TBinaryProtocol.h"
+#include "platform/rpc/TProtocolException.h"
 #include "platform/rpc/TMemoryTransport.h"
 #include "platform/rpc/TokenBalance.h"
 #include "tests/platform/rpc/WireBytes.h"
@@ -136,6 +137,48 @@ TEST(ServiceRecordsTest, KnownFieldWithAnotherTypeIsSkippedAndLeftUnset) {
     EXPECT_FALSE(response.isset.serverTime);
     EXPECT_EQ(response.ServerTime(), 0);
     EXPECT_EQ(response.BatchSize(), 10);
+}
+
+// A login request holds its properties: two levels to write or read; a skipped value is one more.
+TEST(ServiceRecordsTest, EachRecordTakesOneNestingLevel) {
+    LoginRequest request;
+    request.SetApiKey("key");
+    request.SetProperties(AndroidProperties());
+    const std::vector<uint8_t> bytes = Encode(request);
+    std::vector<uint8_t> withUnknown = WireBytes().Field(8, 9).I32(1).bytes;
+    withUnknown.insert(withUnknown.end(), bytes.begin(), bytes.end());
+    struct DepthCase {
+        const char* label;
+        std::vector<uint8_t> input; // empty: write the request
+        int32_t limit;
+        bool succeeds;
+    };
+    const DepthCase cases[] = {
+        {"write, limit 2", {}, 2, true},  {"write, limit 1", {}, 1, false},
+        {"read, limit 2", bytes, 2, true}, {"read, limit 1", bytes, 1, false},
+        {"read a skipped field, limit 2", withUnknown, 2, true},
+        {"read a skipped field, limit 1", withUnknown, 1, false},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Wire wire(c.input);
+        wire.protocol->SetRecursionLimit(c.limit);
+        const auto run = [&] {
+            if (c.input.empty()) {
+                request.WriteAsync(*wire.protocol, NONE);
+            } else {
+                LoginRequest read;
+                read.ReadAsync(*wire.protocol, NONE);
+                EXPECT_EQ(read, request);
+            }
+        };
+        if (c.succeeds) {
+            EXPECT_NO_THROW(run());
+        } else {
+            EXPECT_THROW(run(), Solvo::Platform::Thrift::Protocol::TProtocolException);
+        }
+        EXPECT_EQ(wire.protocol->RecursionDepth(), 0);
+    }
 }
 
 TEST(ServiceRecordsTest, ServiceErrorMapKeepsTheLastValueOfARepeatedKey) {

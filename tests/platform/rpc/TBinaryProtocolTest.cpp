@@ -207,7 +207,8 @@ TEST(TBinaryProtocolTest, NegativeBinaryLengthFails) {
         wire.protocol->ReadBinaryAsync(NONE);
         ADD_FAILURE() << "no failure";
     } catch (const TProtocolException& e) {
-        EXPECT_EQ(e.Type(), TProtocolException::NEGATIVE_SIZE);
+        EXPECT_EQ(e.Type(), TProtocolException::INVALID_DATA);
+        EXPECT_STREQ(e.what(), "Negative length: -1");
     }
 }
 
@@ -258,11 +259,15 @@ TEST(TBinaryProtocolTest, SkippingAnUnknownTypeFails) {
     }
 }
 
-// depth structs nested in each other: each but the innermost holds the next as field 1.
-std::vector<uint8_t> NestedStructs(int depth) {
+// depth structs nested in each other: each but the innermost holds the next as field 1; the innermost
+// holds an I32 field 2 when withValue is set.
+std::vector<uint8_t> NestedStructs(int depth, bool withValue) {
     WireBytes bytes;
     for (int i = 1; i < depth; ++i) {
         bytes.Field(12, 1);
+    }
+    if (withValue) {
+        bytes.Field(8, 2).I32(7);
     }
     for (int i = 0; i < depth; ++i) {
         bytes.Stop();
@@ -271,10 +276,16 @@ std::vector<uint8_t> NestedStructs(int depth) {
 }
 
 TEST(TBinaryProtocolTest, NestingDepthLimit) {
-    const std::pair<int, bool> cases[] = {{64, true}, {65, false}};
-    for (const auto& [depth, succeeds] : cases) {
-        SCOPED_TRACE(depth);
-        Wire wire(NestedStructs(depth));
+    struct DepthCase {
+        int depth;
+        bool withValue;
+        bool succeeds;
+    };
+    // A primitive skipped inside the 64th level is one level more, so it fails too.
+    const DepthCase cases[] = {{64, false, true}, {65, false, false}, {63, true, true}, {64, true, false}};
+    for (const auto& [depth, withValue, succeeds] : cases) {
+        SCOPED_TRACE(std::to_string(depth) + (withValue ? " with a value" : ""));
+        Wire wire(NestedStructs(depth, withValue));
         if (succeeds) {
             TProtocolUtil::SkipAsync(*wire.protocol, TType::Struct, NONE);
             EXPECT_EQ(wire.memory->BytesRemaining(), 0);
