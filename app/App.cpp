@@ -231,7 +231,7 @@ bool App::PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line) {
     const bool ended = frontend.RunUntil(
         [this, g, &traceFrame]() {
             // Once a simulated second: where everyone stands.
-            if (_options.trace && ++traceFrame % game::Game::TARGET_FRAME_RATE == 0 && std::getenv("VEYRA_TRACE_PLACES")) {
+            if (_options.trace && ++traceFrame % game::Game::TARGET_FRAME_RATE == 0) {
                 std::string line = "t=" + std::to_string(traceFrame / 60);
                 for (game::CharacterController *c : g->AliveCharacters()) {
                     const engine::Vector3 p = c->GetTransform().Position();
