@@ -29,8 +29,15 @@ std::unique_ptr<Service::Client> CliContext::MakeClient() const {
     SolvoHttpTransportOptions options;
     options.caFile = caFile;
     options.timeoutMs = timeoutMs;
+    // The transport's console lines repeat what the failure's text says; --debug shows them, with the
+    // report of an unsuccessful answer.
     std::ostream* sink = err != nullptr ? err : &std::cerr;
-    options.console = [sink](const std::string& line) { *sink << line << std::endl; };
+    const bool show = debug;
+    options.console = [sink, show](const std::string& line) {
+        if (show) {
+            *sink << line << std::endl;
+        }
+    };
     auto transport = std::make_unique<SolvoHttpTransport>(Endpoint(), std::vector<SolvoHttpTransport::Header>{},
                                                           std::string(), debug, std::move(options));
     return std::make_unique<Service::Client>(std::make_shared<TBinaryProtocol>(std::move(transport)));

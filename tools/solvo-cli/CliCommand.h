@@ -20,7 +20,7 @@ public:
     std::ostream* err = nullptr;
 
     std::string Endpoint() const { return "https://" + host + "/rpc"; }
-    // A fresh client over its own HTTPS transport; transport console lines go to err.
+    // A fresh client over its own HTTPS transport; with debug on, its console lines go to err.
     std::unique_ptr<Solvo::Platform::VQClient::Service::Client> MakeClient() const;
 };
 

@@ -2,6 +2,7 @@
 //   solvo-cli --host H [--ca FILE] [--timeout-ms N] [--debug] <command> [options]
 #include <charconv>
 #include <exception>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ int main(int argc, char** argv) {
         }
         if (context.host.empty()) {
             throw solvo_cli::CliUsageError("--host is required");
+        }
+        if (!context.caFile.empty() && !std::ifstream(context.caFile)) {
+            throw solvo_cli::CliUsageError("cannot read the --ca file: " + context.caFile);
         }
         if (i >= argc) {
             throw solvo_cli::CliUsageError("no command given");

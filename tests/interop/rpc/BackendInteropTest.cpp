@@ -401,9 +401,30 @@ TEST_F(BackendInteropTest, CommandLineTool) {
     EXPECT_EQ(RunCli(base + "track-events --session " + session + " --name Custom_Cli --data a=1 b=2", out), 0) << out;
     EXPECT_NE(out.find("Accepted: True"), std::string::npos) << out;
 
-    out.clear();
-    EXPECT_NE(RunCli(base + "login --api-key wrong", out), 0);
-    EXPECT_EQ(out.rfind("ServiceError(Code: InvalidSDKAPIKey", 0), 0u) << out;
+
+    // Failures: exit 1 with the error's text form and nothing before it; usage errors exit 2.
+    const std::string host = "--host " + settings.backendHost + " ";
+    struct Failure {
+        std::string arguments;
+        int exitCode;
+        std::string output; // what the output begins with
+    };
+    const Failure failures[] = {
+        {base + "login --api-key wrong", 1, "ServiceError(Code: InvalidSDKAPIKey"},
+        {host + "login --api-key " + settings.apiKey, 1,
+         "Solvo.Platform.Thrift.Transport.TTransportException: Couldn't connect to server: "},
+        {base, 2, "solvo-cli: no command given\nusage: solvo-cli --host "},
+        {base + "rewarding-window --nft 1", 2, "solvo-cli: --session is required\n"},
+        {host + "--ca /nonexistent/ca.pem login --api-key k", 2,
+         "solvo-cli: cannot read the --ca file: /nonexistent/ca.pem\n"},
+        {"login --api-key k", 2, "solvo-cli: --host is required\n"},
+    };
+    for (const Failure& failure : failures) {
+        SCOPED_TRACE(failure.arguments);
+        out.clear();
+        EXPECT_EQ(RunCli(failure.arguments, out), failure.exitCode) << out;
+        EXPECT_EQ(out.rfind(failure.output, 0), 0u) << out;
+    }
 }
 
 } // namespace
