@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace engine {
@@ -42,13 +43,18 @@ public:
 		return Insert(k, std::move(fn));
 	}
 	Token Add(void (*fn)(Args...)) { return Insert(FunctionKey(fn), Handler(fn)); }
-	template <class T>
-	Token Add(T* object, void (T::*method)(Args...)) {
-		return Insert(MethodKey(object, method), [object, method](Args... args) { (object->*method)(args...); });
+	// The method may be one the object's class inherits (Add(this, &Base::OnX)).
+	template <class T, class U>
+	Token Add(T* object, void (U::*method)(Args...)) {
+		static_assert(std::is_base_of_v<U, T>);
+		U* self = object;
+		return Insert(MethodKey<U>(self, method), [self, method](Args... args) { (self->*method)(args...); });
 	}
-	template <class T>
-	Token Add(const T* object, void (T::*method)(Args...) const) {
-		return Insert(MethodKey(object, method), [object, method](Args... args) { (object->*method)(args...); });
+	template <class T, class U>
+	Token Add(const T* object, void (U::*method)(Args...) const) {
+		static_assert(std::is_base_of_v<U, T>);
+		const U* self = object;
+		return Insert(MethodKey<U>(self, method), [self, method](Args... args) { (self->*method)(args...); });
 	}
 
 	bool Remove(Token token) {
@@ -64,14 +70,16 @@ public:
 		const Key k = FunctionKey(fn);
 		return Erase([&k](const Entry& e) { return e.key == k; });
 	}
-	template <class T>
-	bool Remove(T* object, void (T::*method)(Args...)) {
-		const Key k = MethodKey(object, method);
+	template <class T, class U>
+	bool Remove(T* object, void (U::*method)(Args...)) {
+		static_assert(std::is_base_of_v<U, T>);
+		const Key k = MethodKey<U>(static_cast<U*>(object), method);
 		return Erase([&k](const Entry& e) { return e.key == k; });
 	}
-	template <class T>
-	bool Remove(const T* object, void (T::*method)(Args...) const) {
-		const Key k = MethodKey(object, method);
+	template <class T, class U>
+	bool Remove(const T* object, void (U::*method)(Args...) const) {
+		static_assert(std::is_base_of_v<U, T>);
+		const Key k = MethodKey<U>(static_cast<const U*>(object), method);
 		return Erase([&k](const Entry& e) { return e.key == k; });
 	}
 

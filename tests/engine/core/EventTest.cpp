@@ -62,6 +62,23 @@ TEST(Event, RemoveMatchesObjectAndMethodAndTakesTheLatest) {
 	EXPECT_EQ(calls, (std::vector<int>{101, 201, 101}));
 }
 
+TEST(Event, InheritedHandlersMatchThroughTheDerivedObject) {
+	struct Derived : Listener {
+		void Own(int v) { calls->push_back(-v); }
+	};
+	std::vector<int> calls;
+	Derived d;
+	d.calls = &calls;
+	d.id = 3;
+	Event<int> e;
+	e.Add(&d, &Listener::OnValue);
+	e.Add(&d, &Derived::Own);
+	e.Invoke(1);
+	EXPECT_TRUE(e.Remove(&d, &Listener::OnValue));
+	e.Invoke(2);
+	EXPECT_EQ(calls, (std::vector<int>{301, -1, -2}));
+}
+
 TEST(Event, TokensAndKeysIdentifyLambdas) {
 	std::vector<int> calls;
 	Event<int> e;
