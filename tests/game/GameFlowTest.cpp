@@ -159,6 +159,22 @@ TEST(GameFlowTest, AKillIsCreditedToTheLastToucherAndTheLastBotFallingWins) {
     EXPECT_EQ(game.ArenaObject()->Name(), "Arena/Ridge");
 }
 
+TEST(GameFlowTest, ALossNamesWhoTouchedThePlayerLast) {
+    GameWorld world("killed-by");
+    world.Start();
+    Game &game = world.GetGame();
+    engine::LogCapture log(world.engine->GetLog());
+    StartLevel(world);
+    Enemy *bully = game.Enemies()[0]->GetComponent<Enemy>();
+    Enemy *victim = game.Enemies()[1]->GetComponent<Enemy>();
+    victim->SetLastCollided(bully);
+    game.OnEnemyKilled(&victim->GetGameObject());
+    EXPECT_TRUE(log.Contains(victim->CharacterName() + " killed by " + bully->CharacterName()));
+    game.GetPlayer()->SetLastCollided(bully);
+    game.DebugKillPlayer();
+    EXPECT_EQ(game.PlayerKilledBy(), bully->CharacterName());
+}
+
 TEST(GameFlowTest, WithThePlayerGoneTheLoneBotWins) {
     GameWorld world("lone-bot");
     world.Start();

@@ -37,6 +37,7 @@ TEST(HeadlessRunTest, TheSameSeedPlaysTheSameFiveLevels) {
     EXPECT_EQ(first.rfind("level 1: ", 0), 0u) << first;
     EXPECT_NE(first.find("progress: level "), std::string::npos);
     EXPECT_EQ(first.find("timeout"), std::string::npos) << "every level ends by itself:\n" << first;
+    EXPECT_NE(Play(Fresh("veyra-run-c"), 5, 43), first) << "another seed, another run";
 }
 
 TEST(HeadlessRunTest, ProgressCarriesOverToTheNextRun) {
