@@ -10,17 +10,38 @@ void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
 
+namespace {
+
+// A sink that writes to the log itself would wait for its own lock.
+thread_local const Log* tInSinkOf = nullptr;
+
+} // namespace
+
 void Log::Write(LogLevel level, std::string_view text) {
-	std::lock_guard<std::mutex> lock(_mutex);
+	std::unique_lock<std::mutex> lock(_mutex, std::defer_lock);
+	const bool nested = tInSinkOf == this;
+	if (!nested) {
+		lock.lock();
+	}
+	// (Nested: this thread already holds the lock; the line reaches the console only.)
 	if (_console) {
 		FILE* out = level == LogLevel::Info ? stdout : stderr;
 		const char* prefix = level == LogLevel::Info ? "" : (level == LogLevel::Warning ? "Warning: " : "Error: ");
 		std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
 		std::fflush(out);
 	}
-	for (auto& entry : _sinks) {
-		entry.second(level, text);
+	if (nested) {
+		return;
 	}
+	tInSinkOf = this;
+	for (auto& entry : _sinks) {
+		try {
+			entry.second(level, text);
+		} catch (...) {
+			// A failing sink loses its line, not the caller's work.
+		}
+	}
+	tInSinkOf = nullptr;
 }
 
 uint64_t Log::AddSink(Sink sink) {

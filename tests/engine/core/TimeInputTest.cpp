@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Recorder.h"
 
 using namespace engine;
@@ -107,4 +109,40 @@ TEST(Input, FirstTouchIsThePrimaryPointer) {
 	engine.Frame(0.02);
 	EXPECT_FALSE(in.GetKeyDown(KeyCode::Space));
 	EXPECT_TRUE(in.GetKey(KeyCode::Space));
+}
+
+TEST(Log, ChannelsSinksAndThreads) {
+	Log log(false);
+	LogCapture capture(log);
+	// A sink that writes to the log again, or throws, neither hangs nor loses the others' lines.
+	log.AddSink([&log](LogLevel, std::string_view text) {
+		if (text == "echo") {
+			log.Warning("echo again");
+		}
+	});
+	log.AddSink([](LogLevel, std::string_view text) {
+		if (text == "throw") {
+			throw std::runtime_error("sink failed");
+		}
+	});
+	log.Info("echo");
+	log.Error("throw");
+	std::vector<std::thread> writers;
+	for (int t = 0; t < 4; ++t) {
+		writers.emplace_back([&log, t] {
+			for (int i = 0; i < 200; ++i) {
+				log.Warning("thread " + std::to_string(t));
+			}
+		});
+	}
+	for (auto& w : writers) {
+		w.join();
+	}
+	const auto lines = capture.Lines();
+	ASSERT_EQ(lines.size(), 802u);
+	EXPECT_EQ(lines[0].level, LogLevel::Info);
+	EXPECT_EQ(lines[0].text, "echo");
+	EXPECT_EQ(lines[1].level, LogLevel::Error);
+	EXPECT_FALSE(capture.Contains("echo again"));
+	EXPECT_TRUE(capture.Contains("thread 3", LogLevel::Warning));
 }
