@@ -2,7 +2,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/frontend/desktop/ImGuiLayer.h"
-#include "engine/frontend/desktop/PointerTracker.h"
 #include "engine/frontend/desktop/SceneRenderer.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"
@@ -584,7 +583,6 @@ void UiRenderer::Draw(Engine& engine, ImGuiLayer& layer, const SceneRenderer& sc
     if (++_frame % 120 == 0) PruneTextures();
     Scene& sceneObjects = engine.GetScene();
     Walk walk;
-    walk.engine = &engine;
     walk.layer = &layer;
     walk.scene = &scene;
     walk.width = static_cast<float>(windowWidth);

@@ -26,7 +26,6 @@ class Texture;
 namespace engine::desktop {
 
 class ImGuiLayer;
-class PointerTracker;
 class SceneRenderer;
 
 // Draws the engine's UI model with Dear ImGui, straight from it: every root canvas (world-space ones
@@ -54,7 +53,6 @@ private:
         bool valid = false;
     };
     struct Walk {
-        Engine* engine = nullptr;
         ImGuiLayer* layer = nullptr;
         const SceneRenderer* scene = nullptr;
         Canvas* canvas = nullptr;
