@@ -96,3 +96,30 @@ TEST(Raycast, BrokenMeshesCollideAsNothing) {
 		engine.GetScene().DestroyImmediate(&o);
 	}
 }
+
+TEST(Raycast, ARayStartingInsideAColliderDoesNotHitIt) {
+	Engine engine(QuietPhysicsConfig());
+	PhysicsWorld::Of(engine).SetGravity(Vector3::Zero());
+	MakeBall(engine, "self", {0, 0, 0});
+	GameObject& box = engine.GetScene().CreateObject("crate");
+	box.AddComponent<BoxCollider>();
+	box.GetTransform().SetPosition({0, 0, 5});
+	GameObject& wall = engine.GetScene().CreateObject("wall");
+	wall.AddComponent<BoxCollider>().SetSize({10, 10, 1});
+	wall.GetTransform().SetPosition({0, 0, -5});
+	struct Case {
+		Vector3 origin;
+		Vector3 direction;
+		const char* expected;
+	};
+	const Case cases[] = {
+		{{0, 0, 0}, Vector3::Forward(), "crate"}, // from inside the ball
+		{{0, 0, 0}, Vector3::Back(), "wall"},
+		{{0, 0, 5}, Vector3::Back(), "self"}, // from inside the crate
+	};
+	for (const Case& c : cases) {
+		RaycastHit hit;
+		ASSERT_TRUE(PhysicsWorld::Of(engine).Raycast(c.origin, c.direction, hit)) << c.expected;
+		EXPECT_EQ(hit.gameObject->Name(), c.expected);
+	}
+}
