@@ -32,27 +32,10 @@ bool DesktopWindow::Open(const WindowSettings& settings) {
         return Fail("no display");
     }
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    _window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               settings.width, settings.height, flags);
-    if (_window == nullptr) return Fail("cannot create the window");
-    SDL_SetWindowMinimumSize(_window, 320, 240);
-
-    _context = SDL_GL_CreateContext(_window);
-    if (_context == nullptr) return Fail("no OpenGL 3.3 core context");
-    if (SDL_GL_MakeCurrent(_window, _context) != 0) return Fail("cannot make the GL context current");
+    // With multisampling first; a driver that has none gets a plain surface.
+    if (!CreateSurface(settings, std::max(0, settings.msaaSamples)) && (settings.msaaSamples <= 0 || !CreateSurface(settings, 0))) {
+        return Fail("no window with an OpenGL 3.3 core context");
+    }
 
     const char* missing = nullptr;
     if (!_gl.Load(&missing)) return Fail(std::string("missing GL entry point ") + missing);
@@ -63,6 +46,37 @@ bool DesktopWindow::Open(const WindowSettings& settings) {
         _vsync = SDL_GL_SetSwapInterval(-1) == 0 || SDL_GL_SetSwapInterval(1) == 0;
     } else {
         SDL_GL_SetSwapInterval(0);
+    }
+    return true;
+}
+
+bool DesktopWindow::CreateSurface(const WindowSettings& settings, int samples) {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    _window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               settings.width, settings.height, flags);
+    if (_window == nullptr) return false;
+    SDL_SetWindowMinimumSize(_window, 320, 240);
+    _context = SDL_GL_CreateContext(_window);
+    if (_context == nullptr || SDL_GL_MakeCurrent(_window, _context) != 0) {
+        if (_context != nullptr) SDL_GL_DeleteContext(_context);
+        _context = nullptr;
+        SDL_DestroyWindow(_window);
+        _window = nullptr;
+        return false;
     }
     return true;
 }

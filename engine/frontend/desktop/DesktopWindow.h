@@ -18,6 +18,7 @@ struct WindowSettings {
     // SDL falls back to an off-screen surface when there is no display. Fine for screenshots, useless
     // for playing: refused unless asked for.
     bool allowOffscreen = false;
+    int msaaSamples = 4; // smooth edges; 0 or a driver without it: none
 };
 
 // The SDL2 window with its OpenGL 3.3 core context. Owns SDL's video subsystem for its lifetime.
@@ -49,6 +50,7 @@ public:
 
 private:
     bool Fail(const std::string& what);
+    bool CreateSurface(const WindowSettings& settings, int samples);
 
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
