@@ -369,6 +369,19 @@ void Scene::RunLoad(const std::string& name) {
 }
 
 GameObject* Scene::Find(std::string_view name) const {
+	const size_t slash = name.find('/');
+	if (slash != std::string_view::npos) {
+		const std::string_view rootName = name.substr(0, slash);
+		for (GameObject* o : _objects) {
+			if (!o->_gone && o->_parent == nullptr && o->_name == rootName) {
+				GameObject* found = o->Find(name.substr(slash + 1));
+				if (found != nullptr && found->ActiveInHierarchy()) {
+					return found;
+				}
+			}
+		}
+		return nullptr;
+	}
 	for (GameObject* o : _objects) {
 		if (!o->_gone && o->_name == name && o->ActiveInHierarchy()) {
 			return o;

@@ -58,6 +58,7 @@ public:
 	const std::string& ActiveSceneName() const { return _activeScene; }
 
 	// Lookups over live objects; by default only those active in the hierarchy.
+	// Find takes a name, or a path of names from a root object ("Canvas/Panel/Play").
 	GameObject* Find(std::string_view name) const;
 	GameObject* FindWithTag(std::string_view tag) const;
 	std::vector<GameObject*> FindGameObjectsWithTag(std::string_view tag) const;

@@ -27,7 +27,7 @@ public:
 	double FixedTime() const { return _fixedTime; }
 	// A long frame counts as at most this much game time.
 	float MaximumDeltaTime() const { return _maximumDeltaTime; }
-	void SetMaximumDeltaTime(float seconds) { _maximumDeltaTime = seconds; }
+	void SetMaximumDeltaTime(float seconds) { _maximumDeltaTime = seconds > 1e-3f ? seconds : 1e-3f; }
 	// Physics steps one frame may run before it gives up catching up.
 	int MaxStepsPerFrame() const { return _maxStepsPerFrame; }
 	void SetMaxStepsPerFrame(int steps) { _maxStepsPerFrame = steps > 0 ? steps : 1; }

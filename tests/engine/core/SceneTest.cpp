@@ -74,6 +74,9 @@ TEST(Scene, FindingComponentsAndObjects) {
 	EXPECT_EQ(grandchild.GetComponentInParent<Marker>()->value, 2);
 	EXPECT_EQ(s.FindWithTag("Hole"), &grandchild);
 	EXPECT_EQ(s.Find("grandchild"), &grandchild);
+	EXPECT_EQ(s.Find("root/child/grandchild"), &grandchild);
+	EXPECT_EQ(s.Find("child/grandchild"), nullptr); // paths start at a root
+	EXPECT_EQ(s.Find("root//grandchild"), nullptr);
 
 	child.SetActive(false);
 	EXPECT_EQ(root.GetComponentInChildren<Marker>(), nullptr);
