@@ -61,6 +61,10 @@ int main(int argc, char** argv) {
         if (context.host.empty()) {
             throw solvo_cli::CliUsageError("--host is required");
         }
+        // The endpoint is always https://HOST/rpc: a scheme or a path here would make a different URL.
+        if (context.host.find_first_of("/?#@ ") != std::string::npos) {
+            throw solvo_cli::CliUsageError("--host takes HOST[:PORT] without scheme or path, got: " + context.host);
+        }
         if (!context.caFile.empty() && !std::ifstream(context.caFile)) {
             throw solvo_cli::CliUsageError("cannot read the --ca file: " + context.caFile);
         }

@@ -418,6 +418,8 @@ TEST_F(BackendInteropTest, CommandLineTool) {
         {host + "--ca /nonexistent/ca.pem login --api-key k", 2,
          "solvo-cli: cannot read the --ca file: /nonexistent/ca.pem\n"},
         {"login --api-key k", 2, "solvo-cli: --host is required\n"},
+        {"--host https://" + settings.backendHost + " login --api-key k", 2,
+         "solvo-cli: --host takes HOST[:PORT] without scheme or path, got: https://"},
     };
     for (const Failure& failure : failures) {
         SCOPED_TRACE(failure.arguments);
