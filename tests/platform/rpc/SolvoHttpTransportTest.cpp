@@ -2,9 +2,11 @@
 
 #include <zlib.h>
 
+#include <functional>
 #include <sstream>
 #include <thread>
 
+#include "platform/rpc/OperationCanceledException.h"
 #include "platform/rpc/SolvoHttpTransport.h"
 #include "platform/rpc/TTransportException.h"
 #include "tests/platform/rpc/LoopbackHttpServer.h"
@@ -243,6 +245,37 @@ TEST_F(SolvoHttpTransportTest, StopDuringTheExchangeAbortsIt) {
     }
     ASSERT_EQ(console.size(), 1u);
     EXPECT_EQ(console[0].rfind("[EX] ", 0), 0u) << console[0];
+}
+
+// With the token already stopped: opening, writing and reading fail with the cancellation error; a flush
+// goes the other-error way and sends nothing.
+TEST_F(SolvoHttpTransportTest, AlreadyStoppedToken) {
+    auto transport = Make();
+    transport->FlushAsync(NONE); // a response to read from
+    std::stop_source source;
+    source.request_stop();
+    const std::stop_token stopped = source.get_token();
+    uint8_t buffer[4] = {};
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"open", [&] { transport->OpenAsync(stopped); }},
+        {"write", [&] { transport->WriteAsync(buffer, 0, 4, stopped); }},
+        {"read", [&] { transport->ReadAsync(buffer, 0, 4, stopped); }},
+        {"read all", [&] { transport->ReadAllAsync(buffer, 0, 4, stopped); }},
+    };
+    for (const auto& [label, operation] : cases) {
+        SCOPED_TRACE(label);
+        EXPECT_THROW(operation(), Solvo::Platform::Thrift::OperationCanceledException);
+    }
+    try {
+        transport->FlushAsync(stopped);
+        ADD_FAILURE() << "no failure";
+    } catch (const TTransportException& e) {
+        EXPECT_EQ(e.ExType(), TTransportException::ExceptionType::Unknown);
+        EXPECT_STREQ(e.what(), "The operation was canceled.");
+    }
+    EXPECT_EQ(console, (std::vector<std::string>{
+                           "[EX] Solvo.Platform.Thrift.OperationCanceledException: The operation was canceled."}));
+    EXPECT_EQ(server.Requests().size(), 1u) << "only the first flush was sent";
 }
 
 TEST_F(SolvoHttpTransportTest, RefusedConnectionIsAnHttpRequestError) {
