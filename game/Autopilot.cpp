@@ -94,8 +94,13 @@ void Autopilot::Step(engine::Engine &engine) {
     Vector3 toward = target != nullptr ? target->GetTransform().Position() - at : Vector3::Zero();
     toward.y = 0;
     Vector3 direction = toward.Normalized();
-    // Going that way would run off the island: back to the middle first.
-    const bool clear = direction != Vector3::Zero() && ClearAhead(engine, at, direction, 2.25f);
+    // Going that way would run off the island: back to the middle first. Looked at a few times a second,
+    // as a person would.
+    if (++_framesSinceLook >= LOOK_EVERY_FRAMES || direction == Vector3::Zero()) {
+        _framesSinceLook = 0;
+        _clear = direction != Vector3::Zero() && ClearAhead(engine, at, direction, 2.25f);
+    }
+    const bool clear = _clear;
     if (!clear) {
         Vector3 home = Vector3::Zero() - at;
         home.y = 0;

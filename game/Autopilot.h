@@ -32,6 +32,9 @@ private:
     double _giveUpAt = 0;
     double _nextPressAt = 0;
     engine::Vector2 _centre;
+    static constexpr int LOOK_EVERY_FRAMES = 6;
+    int _framesSinceLook = LOOK_EVERY_FRAMES;
+    bool _clear = false;
 };
 
 } // namespace game

@@ -506,24 +506,42 @@ void BuildArena(GameObject &root, const Content &content, size_t index) {
                 GameObject &spawn = scene.CreateObject("Spawn" + std::to_string(spawnCount++), &spawns);
                 spawn.GetTransform().SetLocalPosition(map.CellCentre(r, c) + Vector3(0, radius, 0));
                 arena.spawnLocations.emplace_back(&spawn);
-            } else if (cell == 'H' || cell == 'G') {
-                // Runs of hole cells in a row become one volume around a character's centre.
-                int end = c;
-                while (map.At(r, end + 1) == cell) {
-                    ++end;
-                }
-                const Vector3 from = map.CellCentre(r, c), to = map.CellCentre(r, end);
-                GameObject &hole = scene.CreateObject((cell == 'H' ? "Hole" : "Gap") + std::to_string(holeCount++),
-                                                      &holes);
-                hole.SetTag(Enemy::HOLE_TAG);
-                // Kept clear of the ground's surface so that the volume never overlaps the island's triangles.
-                hole.GetTransform().SetLocalPosition((from + to) * 0.5f + Vector3(0, 1.1f, 0));
-                engine::BoxCollider &box = hole.AddComponent<engine::BoxCollider>();
-                box.SetIsTrigger(true);
-                // A little narrower than the cells, so that neighbouring volumes never touch each other either.
-                box.SetSize(Vector3((end - c + 1) * map.cellSize - 0.2f, 2, map.cellSize - 0.2f));
-                c = end;
             }
+        }
+    }
+    // Holes and gaps: each maximal rectangle of one kind of cell becomes one volume around a character's
+    // centre, kept clear of the ground's surface and a little narrower than the cells, so that the volumes
+    // never overlap the island's triangles or each other.
+    std::vector<std::vector<bool>> covered(map.Rows(), std::vector<bool>(map.Columns(), false));
+    for (int r = 0; r < map.Rows(); ++r) {
+        for (int c = 0; c < map.Columns(); ++c) {
+            const char cell = map.At(r, c);
+            if ((cell != 'H' && cell != 'G') || covered[r][c]) {
+                continue;
+            }
+            int right = c;
+            while (map.At(r, right + 1) == cell && !covered[r][right + 1]) {
+                ++right;
+            }
+            int bottom = r;
+            for (bool grows = true; grows;) {
+                for (int x = c; x <= right && grows; ++x) {
+                    grows = map.At(bottom + 1, x) == cell && !covered[bottom + 1][x];
+                }
+                bottom += grows ? 1 : 0;
+            }
+            for (int y = r; y <= bottom; ++y) {
+                for (int x = c; x <= right; ++x) {
+                    covered[y][x] = true;
+                }
+            }
+            const Vector3 from = map.CellCentre(r, c), to = map.CellCentre(bottom, right);
+            GameObject &hole = scene.CreateObject((cell == 'H' ? "Hole" : "Gap") + std::to_string(holeCount++), &holes);
+            hole.SetTag(Enemy::HOLE_TAG);
+            hole.GetTransform().SetLocalPosition((from + to) * 0.5f + Vector3(0, 1.1f, 0));
+            engine::BoxCollider &box = hole.AddComponent<engine::BoxCollider>();
+            box.SetIsTrigger(true);
+            box.SetSize(Vector3((right - c + 1) * map.cellSize - 0.2f, 2, (bottom - r + 1) * map.cellSize - 0.2f));
         }
     }
     // Decorations recoloured with the arena.

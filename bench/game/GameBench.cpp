@@ -1,5 +1,6 @@
 // Simulated seconds per wall-clock second of a level with 5 bots, played headless with the autopilot,
-// beside raw Bullet stepping the same bodies (the island mesh, six balls, the fall-out volume) in the same run.
+// beside raw Bullet stepping the same bodies (the island mesh, its hole volumes, six balls, the fall-out volume)
+// in the same run.
 #include <benchmark/benchmark.h>
 
 #include <btBulletDynamicsCommon.h>
@@ -11,6 +12,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/frontend/HeadlessFrontend.h"
+#include "engine/physics/BoxCollider.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/services/AdvertisementService.h"
 #include "engine/services/PreferencesStore.h"
@@ -81,6 +83,17 @@ public:
         game::Game *g = game::Singleton::Get<game::Game>();
         return g->ArenaObject()->GetComponent<engine::MeshCollider>()->GetMesh();
     }
+    // The arena's hole volumes: centre and size of each.
+    std::vector<std::pair<engine::Vector3, engine::Vector3>> Holes() const {
+        std::vector<std::pair<engine::Vector3, engine::Vector3>> holes;
+        game::Game *g = game::Singleton::Get<game::Game>();
+        for (engine::BoxCollider *box : g->ArenaObject()->GetComponentsInChildren<engine::BoxCollider>(true)) {
+            if (box->IsTrigger() && box->CompareTag("Hole")) {
+                holes.emplace_back(box->GetTransform().Position(), box->Size());
+            }
+        }
+        return holes;
+    }
 
 private:
     std::unique_ptr<engine::Resources> _resources;
@@ -95,7 +108,7 @@ private:
 // Raw Bullet: the same island as a static triangle mesh, six balls of the characters' size, the volume below.
 class RawBullet {
 public:
-    explicit RawBullet(const engine::Mesh &island) {
+    RawBullet(const engine::Mesh &island, const std::vector<std::pair<engine::Vector3, engine::Vector3>> &holes) {
         _world = std::make_unique<btDiscreteDynamicsWorld>(&_dispatcher, &_broadphase, &_solver, &_configuration);
         _world->setGravity(btVector3(0, -9.81f, 0));
         for (const engine::Vector3 &v : island.vertices) {
@@ -115,6 +128,11 @@ public:
         _shapes.push_back(std::make_unique<btBoxShape>(btVector3(200, 1, 200)));
         btCollisionObject *volume = Add(_shapes.back().get(), 0, btVector3(0, -8, 0));
         volume->setCollisionFlags(volume->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        for (const auto &[at, size] : holes) {
+            _shapes.push_back(std::make_unique<btBoxShape>(btVector3(size.x, size.y, size.z) * 0.5f));
+            btCollisionObject *hole = Add(_shapes.back().get(), 0, btVector3(at.x, at.y, at.z));
+            hole->setCollisionFlags(hole->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+        }
         _shapes.push_back(std::make_unique<btSphereShape>(0.5f));
         for (int i = 0; i < 6; ++i) {
             _balls.push_back(Add(_shapes.back().get(), 1, btVector3(-5.0f + 2 * i, 0.5f, 2.0f * (i % 3) - 2)));
@@ -178,7 +196,7 @@ private:
 
 void BM_LevelBesideRawBullet(benchmark::State &state) {
     GameRun run;
-    RawBullet raw(*run.IslandMesh());
+    RawBullet raw(*run.IslandMesh(), run.Holes());
     const double slice = 5.0; // simulated seconds per iteration, each side
     double gameWall = 0, rawWall = 0, simulated = 0;
     for (auto _ : state) {

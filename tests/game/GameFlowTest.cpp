@@ -223,11 +223,11 @@ TEST(GameFlowTest, AFullDashNearTheEdgeThrowsABotOffWithinSeconds) {
     world.frontend->PointerMove(centre + engine::Vector2(200, 0), 1);
     world.Run(1.1f);
     ASSERT_FLOAT_EQ(player->GetCharge(), 1);
-    // Meadow's middle row runs to x = 10: the bot stands 3 units from the edge, the player 2 behind it.
+    // Meadow's middle row runs to x = 10: the bot stands 2 units from the edge, the player 2 behind it.
     engine::GameObject *bot = game.Enemies()[0].Get();
-    bot->GetTransform().SetPosition(engine::Vector3(7, 0.5f, 0));
+    bot->GetTransform().SetPosition(engine::Vector3(8, 0.5f, 0));
     bot->GetComponent<engine::Rigidbody>()->SetVelocity(engine::Vector3::Zero());
-    player->GetTransform().SetPosition(engine::Vector3(5, 0.5f, 0));
+    player->GetTransform().SetPosition(engine::Vector3(6, 0.5f, 0));
     world.frontend->PointerUp(centre + engine::Vector2(200, 0));
     const double start = world.engine->GetTime().RealtimeSinceStartup();
     const bool off = world.frontend->RunUntil(
