@@ -11,6 +11,8 @@
 #include "game/Fader.h"
 #include "game/Future.h"
 #include "game/UIPulse.h"
+#include "game/ResolutionIndependentCamera.h"
+#include "engine/render/Camera.h"
 
 namespace game {
 namespace {
@@ -168,6 +170,28 @@ TEST(FaderTest, FadesGraphicsInAndOutAndDeactivatesAtTheEnd) {
     EXPECT_FALSE(panel.ActiveSelf());
     EXPECT_FLOAT_EQ(image.GetColor().a, 1);
     EXPECT_FLOAT_EQ(text.GetColor().a, 1);
+}
+
+TEST(ResolutionIndependentCameraTest, KeepsTheReferenceWidthVisible) {
+    struct Row {
+        int width, height;
+        float size;
+    };
+    for (const Row &row : {Row{1080, 1920, 10}, Row{1080, 2340, 10 * (1080.0f / 1920) / (1080.0f / 2340)},
+                           Row{1920, 1080, 10 * (1080.0f / 1920) / (1920.0f / 1080)}}) {
+        World w;
+        w.engine->GetScreen().SetSize(row.width, row.height);
+        engine::GameObject &eye = w.engine->GetScene().CreateObject("Camera");
+        eye.SetActive(false);
+        engine::Camera &camera = eye.AddComponent<engine::Camera>();
+        camera.SetOrthographic(true);
+        ResolutionIndependentCamera &fit = eye.AddComponent<ResolutionIndependentCamera>();
+        fit.referenceWidth = 1080;
+        fit.referenceHeight = 1920;
+        fit.referenceSize = 10;
+        eye.SetActive(true);
+        EXPECT_NEAR(camera.OrthographicSize(), row.size, 1e-4f) << row.width << "x" << row.height;
+    }
 }
 
 } // namespace
