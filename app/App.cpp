@@ -6,12 +6,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/frontend/HeadlessFrontend.h"
-#include "engine/services/AdvertisementService.h"
-#include "engine/services/DataDir.h"
 #include "engine/services/DeploymentSettings.h"
-#include "engine/services/DeviceInfo.h"
 #include "engine/services/PreferencesStore.h"
 #include "engine/services/RemoteSettings.h"
+#include "engine/services/Services.h"
 #include "engine/services/Resources.h"
 #include "engine/ui/Button.h"
 #include "game/Autopilot.h"
@@ -145,29 +143,6 @@ bool App::Build(const Options &options, std::string *error) {
         assets = VEYRA_SOURCE_ASSETS;
     }
 #endif
-    _resources = std::make_unique<engine::Resources>(assets);
-
-    const std::string dataDir = engine::DataDir::LocateFromEnvironment(options.dataDir);
-    if (dataDir.empty() || !engine::DataDir::EnsureOwnerOnly(dataDir, error)) {
-        if (error != nullptr && error->empty()) {
-            *error = "no folder for the saved progress";
-        }
-        return false;
-    }
-    try {
-        _preferences = std::make_unique<engine::PreferencesStore>(
-            (std::filesystem::path(dataDir) / engine::PreferencesStore::FILE_NAME).string());
-    } catch (const std::exception &e) {
-        if (error != nullptr) {
-            *error = e.what();
-        }
-        return false;
-    }
-    _remoteSettings = std::make_unique<engine::RemoteSettings>();
-    _deviceInfo = std::make_unique<engine::DeviceInfo>(
-        engine::DeviceInfo::DescribeSystem(APPLICATION_ID, APPLICATION_VERSION),
-        []() { return engine::NetworkReachability::ReachableViaLocalAreaNetwork; });
-    _advertisements = std::make_unique<engine::AdvertisementService>();
 
     engine::EngineConfig config;
     config.randomSeed = options.seed;
@@ -182,24 +157,33 @@ bool App::Build(const Options &options, std::string *error) {
         });
     }
 
-    game::GameServices &services = game::GameServices::Of(*_engine);
-    services.preferences = _preferences.get();
-    services.resources = _resources.get();
-    services.remoteSettings = _remoteSettings.get();
-    services.deviceInfo = _deviceInfo.get();
-    services.advertisements = _advertisements.get();
+    // One set of services for the game and the SDK: the preferences, the settings, the ad network.
+    engine::Services &services = _engine->UseModule<engine::Services>();
+    engine::ServicesConfig servicesConfig;
+    servicesConfig.dataDir = options.dataDir;
+    servicesConfig.assetsRoot = assets;
+    servicesConfig.headless = options.headless;
+    servicesConfig.applicationId = APPLICATION_ID;
+    servicesConfig.applicationVersion = APPLICATION_VERSION;
+    if (!services.Open(servicesConfig, error)) {
+        return false;
+    }
+    game::GameServices &wiring = game::GameServices::Of(*_engine);
+    wiring.preferences = &services.GetPreferences();
+    wiring.resources = &services.GetResources();
+    wiring.remoteSettings = &services.GetRemoteSettings();
+    wiring.deviceInfo = &services.GetDeviceInfo();
+    wiring.advertisements = &services.GetAdvertisements();
+    // The services module moves the ad network's clock every frame itself.
+    wiring.pumpAdvertisements = false;
 
     game::GameContent::Options content;
-    std::string settingsError;
-    if (std::optional<engine::DeploymentSettings> settings =
-            engine::DeploymentSettings::LoadFromEnvironment(assets, &settingsError)) {
-        const nlohmann::json &ids = settings->Get("adGameIds");
-        if (ids.is_object()) {
-            content.androidGameId = ids.value("android", std::string());
-            content.iosGameId = ids.value("ios", std::string());
-        }
+    const nlohmann::json &ids = services.GetSettings().Get("adGameIds");
+    if (ids.is_object()) {
+        content.androidGameId = ids.value("android", std::string());
+        content.iosGameId = ids.value("ios", std::string());
     }
-    return game::GameContent::Register(*_engine, *_resources, content, error);
+    return game::GameContent::Register(*_engine, services.GetResources(), content, error);
 }
 
 void App::AddStartupHook(bool afterSceneLoad, StartupHook hook) { _hooks.emplace_back(afterSceneLoad, std::move(hook)); }
@@ -282,9 +266,10 @@ int App::RunHeadless(std::ostream &out) {
         out << FormatLevel(line) << "\n";
     }
     game::Game *g = game::Singleton::Get<game::Game>();
-    out << "progress: level " << _preferences->GetInt(game::Game::KEY_LEVEL, 0) << ", total kills "
-        << _preferences->GetInt(game::Game::KEY_TOTAL_KILLS, 0) << ", player "
-        << _preferences->GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
+    const engine::PreferencesStore &store = _engine->UseModule<engine::Services>().GetPreferences();
+    out << "progress: level " << store.GetInt(game::Game::KEY_LEVEL, 0) << ", total kills "
+        << store.GetInt(game::Game::KEY_TOTAL_KILLS, 0) << ", player "
+        << store.GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
     if (g != nullptr) {
         out << ", rank " << g->GetRank();
     }

@@ -78,11 +78,6 @@ private:
     bool PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line);
 
     Options _options;
-    std::unique_ptr<engine::Resources> _resources;
-    std::unique_ptr<engine::PreferencesStore> _preferences;
-    std::unique_ptr<engine::RemoteSettings> _remoteSettings;
-    std::unique_ptr<engine::DeviceInfo> _deviceInfo;
-    std::unique_ptr<engine::AdvertisementService> _advertisements;
     std::unique_ptr<engine::Engine> _engine;
     std::vector<std::pair<bool, StartupHook>> _hooks;
 };

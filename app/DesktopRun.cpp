@@ -72,6 +72,10 @@ private:
         SDL_Event e{};
         e.type = type;
         if (type == SDL_MOUSEMOTION) {
+            // The display's own pointer goes there too, so its motion events cannot pull the click away.
+            if (SDL_Window *window = SDL_GL_GetCurrentWindow()) {
+                SDL_WarpMouseInWindow(window, static_cast<int>(_x), static_cast<int>(_y));
+            }
             e.motion.x = static_cast<Sint32>(_x);
             e.motion.y = static_cast<Sint32>(_y);
         } else {

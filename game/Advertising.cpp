@@ -35,8 +35,9 @@ void Advertising::Awake() {
 
 void Advertising::Update() {
     // The service's callbacks are delivered from here, on the frame loop.
-    if (engine::AdvertisementService *service = Service()) {
-        service->Update(GetEngine().GetTime().UnscaledDeltaTime());
+    GameServices &services = GameServices::Of(GetEngine());
+    if (services.advertisements != nullptr && services.pumpAdvertisements) {
+        services.advertisements->Update(GetEngine().GetTime().UnscaledDeltaTime());
     }
 }
 

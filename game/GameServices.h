@@ -30,6 +30,8 @@ public:
     engine::RemoteSettings *remoteSettings = nullptr;
     engine::DeviceInfo *deviceInfo = nullptr;
     engine::AdvertisementService *advertisements = nullptr;
+    // Whether Advertising moves the ad network's clock each frame (off when the engine's services do).
+    bool pumpAdvertisements = true;
 };
 
 } // namespace game
