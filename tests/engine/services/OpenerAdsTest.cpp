@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <sstream>
 
 #include "LocalHttpServer.h"
@@ -107,8 +109,10 @@ TEST(UrlOpenerTest, WalletLinksFollowTheWalletOpener) {
     EXPECT_EQ(runs[0], (std::vector<std::string>{"--open", uri}));
 
     // "http": the URI is POSTed as {"uri": ...}.
+    std::mutex postedLock;  // written on the server's thread
     std::string posted;
     LocalHttpServer wallet([&](const HttpExchange& exchange) -> std::optional<std::string> {
+        std::lock_guard<std::mutex> guard(postedLock);
         posted = exchange.method + " " + exchange.target + " " + exchange.body;
         return HttpResponse(200, "{}", "application/json");
     }, false);
@@ -118,12 +122,16 @@ TEST(UrlOpenerTest, WalletLinksFollowTheWalletOpener) {
     http.log = log;
     UrlOpener byHttp(http, &web);
     ASSERT_TRUE(byHttp.OpenURL(uri));
-    for (int i = 0; i < 2000 && wallet.Requests() == 0; ++i) {
+    const auto readPosted = [&] {
+        std::lock_guard<std::mutex> guard(postedLock);
+        return posted;
+    };
+    for (int i = 0; i < 2000 && readPosted().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     web.Update();
     const std::string expected = "POST /open " + nlohmann::json{{"uri", uri}}.dump();
-    EXPECT_EQ(posted, expected);
+    EXPECT_EQ(readPosted(), expected);
     EXPECT_EQ(logged.find("key="), std::string::npos) << logged;  // the session key is never logged
 }
 

@@ -309,11 +309,12 @@ TEST_F(BackendInteropTest, ReadBeforeAnyFlushIsNotOpen) {
 }
 
 TEST_F(BackendInteropTest, AnswerSlowerThanTheTimeOut) {
-    auto client = MakeClient(false, 300);
-    Admin("POST", "/delay", {{"ms", 1500}, {"count", 1}});
+    // Wide margins: the follow-up call must finish its TLS handshake inside the time-out on a loaded machine.
+    auto client = MakeClient(false, 1000);
+    Admin("POST", "/delay", {{"ms", 4000}, {"count", 1}});
     const auto start = std::chrono::steady_clock::now();
     EXPECT_THROW(client->loginAsync(Request(), NONE), TTransportException);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1400));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(3500));
     ASSERT_EQ(console.size(), 1u);
     EXPECT_EQ(console[0].rfind("[EX] ", 0), 0u) << console[0];
     EXPECT_FALSE(client->loginAsync(Request(), NONE).SessionID().empty());
