@@ -58,6 +58,8 @@ void PushMouse(Uint32 type, float x, float y) {
     SDL_Event e{};
     e.type = type;
     if (type == SDL_MOUSEMOTION) {
+        // The display's own pointer goes there too, so its motion events cannot pull the click away.
+        if (SDL_Window* window = SDL_GL_GetCurrentWindow()) SDL_WarpMouseInWindow(window, static_cast<int>(x), static_cast<int>(y));
         e.motion.x = static_cast<Sint32>(x);
         e.motion.y = static_cast<Sint32>(y);
     } else {
