@@ -1,5 +1,6 @@
 // Engine costs beside the plain work they wrap, measured in the same run:
-//   Frame200Components: one engine frame over 200 components vs. calling the same 200 ticks directly.
+//   Frame200Components: one engine frame (one physics step, frame tick, after-tick) over 200 components
+//   vs. calling the same notifications of the same components directly.
 //   PhysicsStep6Spheres: six spheres on a triangle-mesh island, the engine's physics step (forces,
 //   transform sync, contacts) vs. stepping a raw Bullet world built the same way.
 // The "ratio" counter is engine time / reference time.
@@ -44,17 +45,23 @@ void Frame200Components(benchmark::State& state) {
 	for (int i = 0; i < 200; ++i) {
 		engine.GetScene().CreateObject("spinner").AddComponent<Spinner>().speed = static_cast<float>(i);
 	}
-	engine.Frame(1.0 / 60.0);
-	// The reference: the same ticks on the same objects, called directly.
+	engine.Frame(0.02);
+	// The reference: the same notifications on the same objects, called directly.
 	std::vector<Spinner*> direct = engine.GetScene().FindObjectsOfType<Spinner>();
 	double engineTime = 0.0;
 	double directTime = 0.0;
 	for (auto _ : state) {
 		const auto t0 = Clock::now();
-		engine.Frame(1.0 / 60.0);
+		engine.Frame(0.02); // exactly one physics step
 		const auto t1 = Clock::now();
 		for (Spinner* s : direct) {
+			s->FixedUpdate();
+		}
+		for (Spinner* s : direct) {
 			s->Update();
+		}
+		for (Spinner* s : direct) {
+			s->LateUpdate();
 		}
 		const auto t2 = Clock::now();
 		engineTime += Seconds(t0, t1);
