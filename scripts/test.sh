@@ -38,8 +38,13 @@ run_sanitized() { # asan|tsan|debug
 }
 
 run_fuzz() {
-  configure_build build/fuzz Release -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-    -DVEYRA_BUILD_FUZZ=ON -DVEYRA_BUILD_TESTS=OFF -DVEYRA_BUILD_BENCH=OFF -DVEYRA_BUILD_DESKTOP=OFF
+  cmake -S "$ROOT" -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DVEYRA_BUILD_FUZZ=ON -DVEYRA_BUILD_TESTS=OFF -DVEYRA_BUILD_BENCH=OFF -DVEYRA_BUILD_DESKTOP=OFF >/dev/null
+  # Only the fuzz targets and what they link: nothing else needs the fuzzer's instrumentation.
+  local targets
+  targets=$(cmake --build build/fuzz --target help | sed -n 's/^\(fuzz_[A-Za-z0-9_]*\):.*/\1/p')
+  [ -n "$targets" ] && cmake --build build/fuzz -j "$JOBS" --target $targets
   local found=0
   for f in build/fuzz/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
