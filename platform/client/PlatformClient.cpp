@@ -15,22 +15,26 @@ using namespace RequestHandlers;
 
 namespace {
 
-// A time span as "[-][d.]hh:mm:ss.fffffff".
+// A time span as "[-][d.]hh:mm:ss[.fffffff]", the fraction only when there is one.
 std::string FormatTimeSpan(int64_t ms) {
     const bool negative = ms < 0;
     const uint64_t total = negative ? uint64_t(-(ms + 1)) + 1 : uint64_t(ms);
     const uint64_t days = total / 86400000;
     const unsigned hours = unsigned(total / 3600000 % 24), minutes = unsigned(total / 60000 % 60);
     const unsigned seconds = unsigned(total / 1000 % 60), millis = unsigned(total % 1000);
+    std::string text = negative ? "-" : "";
     char buffer[64];
     if (days > 0) {
-        std::snprintf(buffer, sizeof(buffer), "%s%llu.%02u:%02u:%02u.%03u0000", negative ? "-" : "",
-                      static_cast<unsigned long long>(days), hours, minutes, seconds, millis);
-    } else {
-        std::snprintf(buffer, sizeof(buffer), "%s%02u:%02u:%02u.%03u0000", negative ? "-" : "", hours, minutes,
-                      seconds, millis);
+        std::snprintf(buffer, sizeof(buffer), "%llu.", static_cast<unsigned long long>(days));
+        text += buffer;
     }
-    return buffer;
+    std::snprintf(buffer, sizeof(buffer), "%02u:%02u:%02u", hours, minutes, seconds);
+    text += buffer;
+    if (millis > 0) {
+        std::snprintf(buffer, sizeof(buffer), ".%03u0000", millis);
+        text += buffer;
+    }
+    return text;
 }
 
 bool OnThread(const std::jthread& thread) {

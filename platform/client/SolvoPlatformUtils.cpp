@@ -30,7 +30,7 @@ std::string SolvoPlatformUtils::LongDate(UtcDateTime dateTime) {
     const year_month_day ymd(day);
     const weekday wd(day);
     char buffer[96];
-    std::snprintf(buffer, sizeof(buffer), "%s, %u %s %d", DAYS[wd.c_encoding()], unsigned(ymd.day()),
+    std::snprintf(buffer, sizeof(buffer), "%s, %02u %s %04d", DAYS[wd.c_encoding()], unsigned(ymd.day()),
                   MONTHS[unsigned(ymd.month()) - 1], int(ymd.year()));
     return buffer;
 }

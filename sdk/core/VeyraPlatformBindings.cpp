@@ -11,7 +11,17 @@
 
 namespace VeyraSDK::Scripts {
 
+namespace {
+void ReleaseDriverAndClient() {
+    Solvo::Platform::SolvoPlatformClient::Close();
+    Platform::VQPlatformController::Configure({});
+}
+}  // namespace
+
 void VeyraPlatformBindings::Bind(const VeyraPlatformServices& services) {
+    // A driver bound earlier holds the old client and is called from its loops: stop them, then let the driver
+    // go before its client does.
+    ReleaseDriverAndClient();
     VQLogger::Instance().SetTarget(services.log);
     VQLogger::Instance().SetVerboseSource([]() -> std::optional<bool> {
         if (auto base = VeyraConfigs::BaseConfig()) return base->VerboseLogs;
@@ -59,7 +69,7 @@ void VeyraPlatformBindings::Bind(const VeyraPlatformServices& services) {
 }
 
 void VeyraPlatformBindings::Unbind() {
-    Platform::VQPlatformController::Configure({});
+    ReleaseDriverAndClient();
     Solvo::Platform::SolvoPlatformClient::Configure({});
     VeyraConfigs::Configure({});
     VQLogger::Instance().SetTarget(nullptr);

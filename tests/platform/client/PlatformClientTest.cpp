@@ -166,7 +166,9 @@ TEST(PlatformClient, ServerTimeFollowsTheOffsetOfTheLastLogin) {
     EXPECT_EQ(seenInsideEvent, device);  // the event comes before the offset moves
     rig.clock->Advance(1234);
     EXPECT_EQ(rig.client->ServerTimeMs(), device - 5000 + 1234);
-    EXPECT_TRUE(rig.console->Contains("Delta Time: 00:00:05.0000000"));
+    EXPECT_TRUE(rig.console->Contains("Server Time: Tuesday, 14 November 2023 22:13:15"));
+    EXPECT_TRUE(rig.console->Contains("Delta Time: 00:00:05"));
+    EXPECT_FALSE(rig.console->Contains("Delta Time: 00:00:05."));
 }
 
 // ---- the queue executor

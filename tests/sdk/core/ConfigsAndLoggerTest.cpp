@@ -268,6 +268,10 @@ TEST(VeyraPlatformBindings, ProcessWideLoginRequestFromTheShippedAssets) {
     EXPECT_GT(request.Properties().InstallTime(), 1'700'000'000'000);
     EXPECT_EQ(preferences.GetString(VeyraConfigs::InstallTimeKey), std::to_string(request.Properties().InstallTime()));
     EXPECT_EQ(request.Properties().SdkVersion(), "0.1.1");
+    // Bound again while the client's loops run: the old driver goes before the client it is subscribed to.
+    VeyraSDK::Scripts::Platform::VQPlatformController::Init();
+    VeyraPlatformBindings::Bind(services);
+    VeyraSDK::Scripts::Platform::VQPlatformController::Init();
     VeyraPlatformBindings::Unbind();
     EXPECT_EQ(VeyraSDK::Scripts::Platform::VQPlatformController::Instance(), nullptr);
 }
