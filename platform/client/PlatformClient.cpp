@@ -108,10 +108,19 @@ void PlatformClient::Initialize(EnvironmentMode env, bool debugMode) {
 
 void PlatformClient::Close() {
     std::lock_guard lifecycle(_lifecycleLock);
-    // The main loop first: it is the one that starts the executor.
+    // Both at once: a call of one loop waiting for the RPC lock held by the other's call is not kept waiting
+    // for that call's time-out.
+    {
+        std::lock_guard executor(_executorLock);
+        _queueExecutionTask.request_stop();
+    }
     _mainRequestHandler.request_stop();
     if (_mainRequestHandler.joinable() && !OnThread(_mainRequestHandler)) _mainRequestHandler.join();
-    _queueExecutionTask.request_stop();
+    {
+        // The main loop's last pass may have started a new executor after a login.
+        std::lock_guard executor(_executorLock);
+        _queueExecutionTask.request_stop();
+    }
     if (_queueExecutionTask.joinable() && !OnThread(_queueExecutionTask)) _queueExecutionTask.join();
 
     std::lock_guard rpc(_rpcLock);
@@ -286,6 +295,7 @@ void PlatformClient::OnLoginRequestCompleted(RequestStatus status) {
 
 void PlatformClient::StartQueueExecutor() {
     if (_queueExecutorRunning.load()) return;
+    std::lock_guard executor(_executorLock);
     if (_queueExecutionTask.joinable() && !OnThread(_queueExecutionTask)) _queueExecutionTask.join();
     _queueExecutorRunning.store(true);
     _queueExecutionTask = std::jthread([this](std::stop_token stop) { QueueExecutor(stop); });

@@ -135,6 +135,7 @@ private:
 
     std::mutex _lifecycleLock;  // Initialize and Close
     std::jthread _mainRequestHandler;
+    std::mutex _executorLock;  // _queueExecutionTask: started by the main loop, stopped by Close
     std::jthread _queueExecutionTask;
     std::atomic<bool> _mainLoopRunning{false};
     std::atomic<bool> _queueExecutorRunning{false};

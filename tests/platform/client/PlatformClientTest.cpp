@@ -153,6 +153,20 @@ TEST(PlatformClient, CloseAbortsACallThatNeverAnswers) {
     EXPECT_FALSE(rig.client->Initialized());
 }
 
+// The main loop's login waits for the RPC lock behind the executor's call that never answers.
+TEST(PlatformClient, CloseAbortsTheExecutorsCallWhileTheMainLoopWaitsForIt) {
+    ClientRig rig;
+    ASSERT_TRUE(rig.LogIn());
+    rig.backend->onBalance = BlockUntilStopped;
+    rig.client->GetTokenBalances("0xabc", "1");
+    ASSERT_TRUE(WaitFor([&] { return rig.backend->CallCount("getTokenBalance") == 1; }));
+    rig.client->Login(VQClient::LoginRequest());
+    ASSERT_TRUE(WaitFor([&] { return rig.console->Count("[LOGIN] Attempting Login.") == 2; }));
+    rig.client->Close();
+    EXPECT_FALSE(rig.client->MainLoopRunning());
+    EXPECT_FALSE(rig.client->QueueExecutorRunning());
+}
+
 TEST(PlatformClient, ServerTimeFollowsTheOffsetOfTheLastLogin) {
     ClientRig rig;
     const int64_t device = rig.clock->UtcNowMs();
