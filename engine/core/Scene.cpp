@@ -435,37 +435,42 @@ void Scene::StartPending() {
 	}
 }
 
-void Scene::FixedUpdateAll() {
-	Log& log = _engine.GetLog();
+// One try block around the whole pass (free unless something throws); a throwing component is
+// logged and the pass goes on with the next one.
+template <class Call>
+void Scene::TickAll(const char* what, Call call) {
 	const size_t n = _components.size();
-	for (size_t i = 0; i < n; ++i) {
-		Component* c = _components[i];
-		if (c != nullptr && c->_started && c->_enableSent && !c->_gone) {
-			Safely(log, *c, "FixedUpdate", [&] { c->FixedUpdate(); });
+	size_t i = 0;
+	while (i < n) {
+		Component* current = nullptr;
+		try {
+			for (; i < n; ++i) {
+				Component* c = _components[i];
+				if (c != nullptr && c->_started && c->_enableSent && !c->_gone) {
+					current = c;
+					call(*c);
+				}
+			}
+		} catch (const std::exception& e) {
+			_engine.GetLog().Error(std::string(what) + " of a component on '" + current->GetGameObject().Name() + "' threw: " + e.what());
+			++i;
+		} catch (...) {
+			_engine.GetLog().Error(std::string(what) + " of a component on '" + current->GetGameObject().Name() + "' threw");
+			++i;
 		}
 	}
+}
+
+void Scene::FixedUpdateAll() {
+	TickAll("FixedUpdate", [](Component& c) { c.FixedUpdate(); });
 }
 
 void Scene::UpdateAll() {
-	Log& log = _engine.GetLog();
-	const size_t n = _components.size();
-	for (size_t i = 0; i < n; ++i) {
-		Component* c = _components[i];
-		if (c != nullptr && c->_started && c->_enableSent && !c->_gone) {
-			Safely(log, *c, "Update", [&] { c->Update(); });
-		}
-	}
+	TickAll("Update", [](Component& c) { c.Update(); });
 }
 
 void Scene::LateUpdateAll() {
-	Log& log = _engine.GetLog();
-	const size_t n = _components.size();
-	for (size_t i = 0; i < n; ++i) {
-		Component* c = _components[i];
-		if (c != nullptr && c->_started && c->_enableSent && !c->_gone) {
-			Safely(log, *c, "LateUpdate", [&] { c->LateUpdate(); });
-		}
-	}
+	TickAll("LateUpdate", [](Component& c) { c.LateUpdate(); });
 }
 
 void Scene::ForEachActiveComponent(const std::function<void(Component&)>& fn) {

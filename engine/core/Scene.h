@@ -128,7 +128,8 @@ private:
 	void FinishConstruction();
 	void CollectGarbage();
 	void RunLoad(const std::string& name);
-	bool Deliver(Component& c, const char* what, const std::function<void()>& fn);
+	template <class Call>
+	void TickAll(const char* what, Call call);
 
 	Engine& _engine;
 	std::vector<GameObject*> _objects;          // live, creation order
