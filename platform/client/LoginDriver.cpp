@@ -94,6 +94,8 @@ void LoginDriver::OnAdvertisingIdentifierResponse(const std::string& advertising
 
 void LoginDriver::OpenTransport() {
     _loggedIn.store(false);
+    // Subscribed once however often both roads (failed login, expired session) come here: one opening, one report.
+    _client.OpenTransportCompletedEvent.Remove(this, &LoginDriver::OnOpenTransportCompletedEvent);
     _client.OpenTransportCompletedEvent.Add(this, &LoginDriver::OnOpenTransportCompletedEvent);
     _client.OpenTransport();
 }
@@ -133,6 +135,10 @@ VQClient::LoginRequest LoginDriver::BuildLoginRequest() {
 void LoginDriver::Login() {
     Log("User Id:" + _loginData.VqUserId().value_or(""));
     VQClient::LoginRequest request = BuildLoginRequest();
+    // A second Login before the first is answered (both roads after a login that found the session expired)
+    // queues no second request; it must not make one success count twice either.
+    _client.LoginSuccessfulEvent.Remove(this, &LoginDriver::OnLoginSuccessful);
+    _client.LoginFailedEvent.Remove(this, &LoginDriver::OnLoginFailed);
     _client.LoginSuccessfulEvent.Add(this, &LoginDriver::OnLoginSuccessful);
     _client.LoginFailedEvent.Add(this, &LoginDriver::OnLoginFailed);
     Log("Trying To Login");

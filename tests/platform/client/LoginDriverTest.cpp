@@ -40,6 +40,11 @@ public:
         return item.delay;
     }
 
+    size_t Pending() {
+        std::lock_guard lock(_mutex);
+        return _pending.size();
+    }
+
 private:
     struct Item {
         std::function<void()> work;
@@ -241,6 +246,33 @@ TEST(LoginDriver, ExpiredSessionResetsAndLogsInAgain) {
     ASSERT_TRUE(WaitFor([&] { return d.rig.client->RequestQueueSnapshot().empty(); }));
     EXPECT_EQ(d.rig.backend->CallCount("getTokenBalance"), 2u);
     EXPECT_EQ(resetting.load(), 1);
+}
+
+// A login that finds the session expired takes both roads, a delayed login and a new transport opening with its
+// own login; the second Login comes while the first is still unanswered and must not double the success.
+TEST(LoginDriver, BothRoadsAfterAnExpiredLoginReportOneSuccess) {
+    DriverRig d;
+    std::atomic<int> loggedIn{0};
+    std::atomic<int> logins{0};
+    std::atomic<bool> release{false};
+    auto closing = d.rig.CloseAtExit();
+    d.driver->SolvoPlatformLoggedIn.Add([&] { loggedIn.fetch_add(1); });
+    d.rig.backend->onLogin = [&](const VQClient::LoginRequest&, std::stop_token stop) {
+        if (logins.fetch_add(1) == 0) throw MakeServiceError(VQClient::ErrorCode::InvalidSession);
+        while (!release.load() && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    d.driver->Init();
+    EXPECT_EQ(d.mainThread.RunNext(), 1.0f);  // the first login: session expired
+    EXPECT_EQ(d.mainThread.RunNext(), 2.0f);  // one road's login: sent, not answered yet
+    ASSERT_TRUE(WaitFor([&] { return logins.load() == 2; }));
+    EXPECT_EQ(d.mainThread.RunNext(), 2.0f);  // the other road's: no second request
+    release = true;
+    EXPECT_EQ(d.mainThread.RunNext(), 0.0f);  // the success work
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(d.mainThread.Pending(), 0u);
+    EXPECT_EQ(loggedIn.load(), 1);
+    EXPECT_EQ(d.rig.backend->CallCount("login"), 2u);
+    EXPECT_TRUE(d.driver->LoggedIn());
 }
 
 TEST(LoginDriver, LoginDelayTimerTable) {
