@@ -37,6 +37,10 @@ bool DesktopWindow::Open(const WindowSettings& settings) {
         return Fail("no window with an OpenGL 3.3 core context");
     }
 
+    // What was queued before this window (an earlier window's close, say) is not for it.
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
     const char* missing = nullptr;
     if (!_gl.Load(&missing)) return Fail(std::string("missing GL entry point ") + missing);
 
