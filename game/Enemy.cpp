@@ -28,12 +28,20 @@ void Enemy::Start() {
 
 bool Enemy::WillFallFollowingLocation(const Vector3 &location) {
     const Vector3 origin = GetTransform().Position();
-    // The ray starts inside the bot's own collider, which does not count.
-    for (const engine::RaycastHit &hit : engine::PhysicsWorld::Of(GetEngine()).RaycastAll(origin, location - origin)) {
-        if (hit.gameObject == &GetGameObject()) {
-            continue;
-        }
+    engine::PhysicsWorld &physics = engine::PhysicsWorld::Of(GetEngine());
+    engine::RaycastHit hit;
+    if (!physics.Raycast(origin, location - origin, hit)) {
+        return false;
+    }
+    if (hit.gameObject != &GetGameObject()) {
         return hit.Tag() == HOLE_TAG;
+    }
+    // The ray starts inside the bot's own collider, which does not count (Bullet does not report it for
+    // a ball; this covers any other shape).
+    for (const engine::RaycastHit &next : physics.RaycastAll(origin, location - origin)) {
+        if (next.gameObject != &GetGameObject()) {
+            return next.Tag() == HOLE_TAG;
+        }
     }
     return false;
 }

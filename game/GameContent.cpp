@@ -497,8 +497,9 @@ void BuildArena(GameObject &root, const Content &content, size_t index) {
 
     GameObject &spawns = scene.CreateObject("SpawnLocations", &root);
     GameObject &holes = scene.CreateObject("Holes", &root);
+    holes.SetTag(Enemy::HOLE_TAG);
     const float radius = content.character.at("radius").get<float>();
-    int spawnCount = 0, holeCount = 0;
+    int spawnCount = 0;
     for (int r = 0; r < map.Rows(); ++r) {
         for (int c = 0; c < map.Columns(); ++c) {
             const char cell = map.At(r, c);
@@ -536,10 +537,9 @@ void BuildArena(GameObject &root, const Content &content, size_t index) {
                 }
             }
             const Vector3 from = map.CellCentre(r, c), to = map.CellCentre(bottom, right);
-            GameObject &hole = scene.CreateObject((cell == 'H' ? "Hole" : "Gap") + std::to_string(holeCount++), &holes);
-            hole.SetTag(Enemy::HOLE_TAG);
-            hole.GetTransform().SetLocalPosition((from + to) * 0.5f + Vector3(0, 1.1f, 0));
-            engine::BoxCollider &box = hole.AddComponent<engine::BoxCollider>();
+            // All volumes on the one object: one body for the physics world to keep up to date.
+            engine::BoxCollider &box = holes.AddComponent<engine::BoxCollider>();
+            box.SetCenter((from + to) * 0.5f + Vector3(0, 1.1f, 0));
             box.SetIsTrigger(true);
             box.SetSize(Vector3((right - c + 1) * map.cellSize - 0.2f, 2, (bottom - r + 1) * map.cellSize - 0.2f));
         }

@@ -3,6 +3,7 @@
 // in the same run.
 #include <benchmark/benchmark.h>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <chrono>
@@ -28,6 +29,12 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+bool AdjustContact(btManifoldPoint &cp, const btCollisionObjectWrapper *a, int partA, int indexA,
+                   const btCollisionObjectWrapper *b, int partB, int indexB) {
+    btAdjustInternalEdgeContacts(cp, b, a, partB, indexB);
+    return true;
+}
 
 // The game, played level after level.
 class GameRun {
@@ -89,7 +96,7 @@ public:
         game::Game *g = game::Singleton::Get<game::Game>();
         for (engine::BoxCollider *box : g->ArenaObject()->GetComponentsInChildren<engine::BoxCollider>(true)) {
             if (box->IsTrigger() && box->CompareTag("Hole")) {
-                holes.emplace_back(box->GetTransform().Position(), box->Size());
+                holes.emplace_back(box->GetTransform().Position() + box->Center(), box->Size());
             }
         }
         return holes;
@@ -124,7 +131,14 @@ public:
         part.m_vertexStride = sizeof(btVector3);
         _array.addIndexedMesh(part, PHY_INTEGER);
         _shapes.push_back(std::make_unique<btBvhTriangleMeshShape>(&_array, true));
-        Add(_shapes.back().get(), 0, btVector3(0, 0, 0));
+        btCollisionObject *ground = Add(_shapes.back().get(), 0, btVector3(0, 0, 0));
+        // The same body settings as the game's world: smoothed island contacts, positional penetration
+        // recovery, swept balls against tunnelling.
+        btGenerateInternalEdgeInfo(static_cast<btBvhTriangleMeshShape *>(_shapes.back().get()), &_edges);
+        ground->setCollisionFlags(ground->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+        gContactAddedCallback = AdjustContact;
+        _world->getSolverInfo().m_splitImpulse = true;
+        _world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
         _shapes.push_back(std::make_unique<btBoxShape>(btVector3(200, 1, 200)));
         btCollisionObject *volume = Add(_shapes.back().get(), 0, btVector3(0, -8, 0));
         volume->setCollisionFlags(volume->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
@@ -177,6 +191,8 @@ private:
         if (mass > 0) {
             body->setAngularFactor(0);
             body->setDamping(0.6f, 0.9f);
+            body->setCcdMotionThreshold(0.25f);
+            body->setCcdSweptSphereRadius(0.2f);
         }
         _world->addRigidBody(body);
         return body;
@@ -192,6 +208,7 @@ private:
     btTriangleIndexVertexArray _array;
     std::vector<std::unique_ptr<btCollisionShape>> _shapes;
     std::vector<btRigidBody *> _balls;
+    btTriangleInfoMap _edges;
 };
 
 void BM_LevelBesideRawBullet(benchmark::State &state) {
