@@ -19,11 +19,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
+#include <vector>
 
 using namespace engine;
 using engine::desktop::DesktopFrontend;
@@ -171,6 +174,15 @@ Session& Shared() {
     return session;
 }
 
+// Median of the frames not drawn, from the same run: the reference the drawn frames are set against.
+double g_notDrawnMedianMs = 0;
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void RunFrames(benchmark::State& state, bool drawing) {
     Session& s = Shared();
     if (!s.ok) {
@@ -178,11 +190,21 @@ void RunFrames(benchmark::State& state, bool drawing) {
         return;
     }
     s.frontend->SetDrawing(drawing);
+    std::vector<double> frames;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         s.frontend->RunFrame(1.0 / 60);
         if (drawing) s.frontend->Window().Gl().Finish(); // the frame is done, not just queued
+        frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     s.frontend->SetDrawing(true);
+    const double median = Median(frames);
+    state.counters["frame_ms_median"] = median;
+    if (!drawing) {
+        g_notDrawnMedianMs = median;
+    } else if (g_notDrawnMedianMs > 0) {
+        state.counters["x_not_drawn"] = median / g_notDrawnMedianMs;
+    }
 }
 
 void BM_FrameDrawn(benchmark::State& state) { RunFrames(state, true); }
