@@ -1,12 +1,25 @@
 #include "sdk/core/MainThreadDispatcher.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cxxabi.h>
 #include <typeinfo>
 
 #include "engine/core/Engine.h"
 #include "sdk/core/VQLogger.h"
 
 namespace VeyraSDK::Scripts {
+
+namespace {
+// "std::runtime_error" rather than the mangled name, for the exception's full text.
+std::string TypeName(const std::exception& error) {
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+    std::string text = status == 0 && name ? name : typeid(error).name();
+    std::free(name);
+    return text;
+}
+}  // namespace
 
 MainThreadDispatcher::PendingList& MainThreadDispatcher::PendingList::Shared() {
     static PendingList list;
@@ -60,7 +73,7 @@ void MainThreadDispatcher::Tick(float deltaTime, float unscaledDeltaTime) {
             // Left active: it runs again next tick.
             SdkLogger& logger = _logger ? *_logger : VQLogger::Instance();
             logger.LogError(std::string("[VEYRA-ERROR] ") + error.what() + ", Stack Trace: \n" +
-                            typeid(error).name() + ": " + error.what());
+                            TypeName(error) + ": " + error.what());
         } catch (...) {
             SdkLogger& logger = _logger ? *_logger : VQLogger::Instance();
             logger.LogError("[VEYRA-ERROR] unknown exception, Stack Trace: \nunknown exception");

@@ -106,7 +106,8 @@ TEST(MainThreadDispatcher, ThrowingCallbackIsLoggedAndRetriedNullIgnored) {
     rig.Tick();
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(after, 1);
-    EXPECT_TRUE(rig.capture.Contains("[VeyraSDK] [VEYRA-ERROR] boom, Stack Trace: ", engine::LogLevel::Error));
+    EXPECT_TRUE(rig.capture.Contains("[VeyraSDK] [VEYRA-ERROR] boom, Stack Trace: \nstd::runtime_error: boom",
+                                     engine::LogLevel::Error));
 }
 
 TEST(MainThreadDispatcher, ManyThreadsPostWhileTheFrameLoopTicks) {
