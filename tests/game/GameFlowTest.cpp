@@ -241,6 +241,32 @@ TEST(GameFlowTest, AFullDashNearTheEdgeThrowsABotOffWithinSeconds) {
     EXPECT_EQ(game.Kills(), 1);
 }
 
+TEST(GameFlowTest, SpawningWithTooFewLocationsOrNoArena) {
+    GameWorld world("spawn-short");
+    world.Start();
+    Game &game = world.GetGame();
+    engine::LogCapture log(world.engine->GetLog());
+    const size_t locations = game.GetArena()->spawnLocations.size();
+    game.numEnemies = static_cast<int>(locations) + 4;
+    world.GetUI().playButton->Click();
+    world.Run(game.timeToStart + 0.2f);
+    EXPECT_TRUE(log.Contains("Less number of spawn locations than enemies!!", engine::LogLevel::Error));
+    EXPECT_EQ(game.Enemies().size(), locations) << "as many bots as there were places";
+
+    game.SendEvent("lose");
+    game.arenas.clear();
+    game.SendEvent("home");
+    world.frontend->RunFrames(1);
+    EXPECT_EQ(game.GetArena(), nullptr);
+    world.GetUI().playButton->Click();
+    world.Run(0.5f);
+    EXPECT_TRUE(log.Contains("Arena is null - can't spawn enemies", engine::LogLevel::Error));
+    for (const engine::Ref<engine::GameObject> &bot : game.Enemies()) {
+        EXPECT_FALSE(bot) << "only the last level's bots, all gone";
+    }
+    EXPECT_EQ(game.AliveCharacters().size(), 1u);
+}
+
 TEST(GameFlowTest, RankTitlesAndRankedLevels) {
     const std::vector<std::string> ranks = {"A", "B", "C", "D", "E"};
     struct Row {
