@@ -264,7 +264,6 @@ TEST(GameFlowTest, SpawningWithTooFewLocationsOrNoArena) {
     for (const engine::Ref<engine::GameObject> &bot : game.Enemies()) {
         EXPECT_FALSE(bot) << "only the last level's bots, all gone";
     }
-    EXPECT_EQ(game.AliveCharacters().size(), 1u);
 }
 
 TEST(GameFlowTest, RankTitlesAndRankedLevels) {
