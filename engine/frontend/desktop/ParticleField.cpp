@@ -42,6 +42,7 @@ void ParticleField::Emit(const ParticleSystem& system, int count) {
         p.lifetime = std::max(0.05f, d.startLifetime * _random.Range(0.8f, 1.0f));
         p.size = std::max(0.0f, d.startSize * _random.Range(0.8f, 1.1f));
         p.gravity = d.gravity;
+        p.glow = d.startSpeed >= 3.0f;
         p.colour = {d.startColor.r, d.startColor.g, d.startColor.b, d.startColor.a};
         _particles.push_back(p);
     }
@@ -106,6 +107,18 @@ void ParticleField::Collect(std::vector<ParticleInstance>* out) const {
         Rgba c = p.colour;
         c.a *= fade;
         out->push_back({p.position, p.size * grow, c});
+    }
+}
+
+void ParticleField::CollectGlow(std::vector<ParticleInstance>* out) const {
+    out->clear();
+    for (const Particle& p : _particles) {
+        if (!p.glow) continue;
+        const float t = p.age / p.lifetime;
+        const float fade = t < 0.5f ? 1.0f : std::max(0.0f, 1.0f - (t - 0.5f) / 0.5f);
+        Rgba c = p.colour;
+        c.a *= 0.35f * fade;
+        out->push_back({p.position, p.size * 2.6f, c});
     }
 }
 

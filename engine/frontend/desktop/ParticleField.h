@@ -24,6 +24,8 @@ public:
     // Emits for the systems seen this frame and moves every particle by the game delta.
     void Update(const std::vector<ParticleSystem*>& systems, float deltaTime, float worldGravity);
     void Collect(std::vector<ParticleInstance>* out) const;
+    // Soft additive halos around the particles of fast bursts (fireworks, sparks), so they glow.
+    void CollectGlow(std::vector<ParticleInstance>* out) const;
     size_t Count() const { return _particles.size(); }
 
 private:
@@ -34,6 +36,7 @@ private:
         float lifetime = 1;
         float size = 0.2f;
         float gravity = 0;
+        bool glow = false;
         Rgba colour;
     };
     struct Emitter {

@@ -211,6 +211,8 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
         }
     }
     _renderer.DrawGroundBlobs(_blobs);
+    _particles.CollectGlow(&_scratch);
+    _renderer.DrawParticles(_scratch, true);
     _particles.Collect(&_scratch);
     _renderer.DrawParticles(_scratch, false);
 }
