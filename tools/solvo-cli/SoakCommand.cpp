@@ -86,7 +86,11 @@ int RunSoak(CliContext& context, const CliArgs& args) {
         std::lock_guard guard(lock);
         for (const auto& event : track->AnalyticsEvents()) pending.push_back(event);
     });
-    client.LoginFailedEvent.Add([&](RequestStatus) { needLogin = true; });
+    std::atomic<int> lastLoginFailure{-1};
+    client.LoginFailedEvent.Add([&](RequestStatus status) {
+        lastLoginFailure = int(status);
+        needLogin = true;
+    });
 
     VQClient::LoginRequest request;
     request.SetApiKey(apiKey);
@@ -120,10 +124,14 @@ int RunSoak(CliContext& context, const CliArgs& args) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool loggedIn = client.LoggedIn();
     client.Close();
     char rate[64];
     std::snprintf(rate, sizeof rate, "%.2f s (%.1f events/s)", seconds, seconds > 0 ? acknowledged.load() / seconds : 0.0);
     *context.out << "Acknowledged: " << acknowledged.load() << " of " << total << " events in " << rate << std::endl;
+    if (acknowledged.load() < total && !loggedIn && lastLoginFailure.load() >= 0) {
+        err << "Not logged in; the last login ended " << ToString(RequestStatus(lastLoginFailure.load())) << std::endl;
+    }
     return acknowledged.load() == total ? 0 : 1;
 }
 
