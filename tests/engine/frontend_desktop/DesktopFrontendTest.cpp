@@ -7,6 +7,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -177,6 +179,43 @@ TEST_F(DesktopFrontendTest, DrawsTheSceneAndTheUiIntoAScreenshot) {
     EXPECT_GT(yellow[0], 200);
     EXPECT_GT(yellow[1], 140);
     EXPECT_LT(yellow[2], 100);
+}
+
+// The UI is drawn straight from the model: active flags, enabled components and canvas-group alpha.
+TEST_F(DesktopFrontendTest, WhatTheModelHidesIsNotDrawn) {
+    RectTransform& rect = *button->GetGameObject().GetComponent<RectTransform>();
+    Image& image = *button->GetGameObject().GetComponent<Image>();
+    CanvasGroup& group = button->GetGameObject().GetComponentInParent<Canvas>()->GetGameObject().AddComponent<CanvasGroup>();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("veyra-model-" + std::to_string(getpid()) + ".png")).string();
+    auto yellowShown = [&]() {
+        frontend.RequestScreenshot(path);
+        EXPECT_TRUE(frontend.RunFrame(1.0 / 60));
+        RgbaImage image;
+        EXPECT_TRUE(PngFile::Read(path, &image, nullptr));
+        float x = 0, y = 0;
+        EXPECT_TRUE(frontend.WindowPointOf(rect, &x, &y));
+        const auto p = PixelAt(image, static_cast<int>(x), static_cast<int>(y));
+        return p[0] > 200 && p[1] > 140 && p[2] < 100;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(bool)> apply; // true: hide, false: undo
+    } cases[] = {
+        {"object inactive", [&](bool hide) { button->GetGameObject().SetActive(!hide); }},
+        {"image disabled", [&](bool hide) { image.SetEnabled(!hide); }},
+        {"canvas group faded out", [&](bool hide) { group.SetAlpha(hide ? 0.0f : 1.0f); }},
+        {"colour fully transparent", [&](bool hide) { image.SetColor(Color(1, 0.75f, 0.1f, hide ? 0.0f : 1.0f)); }},
+    };
+    ASSERT_TRUE(frontend.RunFrames(2, 1.0 / 60));
+    ASSERT_TRUE(yellowShown());
+    for (const Case& c : cases) {
+        c.apply(true);
+        EXPECT_FALSE(yellowShown()) << c.what;
+        c.apply(false);
+        EXPECT_TRUE(yellowShown()) << c.what << " undone";
+    }
+    std::filesystem::remove(path);
 }
 
 TEST_F(DesktopFrontendTest, PushedMouseClickPressesTheButtonOnce) {
