@@ -51,8 +51,8 @@ void main() {
     float checker = mod(cell.x + cell.y, 2.0) - 0.5;
     base *= 1.0 + smoothstep(0.8, 0.95, n.y) * checker * 0.055 * uPattern;
     vec3 colour = base * (ambient * 0.62 + uSun * diffuse * 0.62);
-    float spec = pow(max(dot(n, normalize(l + v)), 0.0), 40.0);
-    colour += uSun * spec * 0.18;
+    float shine = pow(max(dot(n, normalize(l + v)), 0.0), 40.0);
+    colour += uSun * shine * 0.18;
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0);
     colour += (uSkyAmbient * 0.5 + base * 0.5) * rim * 0.22;
     float fog = smoothstep(uFogRange.x, uFogRange.y, length(toEye));
