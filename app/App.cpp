@@ -1,8 +1,10 @@
 #include "app/App.h"
 
 #include <charconv>
+#include <chrono>
 #include <filesystem>
 #include <ostream>
+#include <thread>
 
 #include "engine/core/Engine.h"
 #include "engine/frontend/HeadlessFrontend.h"
@@ -19,6 +21,10 @@
 #include "game/GameContent.h"
 #include "game/GameServices.h"
 #include "game/GameUI.h"
+#include "platform/client/VQPlatformController.h"
+#include "sdk/core/MainThreadDispatcher.h"
+#include "sdk/core/VeyraConfigs.h"
+#include "sdk/core/VeyraPlatformBindings.h"
 
 namespace {
 
@@ -26,6 +32,8 @@ constexpr const char *APPLICATION_ID = "io.veyra.arena";
 constexpr const char *APPLICATION_VERSION = "0.1.0";
 // A level that runs longer than this (simulated seconds) is called off as a loss.
 constexpr float LEVEL_TIME_LIMIT = 240.0f;
+// Real seconds a headless run waits at the end for the backend login.
+constexpr int BACKEND_WAIT_SECONDS = 15;
 // Simulated seconds the level-end screen stays before restart is pressed.
 constexpr float END_SCREEN_SECONDS = 1.0f;
 
@@ -41,7 +49,8 @@ bool ParseNumber(const std::string &text, T &value) {
 App::App() = default;
 
 App::~App() {
-    // Scene objects go before the services they use.
+    // The SDK's loops stop before the stores they write go; scene objects go before the services they use.
+    UnbindSdk();
     if (_engine) {
         _engine->Quit();
     }
@@ -168,6 +177,7 @@ bool App::Build(const Options &options, std::string *error) {
     if (!services.Open(servicesConfig, error)) {
         return false;
     }
+    BindSdk();
     game::GameServices &wiring = game::GameServices::Of(*_engine);
     wiring.preferences = &services.GetPreferences();
     wiring.resources = &services.GetResources();
@@ -184,6 +194,45 @@ bool App::Build(const Options &options, std::string *error) {
         content.iosGameId = ids.value("ios", std::string());
     }
     return game::GameContent::Register(*_engine, services.GetResources(), content, error);
+}
+
+// The SDK's backend road, when the deployment names a backend: its configuration records before the first
+// scene, the dispatcher and the login after it.
+void App::BindSdk() {
+    engine::Services &services = _engine->UseModule<engine::Services>();
+    const std::string backendHost = services.GetSettings().BackendHost();
+    if (backendHost.empty()) {
+        return;
+    }
+    engine::Log *log = &_engine->GetLog();
+    VeyraSDK::Scripts::VeyraPlatformServices sdk;
+    sdk.log = log;
+    sdk.resources = &services.GetResources();
+    sdk.preferences = &services.GetPreferences();
+    sdk.secrets = &services.GetProtectedStorage();
+    sdk.device = &services.GetDeviceInfo();
+    sdk.backendHost = backendHost;
+    sdk.caFile = services.GetSettings().CaFile();
+    // Backend console lines join the engine's log, so they show with --verbose and stay out of the level lines.
+    sdk.console = [log](const std::string &line) { log->Info(line); };
+    VeyraSDK::Scripts::VeyraPlatformBindings::Bind(sdk);
+    _sdkBound = true;
+    AddStartupHook(false, [](engine::Engine &) { VeyraSDK::Scripts::VeyraConfigs::Init(); });
+    AddStartupHook(true, [](engine::Engine &engine) {
+        engine::GameObject &dispatcher = engine.GetScene().CreateObject("MainThreadDispatcher");
+        dispatcher.AddComponent<VeyraSDK::Scripts::MainThreadDispatcher>();
+        engine.GetScene().DontDestroyOnLoad(dispatcher);
+        VeyraSDK::Scripts::Platform::VQPlatformController::Init();
+    });
+}
+
+void App::UnbindSdk() {
+    if (!_sdkBound) {
+        return;
+    }
+    _sdkBound = false;
+    VeyraSDK::Scripts::Platform::VQPlatformController::Dispose();
+    VeyraSDK::Scripts::VeyraPlatformBindings::Unbind();
 }
 
 void App::AddStartupHook(bool afterSceneLoad, StartupHook hook) { _hooks.emplace_back(afterSceneLoad, std::move(hook)); }
@@ -274,7 +323,22 @@ int App::RunHeadless(std::ostream &out) {
         out << ", rank " << g->GetRank();
     }
     out << "\n";
+    if (_sdkBound) {
+        ReportBackend(frontend, out);
+    }
     return 0;
+}
+
+// Headless levels take a fraction of a second; the backend login runs on its own threads, so the front end
+// idles in real time until it is done (bounded) and the run says how it went.
+void App::ReportBackend(engine::HeadlessFrontend &frontend, std::ostream &out) {
+    using VeyraSDK::Scripts::Platform::VQPlatformController;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(BACKEND_WAIT_SECONDS);
+    while (!VQPlatformController::LoggedIn() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frontend.RunFrames(1);
+    }
+    out << (VQPlatformController::LoggedIn() ? "backend: logged in\n" : "backend: not logged in\n");
 }
 
 #ifndef VEYRA_HAS_DESKTOP

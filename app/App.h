@@ -77,7 +77,12 @@ private:
     void StartEngine();
     bool PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line);
 
+    void BindSdk();
+    void ReportBackend(engine::HeadlessFrontend &frontend, std::ostream &out);
+    void UnbindSdk();
+
     Options _options;
     std::unique_ptr<engine::Engine> _engine;
+    bool _sdkBound = false;
     std::vector<std::pair<bool, StartupHook>> _hooks;
 };

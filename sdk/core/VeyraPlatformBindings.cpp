@@ -40,6 +40,8 @@ void VeyraPlatformBindings::Bind(const VeyraPlatformServices& services) {
     Solvo::Platform::SolvoServiceSettings backend;
     backend.host = services.backendHost;
     backend.caFile = services.caFile;
+    backend.console = services.console;
+    client.console = services.console;
     client.serviceFactory = Solvo::Platform::SolvoServiceClient::Factory(backend);
     Solvo::Platform::SolvoPlatformClient::Configure(std::move(client));
 

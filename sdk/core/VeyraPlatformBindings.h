@@ -2,6 +2,7 @@
 // Binds the process-wide SDK foundation to one engine's services at start-up: the logger to the engine's log
 // and the base config, the configuration records to the resources and preferences, the backend client to the
 // deployment's backend host, and the login driver to the dispatcher, the stores and the device.
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -22,6 +23,8 @@ struct VeyraPlatformServices {
     engine::DeviceInfo* device = nullptr;
     std::string backendHost;  // deployment setting "backendHost"
     std::string caFile;       // deployment setting "caFile" (may be empty)
+    // Where the backend client's and its transport's console lines go; standard output when empty.
+    std::function<void(const std::string&)> console;
 };
 
 struct VeyraPlatformBindings {
