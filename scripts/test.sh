@@ -34,7 +34,9 @@ run_sanitized() { # asan|tsan|debug
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
-  ctest --test-dir "build/$name" -j "$JOBS" --output-on-failure --timeout 900 -LE 'node|desktop|nosan'
+  # Sanitized binaries run several times slower: fewer at once keeps the interop time-outs honest.
+  local jobs=$(( JOBS > 8 ? 8 : JOBS ))
+  ctest --test-dir "build/$name" -j "$jobs" --output-on-failure --timeout 900 -LE 'node|desktop|nosan'
 }
 
 run_fuzz() {
