@@ -81,6 +81,7 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
 		siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
 	}
 	_parent = parent;
+	_transform.NoteParentChanged();
 	if (parent != nullptr) {
 		parent->_children.push_back(this);
 		_keepAcrossLoads = false;

@@ -1,5 +1,8 @@
 #include "engine/core/Transform.h"
 
+#include <algorithm>
+#include <atomic>
+
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -7,6 +10,11 @@ namespace engine {
 namespace {
 
 float SafeDiv(float a, float b) { return std::fabs(b) < 1e-12f ? 0.0f : a / b; }
+
+// One counter for all transforms (engines may run on several threads).
+std::atomic<uint64_t> g_stamps{0};
+
+uint64_t NextStamp() { return g_stamps.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 } // namespace
 
@@ -17,17 +25,27 @@ Transform* Transform::Parent() const {
 
 void Transform::SetLocalPosition(const Vector3& p) {
 	_localPosition = p;
-	++_version;
+	_version = NextStamp();
 }
 
 void Transform::SetLocalRotation(const Quaternion& q) {
 	_localRotation = q.Normalized();
-	++_version;
+	_version = NextStamp();
 }
 
 void Transform::SetLocalScale(const Vector3& s) {
 	_localScale = s;
-	++_version;
+	_version = NextStamp();
+}
+
+void Transform::NoteParentChanged() { _version = NextStamp(); }
+
+uint64_t Transform::WorldVersion() const {
+	uint64_t v = _version;
+	for (const GameObject* p = _owner.Parent(); p != nullptr; p = p->Parent()) {
+		v = std::max(v, p->GetTransform()._version);
+	}
+	return v;
 }
 
 Vector3 Transform::Position() const {

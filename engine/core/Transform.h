@@ -58,11 +58,18 @@ public:
 	Vector3 InverseTransformDirection(const Vector3& world) const { return Rotation().Inverse() * world; }
 	Vector3 TransformVector(const Vector3& local) const;
 
-	// Grows on every change of this transform (not of its parents): lets physics and
-	// frontends notice moves made by game code.
+	// Stamp of the last change of this transform (not of its parents), drawn from one counter
+	// shared by every transform, so a later change always carries a larger stamp: lets physics
+	// and frontends notice moves made by game code.
 	uint64_t Version() const { return _version; }
+	// The largest stamp up the hierarchy: unchanged means the world placement is unchanged.
+	uint64_t WorldVersion() const;
 
 private:
+	friend class GameObject;
+	// The parent changed: the world placement may have, with no local value touched.
+	void NoteParentChanged();
+
 	GameObject& _owner;
 	Vector3 _localPosition;
 	Quaternion _localRotation;

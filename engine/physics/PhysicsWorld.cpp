@@ -45,6 +45,7 @@ struct PhysicsBody {
 	Vector3 lastPosition;
 	Quaternion lastRotation;
 	Vector3 lastScale;
+	uint64_t pushedVersion = 0; // the transform's world version when last looked at
 	bool removed = false; // out of the world; memory kept until no notification is running
 
 	btCollisionShape* Shape() const { return shapes.back().get(); }
@@ -292,6 +293,7 @@ void PhysicsWorld::Build(GameObject& object, std::vector<Collider*> colliders, R
 	b->lastPosition = t.Position();
 	b->lastRotation = t.Rotation();
 	b->lastScale = scale;
+	b->pushedVersion = t.WorldVersion();
 	if (b->rigidbody != nullptr) {
 		b->rigidbody->_body = b.get();
 	}
@@ -397,6 +399,12 @@ void PhysicsWorld::PushTransforms() {
 			continue;
 		}
 		const Transform& t = o->GetTransform();
+		// Nothing up the hierarchy written since the last look: nothing to push.
+		const uint64_t version = t.WorldVersion();
+		if (version == b.pushedVersion) {
+			continue;
+		}
+		b.pushedVersion = version;
 		const Vector3 p = t.Position();
 		const Quaternion q = t.Rotation();
 		const Vector3 s = t.LossyScale();
@@ -493,6 +501,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
 		t.SetRotation(Eq(xf.getRotation()));
 		b.lastPosition = t.Position();
 		b.lastRotation = t.Rotation();
+		b.pushedVersion = t.WorldVersion();
 		if (b.rigidbody != nullptr) {
 			b.rigidbody->_velocity = Ev(b.body->getLinearVelocity());
 			b.rigidbody->_angularVelocity = Ev(b.body->getAngularVelocity());

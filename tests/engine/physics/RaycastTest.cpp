@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "PhysicsFixture.h"
 
 using namespace engine;
@@ -78,6 +80,65 @@ TEST(Raycast, SeesObjectsMovedSinceTheLastStepAndRespectsLayers) {
 	EXPECT_TRUE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit));
 	engine.GetScene().DestroyImmediate(&wall);
 	EXPECT_FALSE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit));
+}
+
+TEST(Raycast, SeesEveryKindOfMoveMadeAfterTheLastRay) {
+	// A wall 10 m ahead (its near face at 9.5 m), under a holder and a base at the origin; after a
+	// first ray, one change, then the next ray must see the wall where the change put it.
+	struct Case {
+		const char* name;
+		bool kinematic;
+		std::function<void(Engine&, GameObject& base, GameObject& holder, GameObject& wall)> change;
+		float distance;
+	};
+	const Case cases[] = {
+		{"static wall moved", false, [](Engine&, GameObject&, GameObject&, GameObject& w) { w.GetTransform().SetLocalPosition({0, 0, 4}); }, 3.5f},
+		{"kinematic wall moved", true, [](Engine&, GameObject&, GameObject&, GameObject& w) { w.GetTransform().SetPosition({0, 0, 4}); }, 3.5f},
+		{"kinematic wall moved, then a step", true,
+		 [](Engine& e, GameObject&, GameObject&, GameObject& w) {
+			 w.GetTransform().SetPosition({0, 0, 4});
+			 PhysicsWorld::Of(e).PhysicsStep(0.02f);
+		 },
+		 3.5f},
+		{"parent moved", false, [](Engine&, GameObject&, GameObject& h, GameObject&) { h.GetTransform().SetPosition({0, 0, -6}); }, 3.5f},
+		{"grandparent moved", true, [](Engine&, GameObject& b, GameObject&, GameObject&) { b.GetTransform().SetPosition({0, 0, 2}); }, 11.5f},
+		{"parent scaled", false, [](Engine&, GameObject&, GameObject& h, GameObject&) { h.GetTransform().SetLocalScale({1, 1, 0.5f}); }, 4.75f},
+		{"parent rotated half a turn", false,
+		 [](Engine&, GameObject&, GameObject& h, GameObject&) { h.GetTransform().SetRotation(Quaternion::Euler({0, 180, 0})); }, -1.0f},
+		{"moved under another parent, local values kept", false,
+		 [](Engine& e, GameObject&, GameObject&, GameObject& w) {
+			 GameObject& other = e.GetScene().CreateObject("other");
+			 other.GetTransform().SetPosition({0, 0, -6});
+			 w.SetParent(&other, false);
+		 },
+		 3.5f},
+		{"nothing changed", true, [](Engine&, GameObject&, GameObject&, GameObject&) {}, 9.5f},
+	};
+	for (const Case& c : cases) {
+		Engine engine(QuietPhysicsConfig());
+		GameObject& base = engine.GetScene().CreateObject("base");
+		GameObject& holder = engine.GetScene().CreateObject("holder");
+		holder.SetParent(&base, false);
+		GameObject& wall = engine.GetScene().CreateObject("wall");
+		wall.SetParent(&holder, false);
+		wall.GetTransform().SetLocalPosition({0, 0, 10});
+		wall.AddComponent<BoxCollider>();
+		if (c.kinematic) {
+			wall.AddComponent<Rigidbody>().SetIsKinematic(true);
+		}
+		RaycastHit hit;
+		ASSERT_TRUE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit)) << c.name;
+		ASSERT_NEAR(hit.distance, 9.5f, 1e-3f) << c.name;
+
+		c.change(engine, base, holder, wall);
+		const bool any = PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit);
+		if (c.distance < 0.0f) {
+			EXPECT_FALSE(any) << c.name;
+			continue;
+		}
+		ASSERT_TRUE(any) << c.name;
+		EXPECT_NEAR(hit.distance, c.distance, 1e-3f) << c.name;
+	}
 }
 
 TEST(Raycast, BrokenMeshesCollideAsNothing) {
