@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +28,8 @@ public:
 	Scene& operator=(const Scene&) = delete;
 
 	Engine& GetEngine() const { return _engine; }
+	// Stamps for transform changes: each call gives a larger number than any before it.
+	uint64_t NextTransformStamp() { return ++_transformStamps; }
 
 	// A new empty, active object; a root unless a parent is given.
 	GameObject& CreateObject(std::string name, GameObject* parent = nullptr);
@@ -148,6 +151,7 @@ private:
 	std::string _pendingLoad;
 	bool _loadPending = false;
 	bool _componentsDirty = false;
+	uint64_t _transformStamps = 0;
 };
 
 } // namespace engine

@@ -1,20 +1,15 @@
 #include "engine/core/Transform.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
 
 namespace engine {
 
 namespace {
 
 float SafeDiv(float a, float b) { return std::fabs(b) < 1e-12f ? 0.0f : a / b; }
-
-// One counter for all transforms (engines may run on several threads).
-std::atomic<uint64_t> g_stamps{0};
-
-uint64_t NextStamp() { return g_stamps.fetch_add(1, std::memory_order_relaxed) + 1; }
 
 } // namespace
 
@@ -25,20 +20,20 @@ Transform* Transform::Parent() const {
 
 void Transform::SetLocalPosition(const Vector3& p) {
 	_localPosition = p;
-	_version = NextStamp();
+	_version = _owner.GetScene().NextTransformStamp();
 }
 
 void Transform::SetLocalRotation(const Quaternion& q) {
 	_localRotation = q.Normalized();
-	_version = NextStamp();
+	_version = _owner.GetScene().NextTransformStamp();
 }
 
 void Transform::SetLocalScale(const Vector3& s) {
 	_localScale = s;
-	_version = NextStamp();
+	_version = _owner.GetScene().NextTransformStamp();
 }
 
-void Transform::NoteParentChanged() { _version = NextStamp(); }
+void Transform::NoteParentChanged() { _version = _owner.GetScene().NextTransformStamp(); }
 
 uint64_t Transform::WorldVersion() const {
 	uint64_t v = _version;

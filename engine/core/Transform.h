@@ -58,9 +58,9 @@ public:
 	Vector3 InverseTransformDirection(const Vector3& world) const { return Rotation().Inverse() * world; }
 	Vector3 TransformVector(const Vector3& local) const;
 
-	// Stamp of the last change of this transform (not of its parents), drawn from one counter
-	// shared by every transform, so a later change always carries a larger stamp: lets physics
-	// and frontends notice moves made by game code.
+	// Stamp of the last change of this transform (not of its parents), drawn from its scene's
+	// counter, so a later change always carries a larger stamp: lets physics and frontends
+	// notice moves made by game code.
 	uint64_t Version() const { return _version; }
 	// The largest stamp up the hierarchy: unchanged means the world placement is unchanged.
 	uint64_t WorldVersion() const;
