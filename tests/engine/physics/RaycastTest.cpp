@@ -83,54 +83,57 @@ TEST(Raycast, SeesObjectsMovedSinceTheLastStepAndRespectsLayers) {
 }
 
 TEST(Raycast, SeesEveryKindOfMoveMadeAfterTheLastRay) {
-	// A wall 10 m ahead (its near face at 9.5 m), under a holder and a base at the origin; after a
-	// first ray, one change, then the next ray must see the wall where the change put it.
+	// A wall 10 m ahead (its near face at 9.5 m), under a holder under a base at the origin, and
+	// an empty object 6 m behind; after a first ray, one change, then the next ray must see the
+	// wall where the change put it.
+	struct Rig {
+		Engine& engine;
+		GameObject& base;
+		GameObject& holder;
+		GameObject& wall;
+		GameObject& behind;
+	};
 	struct Case {
 		const char* name;
 		bool kinematic;
-		std::function<void(Engine&, GameObject& base, GameObject& holder, GameObject& wall)> change;
-		float distance;
+		std::function<void(Rig&)> change;
+		float distance; // negative: no hit
 	};
 	const Case cases[] = {
-		{"static wall moved", false, [](Engine&, GameObject&, GameObject&, GameObject& w) { w.GetTransform().SetLocalPosition({0, 0, 4}); }, 3.5f},
-		{"kinematic wall moved", true, [](Engine&, GameObject&, GameObject&, GameObject& w) { w.GetTransform().SetPosition({0, 0, 4}); }, 3.5f},
+		{"static wall moved", false, [](Rig& r) { r.wall.GetTransform().SetLocalPosition({0, 0, 4}); }, 3.5f},
+		{"kinematic wall moved", true, [](Rig& r) { r.wall.GetTransform().SetPosition({0, 0, 4}); }, 3.5f},
 		{"kinematic wall moved, then a step", true,
-		 [](Engine& e, GameObject&, GameObject&, GameObject& w) {
-			 w.GetTransform().SetPosition({0, 0, 4});
-			 PhysicsWorld::Of(e).PhysicsStep(0.02f);
+		 [](Rig& r) {
+			 r.wall.GetTransform().SetPosition({0, 0, 4});
+			 PhysicsWorld::Of(r.engine).PhysicsStep(0.02f);
 		 },
 		 3.5f},
-		{"parent moved", false, [](Engine&, GameObject&, GameObject& h, GameObject&) { h.GetTransform().SetPosition({0, 0, -6}); }, 3.5f},
-		{"grandparent moved", true, [](Engine&, GameObject& b, GameObject&, GameObject&) { b.GetTransform().SetPosition({0, 0, 2}); }, 11.5f},
-		{"parent scaled", false, [](Engine&, GameObject&, GameObject& h, GameObject&) { h.GetTransform().SetLocalScale({1, 1, 0.5f}); }, 4.75f},
-		{"parent rotated half a turn", false,
-		 [](Engine&, GameObject&, GameObject& h, GameObject&) { h.GetTransform().SetRotation(Quaternion::Euler({0, 180, 0})); }, -1.0f},
-		{"moved under another parent, local values kept", false,
-		 [](Engine& e, GameObject&, GameObject&, GameObject& w) {
-			 GameObject& other = e.GetScene().CreateObject("other");
-			 other.GetTransform().SetPosition({0, 0, -6});
-			 w.SetParent(&other, false);
-		 },
-		 3.5f},
-		{"nothing changed", true, [](Engine&, GameObject&, GameObject&, GameObject&) {}, 9.5f},
+		{"parent moved", false, [](Rig& r) { r.holder.GetTransform().SetPosition({0, 0, -6}); }, 3.5f},
+		{"grandparent moved", true, [](Rig& r) { r.base.GetTransform().SetPosition({0, 0, 2}); }, 11.5f},
+		{"parent scaled", false, [](Rig& r) { r.holder.GetTransform().SetLocalScale({1, 1, 0.5f}); }, 4.75f},
+		{"parent turned half a turn", false, [](Rig& r) { r.holder.GetTransform().SetRotation(Quaternion::Euler({0, 180, 0})); }, -1.0f},
+		{"put under another parent, local values kept", false, [](Rig& r) { r.wall.SetParent(&r.behind, false); }, 3.5f},
+		{"holder put under another parent", true, [](Rig& r) { r.holder.SetParent(&r.behind, false); }, 3.5f},
+		{"nothing changed", true, [](Rig&) {}, 9.5f},
 	};
 	for (const Case& c : cases) {
 		Engine engine(QuietPhysicsConfig());
-		GameObject& base = engine.GetScene().CreateObject("base");
-		GameObject& holder = engine.GetScene().CreateObject("holder");
-		holder.SetParent(&base, false);
-		GameObject& wall = engine.GetScene().CreateObject("wall");
-		wall.SetParent(&holder, false);
-		wall.GetTransform().SetLocalPosition({0, 0, 10});
-		wall.AddComponent<BoxCollider>();
+		Scene& scene = engine.GetScene();
+		Rig r{engine, scene.CreateObject("base"), scene.CreateObject("holder"), scene.CreateObject("wall"),
+			  scene.CreateObject("behind")};
+		r.behind.GetTransform().SetPosition({0, 0, -6});
+		r.holder.SetParent(&r.base, false);
+		r.wall.SetParent(&r.holder, false);
+		r.wall.GetTransform().SetLocalPosition({0, 0, 10});
+		r.wall.AddComponent<BoxCollider>();
 		if (c.kinematic) {
-			wall.AddComponent<Rigidbody>().SetIsKinematic(true);
+			r.wall.AddComponent<Rigidbody>().SetIsKinematic(true);
 		}
 		RaycastHit hit;
 		ASSERT_TRUE(PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit)) << c.name;
 		ASSERT_NEAR(hit.distance, 9.5f, 1e-3f) << c.name;
 
-		c.change(engine, base, holder, wall);
+		c.change(r);
 		const bool any = PhysicsWorld::Of(engine).Raycast({0, 0, 0}, Vector3::Forward(), hit);
 		if (c.distance < 0.0f) {
 			EXPECT_FALSE(any) << c.name;
