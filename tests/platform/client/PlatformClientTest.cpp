@@ -180,8 +180,9 @@ TEST(PlatformClient, ServerTimeFollowsTheOffsetOfTheLastLogin) {
     EXPECT_EQ(seenInsideEvent, device);  // the event comes before the offset moves
     rig.clock->Advance(1234);
     EXPECT_EQ(rig.client->ServerTimeMs(), device - 5000 + 1234);
+    // The lines follow the offset's move on the main loop's thread.
+    ASSERT_TRUE(WaitFor([&] { return rig.console->Contains("Delta Time: 00:00:05"); }));
     EXPECT_TRUE(rig.console->Contains("Server Time: Tuesday, 14 November 2023 22:13:15"));
-    EXPECT_TRUE(rig.console->Contains("Delta Time: 00:00:05"));
     EXPECT_FALSE(rig.console->Contains("Delta Time: 00:00:05."));
 }
 
