@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/core/Collision.h"
@@ -91,6 +93,28 @@ private:
 	bool _enableSent = false;     // OnEnable delivered, OnDisable not yet
 	bool _destroyPending = false; // Destroy called, takes effect at the end of the frame
 	bool _gone = false;           // OnDestroy delivered (or never to be): no more notifications
+	uint8_t _ticks = 0;           // which of the per-frame ticks this type overrides (TickMask)
 };
+
+// The per-frame ticks a component type overrides. The frame passes call only those: a tick left
+// as the base's no-op costs nothing per frame. An override the mask cannot see (not accessible
+// from here, or overloaded) counts as overridden.
+enum : uint8_t { kTickFixed = 1, kTickUpdate = 2, kTickLate = 4 };
+
+template <class T>
+constexpr uint8_t TickMask() {
+	using Base = void (Component::*)();
+	uint8_t mask = kTickFixed | kTickUpdate | kTickLate;
+	if constexpr (requires { &T::FixedUpdate; }) {
+		if (std::is_same_v<decltype(&T::FixedUpdate), Base>) mask &= ~kTickFixed;
+	}
+	if constexpr (requires { &T::Update; }) {
+		if (std::is_same_v<decltype(&T::Update), Base>) mask &= ~kTickUpdate;
+	}
+	if constexpr (requires { &T::LateUpdate; }) {
+		if (std::is_same_v<decltype(&T::LateUpdate), Base>) mask &= ~kTickLate;
+	}
+	return mask;
+}
 
 } // namespace engine

@@ -60,6 +60,8 @@ public:
 		static_assert(std::is_base_of_v<Component, T>);
 		auto owned = std::make_unique<T>(std::forward<A>(args)...);
 		T& ref = *owned;
+		static constexpr uint8_t ticks = TickMask<T>();
+		ref._ticks = ticks;
 		Attach(std::move(owned));
 		return ref;
 	}

@@ -42,7 +42,18 @@ void Scene::Register(GameObject* object) {
 	}
 }
 
-void Scene::RegisterComponent(Component* component) { _components.push_back(component); }
+void Scene::RegisterComponent(Component* component) {
+	_components.push_back(component);
+	if (component->_ticks & kTickFixed) {
+		_fixedTickers.push_back(component);
+	}
+	if (component->_ticks & kTickUpdate) {
+		_tickers.push_back(component);
+	}
+	if (component->_ticks & kTickLate) {
+		_lateTickers.push_back(component);
+	}
+}
 
 GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
 	auto owned = std::unique_ptr<GameObject>(new GameObject(*this, std::move(name)));
@@ -208,11 +219,23 @@ void Scene::TeardownComponent(Component& c) {
 	c.MarkDestroyed();
 	_engine.GetRoutines().StopAll(&c);
 	_pendingStart.erase(std::remove(_pendingStart.begin(), _pendingStart.end(), &c), _pendingStart.end());
-	auto it = std::find(_components.begin(), _components.end(), &c);
-	if (it != _components.end()) {
-		*it = nullptr;
-		_componentsDirty = true;
+	const auto forget = [&c](std::vector<Component*>& list) {
+		auto it = std::find(list.begin(), list.end(), &c);
+		if (it != list.end()) {
+			*it = nullptr;
+		}
+	};
+	forget(_components);
+	if (c._ticks & kTickFixed) {
+		forget(_fixedTickers);
 	}
+	if (c._ticks & kTickUpdate) {
+		forget(_tickers);
+	}
+	if (c._ticks & kTickLate) {
+		forget(_lateTickers);
+	}
+	_componentsDirty = true;
 }
 
 void Scene::Teardown(GameObject& object) {
@@ -438,14 +461,14 @@ void Scene::StartPending() {
 // One try block around the whole pass (free unless something throws); a throwing component is
 // logged and the pass goes on with the next one.
 template <class Call>
-void Scene::TickAll(const char* what, Call call) {
-	const size_t n = _components.size();
+void Scene::TickAll(const std::vector<Component*>& components, const char* what, Call call) {
+	const size_t n = components.size();
 	size_t i = 0;
 	while (i < n) {
 		Component* current = nullptr;
 		try {
 			for (; i < n; ++i) {
-				Component* c = _components[i];
+				Component* c = components[i];
 				if (c != nullptr && c->_started && c->_enableSent && !c->_gone) {
 					current = c;
 					call(*c);
@@ -462,15 +485,15 @@ void Scene::TickAll(const char* what, Call call) {
 }
 
 void Scene::FixedUpdateAll() {
-	TickAll("FixedUpdate", [](Component& c) { c.FixedUpdate(); });
+	TickAll(_fixedTickers, "FixedUpdate", [](Component& c) { c.FixedUpdate(); });
 }
 
 void Scene::UpdateAll() {
-	TickAll("Update", [](Component& c) { c.Update(); });
+	TickAll(_tickers, "Update", [](Component& c) { c.Update(); });
 }
 
 void Scene::LateUpdateAll() {
-	TickAll("LateUpdate", [](Component& c) { c.LateUpdate(); });
+	TickAll(_lateTickers, "LateUpdate", [](Component& c) { c.LateUpdate(); });
 }
 
 void Scene::ForEachActiveComponent(const std::function<void(Component&)>& fn) {
@@ -549,7 +572,9 @@ void Scene::EndOfFrame() {
 
 void Scene::CollectGarbage() {
 	if (_componentsDirty) {
-		_components.erase(std::remove(_components.begin(), _components.end(), nullptr), _components.end());
+		for (auto* list : {&_components, &_fixedTickers, &_tickers, &_lateTickers}) {
+			list->erase(std::remove(list->begin(), list->end(), nullptr), list->end());
+		}
 		_componentsDirty = false;
 	}
 	_graveyard.clear();

@@ -132,11 +132,15 @@ private:
 	void CollectGarbage();
 	void RunLoad(const std::string& name);
 	template <class Call>
-	void TickAll(const char* what, Call call);
+	void TickAll(const std::vector<Component*>& components, const char* what, Call call);
 
 	Engine& _engine;
 	std::vector<GameObject*> _objects;          // live, creation order
 	std::vector<Component*> _components;        // live, creation order (may hold nullptr until swept)
+	// The components whose type overrides each tick, in creation order (nullptr until swept).
+	std::vector<Component*> _fixedTickers;
+	std::vector<Component*> _tickers;
+	std::vector<Component*> _lateTickers;
 	std::vector<Component*> _pendingStart;
 	std::vector<GameObject*> _pendingDestroy;
 	std::vector<Component*> _pendingComponentDestroy;

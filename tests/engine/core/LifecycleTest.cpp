@@ -300,3 +300,53 @@ TEST(Lifecycle, ObjectsCreatedDuringATickStartInTheNextFrame) {
 	engine.Frame(0.02);
 	EXPECT_EQ(j, (std::vector<std::string>{"late:Start", "late:FixedUpdate", "late:Update", "late:LateUpdate"}));
 }
+
+namespace {
+
+// Only Update, declared where the engine cannot see it.
+class PrivateTicker : public engine::Component {
+public:
+	std::vector<std::string>* journal = nullptr;
+
+private:
+	void Update() override { journal->push_back("private:Update"); }
+};
+
+// Inherits its ticks from a base that overrides them.
+class InheritedTicker : public Recorder {};
+
+// Ticks nothing; only starts.
+class Starter : public engine::Component {
+public:
+	std::vector<std::string>* journal = nullptr;
+	void Start() override { journal->push_back("starter:Start"); }
+};
+
+} // namespace
+
+// Ticks go only to the types that override them, in creation order across types.
+TEST(Lifecycle, TicksReachOverridesWhereverTheyAreDeclared) {
+	static_assert(TickMask<Starter>() == 0);
+	static_assert(TickMask<PrivateTicker>() == kTickUpdate);
+	static_assert(TickMask<InheritedTicker>() == (kTickFixed | kTickUpdate | kTickLate));
+	std::vector<std::string> j;
+	Engine engine(QuietConfig());
+	GameObject& o = engine.GetScene().CreateObject("o");
+	auto& a = o.AddComponent<InheritedTicker>();
+	a.journal = &j;
+	a.id = "a";
+	o.AddComponent<Starter>().journal = &j;
+	o.AddComponent<PrivateTicker>().journal = &j;
+	auto& b = o.AddComponent<Recorder>();
+	b.journal = &j;
+	b.id = "b";
+	engine.Frame(0.02);
+	EXPECT_EQ(Strip(j), (std::vector<std::string>{"a:Start", "starter:Start", "b:Start", "a:FixedUpdate",
+												  "b:FixedUpdate", "a:Update", "private:Update", "b:Update",
+												  "a:LateUpdate", "b:LateUpdate"}));
+	engine.GetScene().Destroy(&a);
+	EXPECT_EQ(Strip(j), (std::vector<std::string>{"a:OnDisable", "a:OnDestroy"}));
+	engine.Frame(0.02);
+	EXPECT_EQ(Strip(j),
+			  (std::vector<std::string>{"b:FixedUpdate", "private:Update", "b:Update", "b:LateUpdate"}));
+}

@@ -257,7 +257,7 @@ TEST(VeyraPlatformBindings, ProcessWideLoginRequestFromTheShippedAssets) {
     engine::ProtectedStorage secrets(dir.Root() + "/protected");
     engine::DeviceInfo device(engine::DeviceInfo::Description{engine::RuntimePlatform::LinuxPlayer, "com.veyra.arena",
                                                               "0.1.0", "Model", "Linux"});
-    VeyraPlatformServices services{&log, &resources, &preferences, &secrets, &device, "127.0.0.1:1", ""};
+    VeyraPlatformServices services{&log, &resources, &preferences, &secrets, &device, "127.0.0.1:1", "", {}};
     VeyraPlatformBindings::Bind(services);
     VeyraConfigs::Init();
     auto* driver = VeyraSDK::Scripts::Platform::VQPlatformController::Instance();
