@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 
 #include "PhysicsFixture.h"
 
@@ -186,4 +187,75 @@ TEST(Raycast, ARayStartingInsideAColliderDoesNotHitIt) {
 		ASSERT_TRUE(PhysicsWorld::Of(engine).Raycast(c.origin, c.direction, hit)) << c.expected;
 		EXPECT_EQ(hit.gameObject->Name(), c.expected);
 	}
+}
+
+// Rays against spheres and boxes (scaled, rotated, offset from their object) land where a fine march along the ray first
+// enters a shape: from every side, from inside one of them, grazing and missing.
+TEST(Raycast, SpheresAndBoxesAreHitWhereTheRayFirstEntersThem) {
+	Engine engine(QuietPhysicsConfig());
+	PhysicsWorld::Of(engine).SetGravity(Vector3::Zero());
+	GameObject& ball = MakeBall(engine, "ball", {1, 0.5f, -2});
+	ball.GetTransform().SetLocalScale({1.6f, 1.6f, 1.6f});
+	GameObject& crate = engine.GetScene().CreateObject("crate");
+	auto& crateCollider = crate.AddComponent<BoxCollider>();
+	crateCollider.SetSize({2, 1, 3});
+	crateCollider.SetCenter({0.4f, 0, -0.3f});
+	crate.GetTransform().SetPosition({-2, 0, 2});
+	crate.GetTransform().SetEulerAngles({20, 35, -10});
+	crate.GetTransform().SetLocalScale({1.5f, 0.5f, 1});
+
+	const Vector3 centre = ball.GetTransform().Position();
+	const float radius = 0.5f * 1.6f;
+	const Vector3 half(1.0f * 1.5f, 0.5f * 0.5f, 1.5f * 1.0f);
+	const Quaternion turn = crate.GetTransform().Rotation();
+	const Vector3 at = crate.GetTransform().Position() + turn * Vector3(0.4f * 1.5f, 0, -0.3f);
+	auto inBall = [&](const Vector3& p) { return (p - centre).Magnitude() <= radius; };
+	auto inCrate = [&](const Vector3& p) {
+		const Vector3 local = turn.Inverse() * (p - at);
+		return std::fabs(local.x) <= half.x && std::fabs(local.y) <= half.y && std::fabs(local.z) <= half.z;
+	};
+
+	std::mt19937 random(7);
+	std::uniform_real_distribution<float> coord(-6.0f, 6.0f);
+	constexpr float kLength = 16.0f;
+	constexpr float kStep = 0.002f;
+	int entered = 0;
+	for (int i = 0; i < 300; ++i) {
+		const Vector3 origin(coord(random), coord(random) * 0.5f, coord(random));
+		const Vector3 aim = (i % 2 == 0 ? ball : crate).GetTransform().Position() +
+							Vector3(coord(random), coord(random), coord(random)) * 0.25f;
+		const Vector3 dir = (aim - origin).Normalized();
+		// The march: a shape the ray starts in does not count.
+		const bool startsInBall = inBall(origin), startsInCrate = inCrate(origin);
+		const char* first = nullptr;
+		float distance = 0.0f;
+		for (float t = 0.0f; t < kLength && first == nullptr; t += kStep) {
+			const Vector3 p = origin + dir * t;
+			if (!startsInBall && inBall(p)) {
+				first = "ball";
+			} else if (!startsInCrate && inCrate(p)) {
+				first = "crate";
+			}
+			distance = t;
+		}
+		RaycastHit hit;
+		const bool any = PhysicsWorld::Of(engine).Raycast(origin, dir, hit, kLength);
+		if (first == nullptr) {
+			// Only a graze the march stepped over may be hit.
+			if (any) {
+				const Vector3 beyond = hit.point + dir * 0.01f;
+				EXPECT_FALSE(inBall(beyond) || inCrate(beyond)) << "ray " << i << " hit " << hit.gameObject->Name();
+			}
+			continue;
+		}
+		++entered;
+		ASSERT_TRUE(any) << "ray " << i << " enters " << first;
+		EXPECT_EQ(hit.gameObject->Name(), first) << "ray " << i;
+		EXPECT_NEAR(hit.distance, distance, 2 * kStep) << "ray " << i << " " << first;
+		EXPECT_LT(Vector3::Dot(hit.normal, dir), 0.0f) << "ray " << i;
+		if (hit.gameObject == &ball) {
+			EXPECT_GT(Vector3::Dot(hit.normal, (hit.point - centre).Normalized()), 0.999f) << "ray " << i;
+		}
+	}
+	EXPECT_GT(entered, 100);
 }
