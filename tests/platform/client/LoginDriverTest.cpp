@@ -234,7 +234,8 @@ TEST(LoginDriver, ExpiredSessionResetsAndLogsInAgain) {
 
     d.rig.client->GetTokenBalances("0xabc", "3");
     ASSERT_TRUE(WaitFor([&] { return resetting.load() == 1; }));
-    EXPECT_FALSE(d.driver->LoggedIn());
+    // Logged out by the transport opening that follows the reset, on the executor's thread.
+    ASSERT_TRUE(WaitFor([&] { return !d.driver->LoggedIn(); }));
     EXPECT_TRUE(d.log.Contains(
         "Request:Solvo.Platform.RequestHandlers.TokenBalanceRequestHandler:status:FailedSessionExpired\nTrying To "
         "Re-Login"));
