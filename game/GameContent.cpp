@@ -847,7 +847,9 @@ bool GameContent::Register(engine::Engine &engine, const engine::Resources &reso
         content->playerFlag = PlainSprite("Player Flag", content->UiColour("victory"));
     }
 
-    // The project's physics step: short enough that one step in the air after a bump does not read as a fall.
+    // The project's physics step, one per 60 Hz frame: short enough that one step in the air after a bump
+    // (-9.81 * 1/60 = -0.1635 m/s) does not read as a fall (below -0.17). The drive force scales with the step,
+    // so the character's "acceleration" tunable is set for this step.
     engine.GetTime().SetFixedDeltaTime(content->game.value("fixedDeltaTime", 0.02f));
     RegisterEffects(engine, content);
     engine::Templates &templates = engine.GetTemplates();

@@ -230,14 +230,19 @@ TEST(GameFlowTest, AFullDashNearTheEdgeThrowsABotOffWithinSeconds) {
     player->GetTransform().SetPosition(engine::Vector3(6, 0.5f, 0));
     world.frontend->PointerUp(centre + engine::Vector2(200, 0));
     const double start = world.engine->GetTime().RealtimeSinceStartup();
+    // Off the island: below its top, however long the fall to the destructor then takes.
+    engine::Ref<engine::GameObject> pushed(bot);
     const bool off = world.frontend->RunUntil(
+        [&pushed]() { return !pushed || pushed->GetTransform().Position().y < 0; }, 60 * 5);
+    EXPECT_TRUE(off);
+    EXPECT_LT(world.engine->GetTime().RealtimeSinceStartup() - start, 3.0);
+    const bool gone = world.frontend->RunUntil(
         [&game, bot]() {
             return std::none_of(game.Enemies().begin(), game.Enemies().end(),
                                 [bot](const engine::Ref<engine::GameObject> &e) { return e.Get() == bot; });
         },
         60 * 5);
-    EXPECT_TRUE(off);
-    EXPECT_LT(world.engine->GetTime().RealtimeSinceStartup() - start, 3.0);
+    EXPECT_TRUE(gone);
     EXPECT_EQ(game.Kills(), 1);
 }
 
