@@ -753,7 +753,7 @@ void RaySphere(const btVector3& from, const btVector3& to, const btCollisionObje
 	const float a = d.length2();
 	const float b = f.dot(d);
 	const float c = f.length2() - radius * radius;
-	if (c <= 0.0f || b >= 0.0f || a <= 0.0f) {
+	if (!(radius > 0.0f) || c <= 0.0f || b >= 0.0f || a <= 0.0f) {
 		return;
 	}
 	const float disc = b * b - a * c;
