@@ -8,15 +8,15 @@
 
 #include "engine/core/Engine.h"
 #include "engine/frontend/HeadlessFrontend.h"
+#include "engine/physics/Rigidbody.h"
 #include "engine/services/DeploymentSettings.h"
 #include "engine/services/PreferencesStore.h"
 #include "engine/services/RemoteSettings.h"
-#include "engine/services/Services.h"
 #include "engine/services/Resources.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Button.h"
 #include "game/Autopilot.h"
 #include "game/CharacterController.h"
-#include "engine/physics/Rigidbody.h"
 #include "game/Game.h"
 #include "game/GameContent.h"
 #include "game/GameServices.h"
@@ -28,8 +28,8 @@
 
 namespace {
 
-constexpr const char *APPLICATION_ID = "io.veyra.arena";
-constexpr const char *APPLICATION_VERSION = "0.1.0";
+constexpr const char* APPLICATION_ID = "io.veyra.arena";
+constexpr const char* APPLICATION_VERSION = "0.1.0";
 // A level that runs longer than this (simulated seconds) is called off as a loss.
 constexpr float LEVEL_TIME_LIMIT = 240.0f;
 // Real seconds a headless run waits at the end for the backend login.
@@ -37,9 +37,8 @@ constexpr int BACKEND_WAIT_SECONDS = 15;
 // Simulated seconds the level-end screen stays before restart is pressed.
 constexpr float END_SCREEN_SECONDS = 1.0f;
 
-template <class T>
-bool ParseNumber(const std::string &text, T &value) {
-    const char *end = text.data() + text.size();
+template <class T> bool ParseNumber(const std::string& text, T& value) {
+    const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && ptr == end;
 }
@@ -58,7 +57,8 @@ App::~App() {
 }
 
 std::string App::Usage() {
-    return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] [--trace]\n"
+    return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] "
+           "[--trace]\n"
            "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]]\n"
            "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
            "  --levels N     levels to play headless (default 1)\n"
@@ -74,16 +74,16 @@ std::string App::Usage() {
            "  --help         this text\n";
 }
 
-bool App::ParseArguments(const std::vector<std::string> &args, Options &options, std::string *error) {
-    auto fail = [error](const std::string &why) {
+bool App::ParseArguments(const std::vector<std::string>& args, Options& options, std::string* error) {
+    auto fail = [error](const std::string& why) {
         if (error != nullptr) {
             *error = why;
         }
         return false;
     };
     for (size_t i = 0; i < args.size(); ++i) {
-        const std::string &arg = args[i];
-        auto value = [&](std::string &out) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
             if (i + 1 >= args.size()) {
                 return false;
             }
@@ -142,7 +142,7 @@ bool App::ParseArguments(const std::vector<std::string> &args, Options &options,
     return true;
 }
 
-bool App::Build(const Options &options, std::string *error) {
+bool App::Build(const Options& options, std::string* error) {
     _options = options;
     std::string assets = options.assetsDir.empty() ? engine::Resources::FindDefaultRoot() : options.assetsDir;
 #ifdef VEYRA_SOURCE_ASSETS
@@ -167,7 +167,7 @@ bool App::Build(const Options &options, std::string *error) {
     }
 
     // One set of services for the game and the SDK: the preferences, the settings, the ad network.
-    engine::Services &services = _engine->UseModule<engine::Services>();
+    engine::Services& services = _engine->UseModule<engine::Services>();
     engine::ServicesConfig servicesConfig;
     servicesConfig.dataDir = options.dataDir;
     servicesConfig.assetsRoot = assets;
@@ -178,7 +178,7 @@ bool App::Build(const Options &options, std::string *error) {
         return false;
     }
     BindSdk();
-    game::GameServices &wiring = game::GameServices::Of(*_engine);
+    game::GameServices& wiring = game::GameServices::Of(*_engine);
     wiring.preferences = &services.GetPreferences();
     wiring.resources = &services.GetResources();
     wiring.remoteSettings = &services.GetRemoteSettings();
@@ -188,7 +188,7 @@ bool App::Build(const Options &options, std::string *error) {
     wiring.pumpAdvertisements = false;
 
     game::GameContent::Options content;
-    const nlohmann::json &ids = services.GetSettings().Get("adGameIds");
+    const nlohmann::json& ids = services.GetSettings().Get("adGameIds");
     if (ids.is_object()) {
         content.androidGameId = ids.value("android", std::string());
         content.iosGameId = ids.value("ios", std::string());
@@ -199,12 +199,12 @@ bool App::Build(const Options &options, std::string *error) {
 // The SDK's backend road, when the deployment names a backend: its configuration records before the first
 // scene, the dispatcher and the login after it.
 void App::BindSdk() {
-    engine::Services &services = _engine->UseModule<engine::Services>();
+    engine::Services& services = _engine->UseModule<engine::Services>();
     const std::string backendHost = services.GetSettings().BackendHost();
     if (backendHost.empty()) {
         return;
     }
-    engine::Log *log = &_engine->GetLog();
+    engine::Log* log = &_engine->GetLog();
     VeyraSDK::Scripts::VeyraPlatformServices sdk;
     sdk.log = log;
     sdk.resources = &services.GetResources();
@@ -214,12 +214,12 @@ void App::BindSdk() {
     sdk.backendHost = backendHost;
     sdk.caFile = services.GetSettings().CaFile();
     // Backend console lines join the engine's log, so they show with --verbose and stay out of the level lines.
-    sdk.console = [log](const std::string &line) { log->Info(line); };
+    sdk.console = [log](const std::string& line) { log->Info(line); };
     VeyraSDK::Scripts::VeyraPlatformBindings::Bind(sdk);
     _sdkBound = true;
-    AddStartupHook(false, [](engine::Engine &) { VeyraSDK::Scripts::VeyraConfigs::Init(); });
-    AddStartupHook(true, [](engine::Engine &engine) {
-        engine::GameObject &dispatcher = engine.GetScene().CreateObject("MainThreadDispatcher");
+    AddStartupHook(false, [](engine::Engine&) { VeyraSDK::Scripts::VeyraConfigs::Init(); });
+    AddStartupHook(true, [](engine::Engine& engine) {
+        engine::GameObject& dispatcher = engine.GetScene().CreateObject("MainThreadDispatcher");
         dispatcher.AddComponent<VeyraSDK::Scripts::MainThreadDispatcher>();
         engine.GetScene().DontDestroyOnLoad(dispatcher);
         VeyraSDK::Scripts::Platform::VQPlatformController::Init();
@@ -235,24 +235,26 @@ void App::UnbindSdk() {
     VeyraSDK::Scripts::VeyraPlatformBindings::Unbind();
 }
 
-void App::AddStartupHook(bool afterSceneLoad, StartupHook hook) { _hooks.emplace_back(afterSceneLoad, std::move(hook)); }
+void App::AddStartupHook(bool afterSceneLoad, StartupHook hook) {
+    _hooks.emplace_back(afterSceneLoad, std::move(hook));
+}
 
 void App::StartEngine() {
-    for (auto &[after, hook] : _hooks) {
+    for (auto& [after, hook] : _hooks) {
         _engine->AddStartupHook(after ? engine::StartupPhase::AfterSceneLoad : engine::StartupPhase::BeforeSceneLoad,
                                 hook);
     }
 }
 
-std::string App::FormatLevel(const LevelLine &line) {
+std::string App::FormatLevel(const LevelLine& line) {
     return "level " + std::to_string(line.level) + ": " + line.result + ", rank " + std::to_string(line.rank) +
            ", kills " + std::to_string(line.kills) + ", total kills " + std::to_string(line.totalKills) + ", " +
            line.rankTitle;
 }
 
-bool App::PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line) {
-    game::Game *g = game::Singleton::Get<game::Game>();
-    game::GameUI *ui = game::Singleton::Get<game::GameUI>();
+bool App::PlayLevel(engine::HeadlessFrontend& frontend, LevelLine& line) {
+    game::Game* g = game::Singleton::Get<game::Game>();
+    game::GameUI* ui = game::Singleton::Get<game::GameUI>();
     if (g == nullptr || ui == nullptr || !ui->playButton) {
         return false;
     }
@@ -266,12 +268,12 @@ bool App::PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line) {
             // Once a simulated second: where everyone stands.
             if (_options.trace && ++traceFrame % game::Game::TARGET_FRAME_RATE == 0) {
                 std::string line = "t=" + std::to_string(traceFrame / 60);
-                for (game::CharacterController *c : g->AliveCharacters()) {
+                for (game::CharacterController* c : g->AliveCharacters()) {
                     const engine::Vector3 p = c->GetTransform().Position();
                     const engine::Vector3 v = c->Body()->Velocity();
                     line += " | " + c->CharacterName() + " (" + std::to_string(p.x).substr(0, 5) + "," +
-                            std::to_string(p.y).substr(0, 4) + "," + std::to_string(p.z).substr(0, 5) + ") v=" +
-                            std::to_string(v.Magnitude()).substr(0, 4) + (c->AddForce() ? "" : " stopped");
+                            std::to_string(p.y).substr(0, 4) + "," + std::to_string(p.z).substr(0, 5) +
+                            ") v=" + std::to_string(v.Magnitude()).substr(0, 4) + (c->AddForce() ? "" : " stopped");
                 }
                 std::fprintf(stderr, "%s\n", line.c_str());
             }
@@ -282,7 +284,8 @@ bool App::PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line) {
         g->DebugKillPlayer();
     }
     if (_options.trace) {
-        std::fprintf(stderr, "level took %.1f simulated seconds\n", traceFrame / static_cast<double>(game::Game::TARGET_FRAME_RATE));
+        std::fprintf(stderr, "level took %.1f simulated seconds\n",
+                     traceFrame / static_cast<double>(game::Game::TARGET_FRAME_RATE));
     }
     line.result = !ended ? "timeout" : g->CurrentState();
     line.rank = g->Rank();
@@ -297,13 +300,13 @@ bool App::PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line) {
     return true;
 }
 
-int App::RunHeadless(std::ostream &out) {
+int App::RunHeadless(std::ostream& out) {
     StartEngine();
     engine::HeadlessFrontend frontend(*_engine, 1.0f / game::Game::TARGET_FRAME_RATE);
     // The autopilot presses on the play field; the buttons are pressed by the runner itself.
     frontend.SetClickUiButtons(false);
     auto autopilot = std::make_shared<game::Autopilot>(_options.seed ^ 0xA070u);
-    frontend.SetAutopilot([autopilot](engine::Engine &e, int) { autopilot->Step(e); });
+    frontend.SetAutopilot([autopilot](engine::Engine& e, int) { autopilot->Step(e); });
     frontend.Start(game::GameContent::SCENE);
     frontend.RunFrames(1);
     for (int i = 0; i < _options.levels; ++i) {
@@ -314,8 +317,8 @@ int App::RunHeadless(std::ostream &out) {
         }
         out << FormatLevel(line) << "\n";
     }
-    game::Game *g = game::Singleton::Get<game::Game>();
-    const engine::PreferencesStore &store = _engine->UseModule<engine::Services>().GetPreferences();
+    game::Game* g = game::Singleton::Get<game::Game>();
+    const engine::PreferencesStore& store = _engine->UseModule<engine::Services>().GetPreferences();
     out << "progress: level " << store.GetInt(game::Game::KEY_LEVEL, 0) << ", total kills "
         << store.GetInt(game::Game::KEY_TOTAL_KILLS, 0) << ", player "
         << store.GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
@@ -331,7 +334,7 @@ int App::RunHeadless(std::ostream &out) {
 
 // Headless levels take a fraction of a second; the backend login runs on its own threads, so the front end
 // idles in real time until it is done (bounded) and the run says how it went.
-void App::ReportBackend(engine::HeadlessFrontend &frontend, std::ostream &out) {
+void App::ReportBackend(engine::HeadlessFrontend& frontend, std::ostream& out) {
     using VeyraSDK::Scripts::Platform::VQPlatformController;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(BACKEND_WAIT_SECONDS);
     while (!VQPlatformController::LoggedIn() && std::chrono::steady_clock::now() < deadline) {
@@ -342,13 +345,13 @@ void App::ReportBackend(engine::HeadlessFrontend &frontend, std::ostream &out) {
 }
 
 #ifndef VEYRA_HAS_DESKTOP
-int App::RunDesktop(std::ostream &err) {
+int App::RunDesktop(std::ostream& err) {
     err << "veyra-arena: this build has no desktop frontend; playing headless\n";
     return NO_DISPLAY;
 }
 #endif
 
-int App::Run(std::ostream &out, std::ostream &err) {
+int App::Run(std::ostream& out, std::ostream& err) {
     if (_options.headless) {
         return RunHeadless(out);
     }

@@ -48,37 +48,37 @@ public:
         int totalKills = 0;
         std::string rankTitle;
     };
-    using StartupHook = std::function<void(engine::Engine &)>;
+    using StartupHook = std::function<void(engine::Engine&)>;
 
     App();
     ~App();
-    App(const App &) = delete;
-    App &operator=(const App &) = delete;
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
 
     // False (with the reason) on a bad command line.
-    static bool ParseArguments(const std::vector<std::string> &args, Options &options, std::string *error);
+    static bool ParseArguments(const std::vector<std::string>& args, Options& options, std::string* error);
     static std::string Usage();
 
     // Builds the engine, its services and the scene content. False (with the reason) when it cannot.
-    bool Build(const Options &options, std::string *error);
+    bool Build(const Options& options, std::string* error);
     // Extra start-up hooks (the SDK's), run by the engine before / after the first scene load.
     void AddStartupHook(bool afterSceneLoad, StartupHook hook);
 
     // Plays the levels with the autopilot; one line per level, then the saved progress.
-    int RunHeadless(std::ostream &out);
+    int RunHeadless(std::ostream& out);
     // The desktop window, when the desktop frontend is built in.
-    int RunDesktop(std::ostream &err);
-    int Run(std::ostream &out, std::ostream &err);
+    int RunDesktop(std::ostream& err);
+    int Run(std::ostream& out, std::ostream& err);
 
-    static std::string FormatLevel(const LevelLine &line);
-    engine::Engine *GetEngine() const { return _engine.get(); }
+    static std::string FormatLevel(const LevelLine& line);
+    engine::Engine* GetEngine() const { return _engine.get(); }
 
 private:
     void StartEngine();
-    bool PlayLevel(engine::HeadlessFrontend &frontend, LevelLine &line);
+    bool PlayLevel(engine::HeadlessFrontend& frontend, LevelLine& line);
 
     void BindSdk();
-    void ReportBackend(engine::HeadlessFrontend &frontend, std::ostream &out);
+    void ReportBackend(engine::HeadlessFrontend& frontend, std::ostream& out);
     void UnbindSdk();
 
     Options _options;

@@ -27,14 +27,14 @@ class DesktopAutoplay {
 public:
     explicit DesktopAutoplay(uint64_t seed) : _pilot(seed) {}
 
-    void Step(engine::desktop::DesktopFrontend &frontend, engine::Engine &engine) {
-        game::Game *g = game::Singleton::Get<game::Game>();
-        game::GameUI *ui = game::Singleton::Get<game::GameUI>();
+    void Step(engine::desktop::DesktopFrontend& frontend, engine::Engine& engine) {
+        game::Game* g = game::Singleton::Get<game::Game>();
+        game::GameUI* ui = game::Singleton::Get<game::GameUI>();
         if (g == nullptr || ui == nullptr) {
             return;
         }
         const double now = engine.GetTime().RealtimeSinceStartup();
-        const std::string &state = g->CurrentState();
+        const std::string& state = g->CurrentState();
         if (state != _state) {
             _state = state;
             _since = now;
@@ -48,7 +48,7 @@ public:
             _pilot.Step(engine);
             return;
         }
-        engine::Button *button = nullptr;
+        engine::Button* button = nullptr;
         if (state == "frontend" && now - _since >= FRONT_END_SECONDS) {
             button = ui->playButton.Get();
         } else if ((state == "win" || state == "loss") && now - _since >= LEVEL_END_SECONDS) {
@@ -57,7 +57,7 @@ public:
         if (button == nullptr || !button->IsInteractable()) {
             return;
         }
-        const engine::RectTransform *rect = button->GetGameObject().GetComponent<engine::RectTransform>();
+        const engine::RectTransform* rect = button->GetGameObject().GetComponent<engine::RectTransform>();
         if (rect == nullptr || !frontend.WindowPointOf(*rect, &_x, &_y)) {
             return;
         }
@@ -73,7 +73,7 @@ private:
         e.type = type;
         if (type == SDL_MOUSEMOTION) {
             // The display's own pointer goes there too, so its motion events cannot pull the click away.
-            if (SDL_Window *window = SDL_GL_GetCurrentWindow()) {
+            if (SDL_Window* window = SDL_GL_GetCurrentWindow()) {
                 SDL_WarpMouseInWindow(window, static_cast<int>(_x), static_cast<int>(_y));
             }
             e.motion.x = static_cast<Sint32>(_x);
@@ -98,7 +98,7 @@ private:
 
 } // namespace
 
-int App::RunDesktop(std::ostream &err) {
+int App::RunDesktop(std::ostream& err) {
     engine::desktop::DesktopFrontend frontend(*_engine);
     engine::desktop::WindowSettings window;
     window.width = _options.windowWidth;
@@ -114,7 +114,7 @@ int App::RunDesktop(std::ostream &err) {
     std::shared_ptr<DesktopAutoplay> autoplay;
     if (_options.autoplay) {
         autoplay = std::make_shared<DesktopAutoplay>(_options.seed ^ 0xA070u);
-        frontend.SetAutopilot([autoplay, &frontend](engine::Engine &e, int) { autoplay->Step(frontend, e); });
+        frontend.SetAutopilot([autoplay, &frontend](engine::Engine& e, int) { autoplay->Step(frontend, e); });
     }
     frontend.Start(game::GameContent::SCENE);
     if (_options.frames <= 0) {

@@ -4,7 +4,7 @@
 
 #include "app/App.h"
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     App::Options options;
     std::string error;

@@ -32,18 +32,18 @@ public:
     void OnDestroy() override;
 
     void OnInitializationComplete() override;
-    void OnInitializationFailed(engine::AdInitializationError error, const std::string &message) override;
-    void OnAdLoaded(const std::string &placementId) override;
-    void OnAdFailedToLoad(const std::string &placementId, engine::AdLoadError error,
-                          const std::string &message) override;
-    void OnShowFailure(const std::string &placementId, engine::AdShowError error, const std::string &message) override;
-    void OnShowStart(const std::string &placementId) override {}
-    void OnShowClick(const std::string &placementId) override {}
-    void OnShowComplete(const std::string &placementId, engine::AdShowCompletionState state) override;
+    void OnInitializationFailed(engine::AdInitializationError error, const std::string& message) override;
+    void OnAdLoaded(const std::string& placementId) override;
+    void OnAdFailedToLoad(const std::string& placementId, engine::AdLoadError error,
+                          const std::string& message) override;
+    void OnShowFailure(const std::string& placementId, engine::AdShowError error, const std::string& message) override;
+    void OnShowStart(const std::string& placementId) override {}
+    void OnShowClick(const std::string& placementId) override {}
+    void OnShowComplete(const std::string& placementId, engine::AdShowCompletionState state) override;
 
 private:
     bool IsIos() const;
-    engine::AdvertisementService *Service() const;
+    engine::AdvertisementService* Service() const;
     void LoadAd();
     void ShowAd();
 

@@ -12,14 +12,14 @@ namespace {
 const std::string INSTANCE_SUFFIX = " (Instance)";
 }
 
-std::string Arena::BaseName(const std::string &materialName) {
+std::string Arena::BaseName(const std::string& materialName) {
     const size_t at = materialName.find(INSTANCE_SUFFIX);
     return at == std::string::npos ? materialName : materialName.substr(0, at);
 }
 
-void Arena::Recolour(const MaterialList &materials, const ArenaColours &colours, const std::string &grassName,
-                     const std::string &cliffName) {
-    for (const std::shared_ptr<engine::Material> &material : materials) {
+void Arena::Recolour(const MaterialList& materials, const ArenaColours& colours, const std::string& grassName,
+                     const std::string& cliffName) {
+    for (const std::shared_ptr<engine::Material>& material : materials) {
         if (!material) {
             continue;
         }
@@ -32,12 +32,12 @@ void Arena::Recolour(const MaterialList &materials, const ArenaColours &colours,
     }
 }
 
-void Arena::CollectChildren(engine::GameObject *container, std::vector<MaterialList> &into) {
+void Arena::CollectChildren(engine::GameObject* container, std::vector<MaterialList>& into) {
     if (container == nullptr) {
         return;
     }
-    for (engine::GameObject *child : container->Children()) {
-        engine::Renderer *renderer = child->GetComponentInChildren<engine::Renderer>(true);
+    for (engine::GameObject* child : container->Children()) {
+        engine::Renderer* renderer = child->GetComponentInChildren<engine::Renderer>(true);
         into.push_back(renderer != nullptr ? renderer->Materials() : MaterialList());
     }
 }
@@ -53,26 +53,26 @@ void Arena::Awake() {
 
 void Arena::Start() { SmoothContacts::Apply(GetEngine()); }
 
-void Arena::RecolourChildren(engine::GameObject *container, const std::vector<MaterialList> &lists,
-                             const ArenaColours &colours, const std::string &grassName, const std::string &cliffName) {
+void Arena::RecolourChildren(engine::GameObject* container, const std::vector<MaterialList>& lists,
+                             const ArenaColours& colours, const std::string& grassName, const std::string& cliffName) {
     if (container == nullptr) {
         return;
     }
-    const std::vector<engine::GameObject *> &children = container->Children();
+    const std::vector<engine::GameObject*>& children = container->Children();
     for (size_t i = 0; i < children.size() && i < lists.size(); ++i) {
         if (lists[i].empty()) {
             continue;
         }
         Recolour(lists[i], colours, grassName, cliffName);
-        if (engine::Renderer *renderer = children[i]->GetComponentInChildren<engine::Renderer>(true)) {
+        if (engine::Renderer* renderer = children[i]->GetComponentInChildren<engine::Renderer>(true)) {
             renderer->SetMaterials(lists[i]);
         }
     }
 }
 
-void Arena::SetColor(const ArenaColours &colours) {
+void Arena::SetColor(const ArenaColours& colours) {
     std::string grassName, cliffName;
-    if (Game *game = Singleton::Get<Game>()) {
+    if (Game* game = Singleton::Get<Game>()) {
         grassName = game->grassMaterial ? game->grassMaterial->Name() : std::string();
         cliffName = game->cliffMaterial ? game->cliffMaterial->Name() : std::string();
     }

@@ -29,23 +29,23 @@ public:
 
     void Awake() override;
     void Start() override;
-    void SetColor(const ArenaColours &colours);
+    void SetColor(const ArenaColours& colours);
 
     // Whether a material copy is the named template material: "<name> (Instance)" or the name itself.
-    static std::string BaseName(const std::string &materialName);
+    static std::string BaseName(const std::string& materialName);
     // Recolours grass and cliff materials by name; others keep their colour.
-    static void Recolour(const MaterialList &materials, const ArenaColours &colours, const std::string &grassName,
-                         const std::string &cliffName);
+    static void Recolour(const MaterialList& materials, const ArenaColours& colours, const std::string& grassName,
+                         const std::string& cliffName);
 
-    const MaterialList &ArenaMaterials() const { return arenaMaterials; }
-    const std::vector<MaterialList> &GrassMaterials() const { return grassMaterials; }
-    const std::vector<MaterialList> &IslandMaterials() const { return islandMaterials; }
+    const MaterialList& ArenaMaterials() const { return arenaMaterials; }
+    const std::vector<MaterialList>& GrassMaterials() const { return grassMaterials; }
+    const std::vector<MaterialList>& IslandMaterials() const { return islandMaterials; }
 
 private:
-    static void CollectChildren(engine::GameObject *container, std::vector<MaterialList> &into);
-    static void RecolourChildren(engine::GameObject *container, const std::vector<MaterialList> &lists,
-                                 const ArenaColours &colours, const std::string &grassName,
-                                 const std::string &cliffName);
+    static void CollectChildren(engine::GameObject* container, std::vector<MaterialList>& into);
+    static void RecolourChildren(engine::GameObject* container, const std::vector<MaterialList>& lists,
+                                 const ArenaColours& colours, const std::string& grassName,
+                                 const std::string& cliffName);
 
     MaterialList arenaMaterials;
     engine::Ref<engine::Renderer> arenaRenderer;

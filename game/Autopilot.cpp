@@ -21,9 +21,9 @@ constexpr float DASH_DISTANCE = 4.5f;
 
 // Whether there is island under the point: the first thing below it that is not a character is the arena's
 // ground (a hole's volume or nothing at all means a fall).
-bool GroundAt(engine::Engine &engine, const Vector3 &point) {
+bool GroundAt(engine::Engine& engine, const Vector3& point) {
     const Vector3 from(point.x, 3, point.z);
-    for (const engine::RaycastHit &hit : engine::PhysicsWorld::Of(engine).RaycastAll(from, Vector3::Down(), 10)) {
+    for (const engine::RaycastHit& hit : engine::PhysicsWorld::Of(engine).RaycastAll(from, Vector3::Down(), 10)) {
         if (hit.gameObject == nullptr || hit.gameObject->GetComponentInParent<CharacterController>() != nullptr) {
             continue;
         }
@@ -33,7 +33,7 @@ bool GroundAt(engine::Engine &engine, const Vector3 &point) {
 }
 
 // Clear ground all the way along the direction.
-bool ClearAhead(engine::Engine &engine, const Vector3 &from, const Vector3 &direction, float distance) {
+bool ClearAhead(engine::Engine& engine, const Vector3& from, const Vector3& direction, float distance) {
     for (float d = 0.75f; d <= distance; d += 0.75f) {
         if (!GroundAt(engine, from + direction * d)) {
             return false;
@@ -45,21 +45,21 @@ bool ClearAhead(engine::Engine &engine, const Vector3 &from, const Vector3 &dire
 
 Autopilot::Autopilot(uint64_t seed) : _random(seed) {}
 
-void Autopilot::Press(engine::Engine &engine, const Vector2 &at) {
+void Autopilot::Press(engine::Engine& engine, const Vector2& at) {
     engine.GetInput().FeedMousePosition(at);
     engine.GetInput().FeedMouseButton(0, true);
     _holding = true;
 }
 
-void Autopilot::Release(engine::Engine &engine) {
+void Autopilot::Release(engine::Engine& engine) {
     engine.GetInput().FeedMouseButton(0, false);
     _holding = false;
 }
 
-void Autopilot::Step(engine::Engine &engine) {
+void Autopilot::Step(engine::Engine& engine) {
     const double now = engine.GetTime().RealtimeSinceStartup();
-    Game *game = Singleton::Get<Game>();
-    Player *player = game != nullptr && game->CurrentState() == "game" ? game->GetPlayer() : nullptr;
+    Game* game = Singleton::Get<Game>();
+    Player* player = game != nullptr && game->CurrentState() == "game" ? game->GetPlayer() : nullptr;
     if (player == nullptr || !player->AddForce()) {
         if (_holding) {
             Release(engine);
@@ -67,9 +67,9 @@ void Autopilot::Step(engine::Engine &engine) {
         return;
     }
     const Vector3 at = player->GetTransform().Position();
-    CharacterController *target = nullptr;
+    CharacterController* target = nullptr;
     float best = std::numeric_limits<float>::max();
-    for (CharacterController *c : game->AliveCharacters()) {
+    for (CharacterController* c : game->AliveCharacters()) {
         if (c == player) {
             continue;
         }
@@ -83,7 +83,7 @@ void Autopilot::Step(engine::Engine &engine) {
         if (now < _nextPressAt) {
             return;
         }
-        const engine::Screen &screen = engine.GetScreen();
+        const engine::Screen& screen = engine.GetScreen();
         _centre = Vector2(screen.Width() * 0.5f, screen.Height() * 0.5f);
         Press(engine, _centre);
         const float hold = _random.Range(0.5f, 1.0f) * player->timeToCharge;

@@ -19,12 +19,12 @@ public:
     explicit Autopilot(uint64_t seed);
 
     // Call before every frame.
-    void Step(engine::Engine &engine);
+    void Step(engine::Engine& engine);
     bool Holding() const { return _holding; }
 
 private:
-    void Press(engine::Engine &engine, const engine::Vector2 &at);
-    void Release(engine::Engine &engine);
+    void Press(engine::Engine& engine, const engine::Vector2& at);
+    void Release(engine::Engine& engine);
 
     engine::Random _random;
     bool _holding = false;

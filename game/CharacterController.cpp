@@ -25,7 +25,7 @@ CharacterController::CharacterController() : toRunHash(engine::Animator::StringT
 
 double CharacterController::Now() const { return GetEngine().GetTime().RealtimeSinceStartup(); }
 
-engine::Rigidbody *CharacterController::Body() const { return rb ? rb.Get() : GetComponent<engine::Rigidbody>(); }
+engine::Rigidbody* CharacterController::Body() const { return rb ? rb.Get() : GetComponent<engine::Rigidbody>(); }
 
 void CharacterController::SetAddForce(bool value) {
     addForce = value;
@@ -35,7 +35,7 @@ void CharacterController::SetAddForce(bool value) {
 }
 
 bool CharacterController::IsFalling() const {
-    const engine::Rigidbody *body = Body();
+    const engine::Rigidbody* body = Body();
     if (body == nullptr) {
         return false;
     }
@@ -45,7 +45,7 @@ bool CharacterController::IsFalling() const {
 }
 
 void CharacterController::Awake() {
-    engine::GameObject &self = GetGameObject();
+    engine::GameObject& self = GetGameObject();
     if (uiObject) {
         uiObjectOffset = uiObject->GetTransform().Position() - self.GetTransform().Position();
     }
@@ -69,14 +69,14 @@ void CharacterController::Start() {
     rb = GetComponent<engine::Rigidbody>();
     collisionProcessed = false;
     if (!footprintsFXTemplate.empty()) {
-        engine::GameObject *parent = footprintsFXLocation ? footprintsFXLocation.Get() : &GetGameObject();
+        engine::GameObject* parent = footprintsFXLocation ? footprintsFXLocation.Get() : &GetGameObject();
         footprintsFX = GetScene().Instantiate(footprintsFXTemplate, parent, false);
     }
 }
 
 void CharacterController::FixedUpdate() {
     const float dt = GetEngine().GetTime().DeltaTime();
-    engine::Transform &transform = GetTransform();
+    engine::Transform& transform = GetTransform();
     if (addForce && rb) {
         rb->AddForce(transform.Forward() * (acceleration * dt * 100.0f), engine::ForceMode::Acceleration);
     }
@@ -107,11 +107,11 @@ void CharacterController::FixedUpdate() {
     }
 }
 
-void CharacterController::StopParticles(engine::GameObject *object) {
+void CharacterController::StopParticles(engine::GameObject* object) {
     if (object == nullptr) {
         return;
     }
-    for (engine::ParticleSystem *ps : object->GetComponentsInChildren<engine::ParticleSystem>(true)) {
+    for (engine::ParticleSystem* ps : object->GetComponentsInChildren<engine::ParticleSystem>(true)) {
         ps->Stop();
     }
 }
@@ -129,7 +129,7 @@ void CharacterController::Update() {
             anim->Play(FALL);
         }
         if (!fallingFXTemplate.empty()) {
-            engine::GameObject *parent = fallingFXLocation ? fallingFXLocation.Get() : &GetGameObject();
+            engine::GameObject* parent = fallingFXLocation ? fallingFXLocation.Get() : &GetGameObject();
             GetScene().Instantiate(fallingFXTemplate, parent, false);
         }
     }
@@ -140,7 +140,7 @@ void CharacterController::Update() {
         GetEngine().GetLog().Info(_characterName + " landed back on the island");
         SetAddForce(true);
         if (footprintsFX) {
-            for (engine::ParticleSystem *ps : footprintsFX->GetComponentsInChildren<engine::ParticleSystem>(true)) {
+            for (engine::ParticleSystem* ps : footprintsFX->GetComponentsInChildren<engine::ParticleSystem>(true)) {
                 ps->Play();
             }
         }
@@ -148,7 +148,7 @@ void CharacterController::Update() {
     }
     if (addForce) {
         const float factor = GetEngine().GetTime().DeltaTime() * 10.0f;
-        engine::Transform &transform = GetTransform();
+        engine::Transform& transform = GetTransform();
         // Only while growing: a scale change rebuilds the body's shape.
         if (transform.LocalScale() != newScale) {
             transform.SetLocalScale(Vector3::Lerp(transform.LocalScale(), newScale, factor));
@@ -158,7 +158,7 @@ void CharacterController::Update() {
 }
 
 bool CharacterController::Recovered() {
-    const engine::Rigidbody *body = Body();
+    const engine::Rigidbody* body = Body();
     if (body == nullptr || std::fabs(body->Velocity().y) > 0.01f) {
         restingSince = -1;
         return false;
@@ -198,7 +198,7 @@ void CharacterController::MouseUp() {
     charge = 0;
 }
 
-void CharacterController::SetColours(const CharacterColours &colours) {
+void CharacterController::SetColours(const CharacterColours& colours) {
     if (characterMaterials.empty()) {
         return;
     }
@@ -231,11 +231,11 @@ void CharacterController::OnWinning() {
 
 void CharacterController::ShowChargeParticleEffect() {
     if (!chargeFX && !chargeFXTemplate.empty()) {
-        engine::GameObject *parent = chargeFXLocation ? chargeFXLocation.Get() : &GetGameObject();
+        engine::GameObject* parent = chargeFXLocation ? chargeFXLocation.Get() : &GetGameObject();
         chargeFX = GetScene().Instantiate(chargeFXTemplate, parent, false);
     }
     if (chargeFX) {
-        if (engine::ParticleSystem *ps = chargeFX->GetComponentInChildren<engine::ParticleSystem>(true)) {
+        if (engine::ParticleSystem* ps = chargeFX->GetComponentInChildren<engine::ParticleSystem>(true)) {
             ps->Play();
         }
     }
@@ -243,20 +243,20 @@ void CharacterController::ShowChargeParticleEffect() {
 
 void CharacterController::HideChargeParticleEffect() {
     if (chargeFX) {
-        if (engine::ParticleSystem *ps = chargeFX->GetComponentInChildren<engine::ParticleSystem>(true)) {
+        if (engine::ParticleSystem* ps = chargeFX->GetComponentInChildren<engine::ParticleSystem>(true)) {
             ps->Stop();
         }
     }
 }
 
-void CharacterController::OnCollisionEnter(const engine::Collision &collision) {
+void CharacterController::OnCollisionEnter(const engine::Collision& collision) {
     if (anim) {
         anim->SetTrigger(toRunHash);
     }
     if (collision.gameObject == nullptr) {
         return;
     }
-    CharacterController *other = collision.gameObject->GetComponentInChildren<CharacterController>(true);
+    CharacterController* other = collision.gameObject->GetComponentInChildren<CharacterController>(true);
     if (other == nullptr) {
         return;
     }
@@ -264,7 +264,7 @@ void CharacterController::OnCollisionEnter(const engine::Collision &collision) {
     if (collision.contacts.empty()) {
         return;
     }
-    const engine::ContactPoint &contact = collision.contacts[0];
+    const engine::ContactPoint& contact = collision.contacts[0];
     const Vector3 n = contact.normal;
     const float d1 = Vector3::Dot(GetTransform().Forward().Normalized(), -n);
     const float d2 = Vector3::Dot(other->GetTransform().Forward().Normalized(), n);
@@ -297,19 +297,19 @@ void CharacterController::OnCollisionEnter(const engine::Collision &collision) {
         }
     }
     if (hitter && isCharging && !collisionProcessed && !collisionFXTemplate.empty()) {
-        if (engine::GameObject *fx = GetScene().Instantiate(collisionFXTemplate, nullptr, false)) {
+        if (engine::GameObject* fx = GetScene().Instantiate(collisionFXTemplate, nullptr, false)) {
             fx->GetTransform().SetPosition(contact.point);
             Quaternion look = Quaternion::LookRotation(GetTransform().Position() - contact.point, Vector3::Up());
             look.x = 0;
             look.z = 0;
             fx->GetTransform().SetRotation(look.Normalized());
             float duration = 1;
-            if (engine::ParticleSystem *ps = fx->GetComponentInChildren<engine::ParticleSystem>(true)) {
+            if (engine::ParticleSystem* ps = fx->GetComponentInChildren<engine::ParticleSystem>(true)) {
                 duration = ps->Duration();
             }
-            if (Game *game = Singleton::Get<Game>()) {
+            if (Game* game = Singleton::Get<Game>()) {
                 engine::Ref<engine::GameObject> doomed(fx);
-                engine::Scene *scene = &GetScene();
+                engine::Scene* scene = &GetScene();
                 Future(*game, duration * 2, [doomed, scene]() {
                     if (doomed) {
                         scene->Destroy(doomed.Get());
@@ -319,7 +319,7 @@ void CharacterController::OnCollisionEnter(const engine::Collision &collision) {
             other->collisionProcessed = true;
         }
     }
-    if (engine::Rigidbody *otherBody = other->Body()) {
+    if (engine::Rigidbody* otherBody = other->Body()) {
         // The push stays level: a tilted contact (one character grown taller, or a few millimetres lower
         // in the ground) must not throw anyone up or press them down, which would read as a fall.
         Vector3 push = -n * impulse;
@@ -328,7 +328,7 @@ void CharacterController::OnCollisionEnter(const engine::Collision &collision) {
     }
 }
 
-void CharacterController::OnCollisionExit(const engine::Collision &collision) {
+void CharacterController::OnCollisionExit(const engine::Collision& collision) {
     if (collision.gameObject != nullptr && collision.gameObject->GetComponentInChildren<CharacterController>(true)) {
         collisionProcessed = false;
     }

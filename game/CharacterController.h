@@ -24,11 +24,11 @@ namespace game {
 // every kill. Player and Enemy decide the presses and the steering.
 class CharacterController : public engine::Component {
 public:
-    static constexpr const char *RUN = "Run";
-    static constexpr const char *FALL = "Fall";
-    static constexpr const char *CHARGE = "Charge";
-    static constexpr const char *WIN = "Win";
-    static constexpr const char *TO_RUN = "ToRun";
+    static constexpr const char* RUN = "Run";
+    static constexpr const char* FALL = "Fall";
+    static constexpr const char* CHARGE = "Charge";
+    static constexpr const char* WIN = "Win";
+    static constexpr const char* TO_RUN = "ToRun";
     // A character that started to fall and then lay still on the island this long runs again.
     static constexpr double RECOVERY_SECONDS = 0.5;
 
@@ -55,10 +55,10 @@ public:
     engine::Ref<engine::GameObject> chargeFXLocation;
     std::string collisionFXTemplate;
 
-    const std::string &CharacterName() const { return _characterName; }
+    const std::string& CharacterName() const { return _characterName; }
     void SetCharacterName(std::string name) { _characterName = std::move(name); }
-    CharacterController *LastCollided() const { return _lastCollided.Get(); }
-    void SetLastCollided(CharacterController *other) { _lastCollided = other; }
+    CharacterController* LastCollided() const { return _lastCollided.Get(); }
+    void SetLastCollided(CharacterController* other) { _lastCollided = other; }
     bool AddForce() const { return addForce; }
     // True also plays "Run".
     void SetAddForce(bool value);
@@ -67,13 +67,13 @@ public:
     float GetCharge() const { return charge; }
     bool IsCharging() const { return isCharging; }
     bool Dragging() const { return dragging; }
-    engine::Rigidbody *Body() const;
+    engine::Rigidbody* Body() const;
     engine::Vector3 TargetScale() const { return newScale; }
     engine::Vector3 TargetUiOffset() const { return newUiOffset; }
 
     virtual void MouseDown();
     virtual void MouseUp();
-    void SetColours(const CharacterColours &colours);
+    void SetColours(const CharacterColours& colours);
     // This character killed one: it grows one step.
     void OnEnemyKilled();
     void OnWinning();
@@ -84,8 +84,8 @@ public:
     void Start() override;
     void FixedUpdate() override;
     void Update() override;
-    void OnCollisionEnter(const engine::Collision &collision) override;
-    void OnCollisionExit(const engine::Collision &collision) override;
+    void OnCollisionEnter(const engine::Collision& collision) override;
+    void OnCollisionExit(const engine::Collision& collision) override;
     void OnDestroy() override;
 
 protected:
@@ -94,7 +94,7 @@ protected:
     virtual void OnLanded() {}
     bool Recovered();
     // Stops every particle system under the object.
-    static void StopParticles(engine::GameObject *object);
+    static void StopParticles(engine::GameObject* object);
 
     std::string _characterName;
     engine::Ref<CharacterController> _lastCollided;

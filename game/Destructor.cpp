@@ -6,8 +6,8 @@
 
 namespace game {
 
-void Destructor::OnTriggerEnter(engine::Collider &other) {
-    Game *game = Singleton::Get<Game>();
+void Destructor::OnTriggerEnter(engine::Collider& other) {
+    Game* game = Singleton::Get<Game>();
     if (game == nullptr) {
         return;
     }

@@ -139,9 +139,7 @@ float Elastic::InOut(float t, float b, float c, float d) {
     return postFix * std::sin((t * d - s) * (2 * PI) / p) * 0.5f + c + b;
 }
 
-float Expo::In(float t, float b, float c, float d) {
-    return t == 0 ? b : c * std::pow(2.0f, 10 * (t / d - 1)) + b;
-}
+float Expo::In(float t, float b, float c, float d) { return t == 0 ? b : c * std::pow(2.0f, 10 * (t / d - 1)) + b; }
 float Expo::Out(float t, float b, float c, float d) {
     return t == d ? b + c : c * (-std::pow(2.0f, -10 * t / d) + 1) + b;
 }

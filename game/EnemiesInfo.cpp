@@ -6,7 +6,7 @@
 
 namespace game {
 
-EnemiesInfo::EnemiesInfo(const engine::Resources &resources, engine::Random &random, engine::Log &log)
+EnemiesInfo::EnemiesInfo(const engine::Resources& resources, engine::Random& random, engine::Log& log)
     : _random(random) {
     std::string error;
     const std::optional<std::string> text = resources.LoadText(RESOURCE_PATH, &error);
@@ -18,9 +18,9 @@ EnemiesInfo::EnemiesInfo(const engine::Resources &resources, engine::Random &ran
     Parse(*text, info);
 }
 
-EnemiesInfo::EnemiesInfo(const std::string &text, engine::Random &random) : _random(random) { Parse(text, info); }
+EnemiesInfo::EnemiesInfo(const std::string& text, engine::Random& random) : _random(random) { Parse(text, info); }
 
-void EnemiesInfo::Parse(const std::string &text, Info &into) {
+void EnemiesInfo::Parse(const std::string& text, Info& into) {
     // Lines split at line feeds only; an empty text is one empty line.
     std::vector<std::string> lines;
     size_t start = 0;
@@ -34,8 +34,8 @@ void EnemiesInfo::Parse(const std::string &text, Info &into) {
         start = end + 1;
     }
     for (size_t i = 0; i + 1 < lines.size(); i += 3) {
-        const std::string &name = lines[i];
-        const std::string &country = lines[i + 1];
+        const std::string& name = lines[i];
+        const std::string& country = lines[i + 1];
         auto it = into.begin();
         while (it != into.end() && it->first != country) {
             ++it;
@@ -67,7 +67,7 @@ std::vector<EnemiesInfo::EnemyInfo> EnemiesInfo::GetEnemyInfos(int numEnemies) {
             continue;
         }
         const int pick = _random.Range(0, static_cast<int>(candidates.size()));
-        const auto &[country, names] = info[candidates[pick]];
+        const auto& [country, names] = info[candidates[pick]];
         EnemyInfo entry;
         entry.country = country;
         if (!names.empty()) {

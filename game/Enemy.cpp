@@ -18,7 +18,7 @@ using engine::Vector3;
 void Enemy::Start() {
     CharacterController::Start();
     if (uiObject) {
-        if (engine::Text *text = uiObject->GetComponentInChildren<engine::Text>(true)) {
+        if (engine::Text* text = uiObject->GetComponentInChildren<engine::Text>(true)) {
             text->SetText(_characterName);
         }
     }
@@ -26,9 +26,9 @@ void Enemy::Start() {
     FindNextLocationToFollow();
 }
 
-bool Enemy::WillFallFollowingLocation(const Vector3 &location) {
+bool Enemy::WillFallFollowingLocation(const Vector3& location) {
     const Vector3 origin = GetTransform().Position();
-    engine::PhysicsWorld &physics = engine::PhysicsWorld::Of(GetEngine());
+    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
     engine::RaycastHit hit;
     if (!physics.Raycast(origin, location - origin, hit)) {
         return false;
@@ -38,7 +38,7 @@ bool Enemy::WillFallFollowingLocation(const Vector3 &location) {
     }
     // The ray starts inside the bot's own collider, which does not count (Bullet does not report it for
     // a ball; this covers any other shape).
-    for (const engine::RaycastHit &next : physics.RaycastAll(origin, location - origin)) {
+    for (const engine::RaycastHit& next : physics.RaycastAll(origin, location - origin)) {
         if (next.gameObject != &GetGameObject()) {
             return next.Tag() == HOLE_TAG;
         }
@@ -47,12 +47,12 @@ bool Enemy::WillFallFollowingLocation(const Vector3 &location) {
 }
 
 void Enemy::FindNextLocationToFollow() {
-    engine::Random &random = GetEngine().GetRandom();
+    engine::Random& random = GetEngine().GetRandom();
     const int r = random.Range(0, 100);
-    Game *game = Singleton::Get<Game>();
-    std::vector<CharacterController *> candidates;
+    Game* game = Singleton::Get<Game>();
+    std::vector<CharacterController*> candidates;
     if (game != nullptr) {
-        for (CharacterController *c : game->AliveCharacters()) {
+        for (CharacterController* c : game->AliveCharacters()) {
             if (c != this) {
                 candidates.push_back(c);
             }
@@ -61,7 +61,7 @@ void Enemy::FindNextLocationToFollow() {
     // While two or more others stand, bots leave the player alone.
     if (candidates.size() > 1) {
         for (auto it = candidates.begin(); it != candidates.end(); ++it) {
-            if (dynamic_cast<Player *>(*it) != nullptr) {
+            if (dynamic_cast<Player*>(*it) != nullptr) {
                 candidates.erase(it);
                 break;
             }
@@ -76,9 +76,8 @@ void Enemy::FindNextLocationToFollow() {
                 break;
             }
             const int index = random.Range(0, static_cast<int>(candidates.size()));
-            CharacterController *candidate = candidates[index];
-            if (candidate == playerToFollow.Get() &&
-                WillFallFollowingLocation(candidate->GetTransform().Position())) {
+            CharacterController* candidate = candidates[index];
+            if (candidate == playerToFollow.Get() && WillFallFollowingLocation(candidate->GetTransform().Position())) {
                 candidates.erase(candidates.begin() + index);
                 continue;
             }
@@ -93,20 +92,20 @@ void Enemy::FindNextLocationToFollow() {
 void Enemy::FindNextTargetWayPoint() {
     playerToFollow = nullptr;
     followingPlayer = false;
-    std::vector<engine::GameObject *> candidates;
-    Game *game = Singleton::Get<Game>();
-    if (Arena *arena = game != nullptr ? game->GetArena() : nullptr) {
-        for (const engine::Ref<engine::GameObject> &location : arena->spawnLocations) {
+    std::vector<engine::GameObject*> candidates;
+    Game* game = Singleton::Get<Game>();
+    if (Arena* arena = game != nullptr ? game->GetArena() : nullptr) {
+        for (const engine::Ref<engine::GameObject>& location : arena->spawnLocations) {
             if (location && location.Get() != targetWayPoint.Get()) {
                 candidates.push_back(location.Get());
             }
         }
     }
-    engine::Random &random = GetEngine().GetRandom();
+    engine::Random& random = GetEngine().GetRandom();
     const Vector3 position = GetTransform().Position();
     while (!candidates.empty()) {
         const int index = random.Range(0, static_cast<int>(candidates.size()));
-        engine::GameObject *candidate = candidates[index];
+        engine::GameObject* candidate = candidates[index];
         const Vector3 at = candidate->GetTransform().Position();
         if (Vector3::Distance(at, position) < 1 && WillFallFollowingLocation(at)) {
             candidates.erase(candidates.begin() + index);
@@ -123,7 +122,7 @@ bool Enemy::ShouldFindNextLocationToFollow() {
         return true;
     }
     if (followingPlayer) {
-        CharacterController *target = playerToFollow.Get();
+        CharacterController* target = playerToFollow.Get();
         if (target == nullptr) {
             return false;
         }
@@ -132,7 +131,7 @@ bool Enemy::ShouldFindNextLocationToFollow() {
         }
         return WillFallFollowingLocation(target->GetTransform().Position());
     }
-    engine::GameObject *waypoint = targetWayPoint.Get();
+    engine::GameObject* waypoint = targetWayPoint.Get();
     if (waypoint == nullptr) {
         return false;
     }
@@ -145,10 +144,10 @@ bool Enemy::ShouldFindNextLocationToFollow() {
 
 Vector3 Enemy::GetCurrentLocationToFollow() const {
     if (followingPlayer) {
-        CharacterController *target = playerToFollow.Get();
+        CharacterController* target = playerToFollow.Get();
         return target != nullptr ? target->GetTransform().Position() : Vector3::Zero();
     }
-    engine::GameObject *waypoint = targetWayPoint.Get();
+    engine::GameObject* waypoint = targetWayPoint.Get();
     return waypoint != nullptr ? waypoint->GetTransform().Position() : Vector3::Zero();
 }
 
@@ -157,7 +156,7 @@ void Enemy::FixedUpdate() {
         if (ShouldFindNextLocationToFollow()) {
             FindNextLocationToFollow();
         }
-        engine::Transform &transform = GetTransform();
+        engine::Transform& transform = GetTransform();
         Quaternion look = Quaternion::LookRotation(GetCurrentLocationToFollow() - transform.Position(), transform.Up());
         look.x = 0;
         look.z = 0;
@@ -194,7 +193,7 @@ void Enemy::Update() {
     }
 }
 
-void Enemy::OnCollisionEnter(const engine::Collision &collision) {
+void Enemy::OnCollisionEnter(const engine::Collision& collision) {
     CharacterController::OnCollisionEnter(collision);
     if (collision.gameObject != nullptr &&
         collision.gameObject->GetComponentInChildren<CharacterController>(true) != nullptr) {

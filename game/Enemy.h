@@ -16,28 +16,28 @@ namespace game {
 // random moments.
 class Enemy : public CharacterController {
 public:
-    static constexpr const char *HOLE_TAG = "Hole";
+    static constexpr const char* HOLE_TAG = "Hole";
 
     // Longest time one aim is kept, seconds.
     float maxTimeFollowingTarget = 3;
     // Shows the bot's country flag; the spawn routine sets its picture.
     engine::Ref<engine::Image> countryFlag;
 
-    CharacterController *PlayerToFollow() const { return playerToFollow.Get(); }
-    engine::GameObject *TargetWayPoint() const { return targetWayPoint.Get(); }
+    CharacterController* PlayerToFollow() const { return playerToFollow.Get(); }
+    engine::GameObject* TargetWayPoint() const { return targetWayPoint.Get(); }
     bool FollowingPlayer() const { return followingPlayer; }
 
     void Start() override;
     void FixedUpdate() override;
     void Update() override;
-    void OnCollisionEnter(const engine::Collision &collision) override;
+    void OnCollisionEnter(const engine::Collision& collision) override;
 
     double FollowTimestamp() const { return followTimestamp; }
 
     // Public for tests: the aim choices and the hole test.
     void FindNextLocationToFollow();
     void FindNextTargetWayPoint();
-    bool WillFallFollowingLocation(const engine::Vector3 &location);
+    bool WillFallFollowingLocation(const engine::Vector3& location);
     bool ShouldFindNextLocationToFollow();
 
 private:

@@ -9,17 +9,17 @@ namespace game {
 
 std::vector<engine::Ref<engine::Graphic>> Fader::Collect() const {
     std::vector<engine::Ref<engine::Graphic>> graphics;
-    for (engine::Image *image : GetComponentsInChildren<engine::Image>()) {
+    for (engine::Image* image : GetComponentsInChildren<engine::Image>()) {
         graphics.emplace_back(image);
     }
-    for (engine::Text *text : GetComponentsInChildren<engine::Text>()) {
+    for (engine::Text* text : GetComponentsInChildren<engine::Text>()) {
         graphics.emplace_back(text);
     }
     return graphics;
 }
 
-void Fader::SetAlpha(const std::vector<engine::Ref<engine::Graphic>> &graphics, float alpha) {
-    for (const engine::Ref<engine::Graphic> &graphic : graphics) {
+void Fader::SetAlpha(const std::vector<engine::Ref<engine::Graphic>>& graphics, float alpha) {
+    for (const engine::Ref<engine::Graphic>& graphic : graphics) {
         if (graphic) {
             engine::Color c = graphic->GetColor();
             c.a = alpha;

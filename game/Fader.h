@@ -19,7 +19,7 @@ public:
 
 private:
     std::vector<engine::Ref<engine::Graphic>> Collect() const;
-    static void SetAlpha(const std::vector<engine::Ref<engine::Graphic>> &graphics, float alpha);
+    static void SetAlpha(const std::vector<engine::Ref<engine::Graphic>>& graphics, float alpha);
 };
 
 } // namespace game

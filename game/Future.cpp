@@ -9,8 +9,8 @@ namespace game {
 
 namespace {
 
-engine::Routine Wait(const engine::Time &time, [[maybe_unused]] std::shared_ptr<void> keep, double when, bool *finished,
-                     std::function<void()> *action) {
+engine::Routine Wait(const engine::Time& time, [[maybe_unused]] std::shared_ptr<void> keep, double when, bool* finished,
+                     std::function<void()>* action) {
     for (;;) {
         if (time.RealtimeSinceStartup() >= when) {
             *finished = true;
@@ -27,9 +27,9 @@ engine::Routine Wait(const engine::Time &time, [[maybe_unused]] std::shared_ptr<
 
 } // namespace
 
-Future::Future(engine::Component &host, float seconds, std::function<void()> finished)
+Future::Future(engine::Component& host, float seconds, std::function<void()> finished)
     : _state(std::make_shared<State>()) {
-    const engine::Time &time = host.GetEngine().GetTime();
+    const engine::Time& time = host.GetEngine().GetTime();
     _state->when = time.RealtimeSinceStartup() + seconds;
     _state->action = std::move(finished);
     host.StartRoutine(Wait(time, _state, _state->when, &_state->finished, &_state->action));

@@ -14,7 +14,7 @@ namespace game {
 // inside the constructor. Copies share the one timer.
 class Future {
 public:
-    Future(engine::Component &host, float seconds, std::function<void()> finished);
+    Future(engine::Component& host, float seconds, std::function<void()> finished);
 
     bool Finished() const { return _state->finished; }
     double When() const { return _state->when; }

@@ -64,18 +64,19 @@ void Game::Awake() {
     GetScene().DontDestroyOnLoad(GetGameObject().Root());
     GetEngine().SetTargetFrameRate(TARGET_FRAME_RATE);
     Singleton::Awake();
-    engine::Log &log = GetEngine().GetLog();
+    engine::Log& log = GetEngine().GetLog();
     SM = std::make_unique<StateMachine<std::string, std::string>>(
-        FSM, [this](const std::string &from, const std::string &to, const std::string &e) { OnStateChange(from, to, e); },
-        [&log](bool error, const std::string &line) {
+        FSM,
+        [this](const std::string& from, const std::string& to, const std::string& e) { OnStateChange(from, to, e); },
+        [&log](bool error, const std::string& line) {
             if (error) {
                 log.Error(line);
             } else {
                 log.Info(line);
             }
         });
-    GameServices &services = GameServices::Of(GetEngine());
-    if (engine::PreferencesStore *store = services.preferences) {
+    GameServices& services = GameServices::Of(GetEngine());
+    if (engine::PreferencesStore* store = services.preferences) {
         _level = store->GetInt(KEY_LEVEL, 0);
         _totalKills = store->GetInt(KEY_TOTAL_KILLS, 0);
         _playerName = store->GetString(KEY_PLAYER_NAME, DEFAULT_PLAYER_NAME);
@@ -98,14 +99,14 @@ void Game::Start() {
     OnStateChange("", FRONTEND, "");
     plays = 0;
     _numberPlaysBeforeInterstitials = numberPlaysBeforeInterstitials;
-    if (engine::RemoteSettings *remote = GameServices::Of(GetEngine()).remoteSettings) {
+    if (engine::RemoteSettings* remote = GameServices::Of(GetEngine()).remoteSettings) {
         _remoteHandler = remote->AddUpdatedHandler([this]() { HandleRemoteUpdate(); });
     }
 }
 
 void Game::OnDestroy() {
     if (_remoteHandler != 0) {
-        if (engine::RemoteSettings *remote = GameServices::Of(GetEngine()).remoteSettings) {
+        if (engine::RemoteSettings* remote = GameServices::Of(GetEngine()).remoteSettings) {
             remote->RemoveUpdatedHandler(_remoteHandler);
         }
         _remoteHandler = 0;
@@ -114,7 +115,7 @@ void Game::OnDestroy() {
 }
 
 void Game::HandleRemoteUpdate() {
-    engine::RemoteSettings *remote = GameServices::Of(GetEngine()).remoteSettings;
+    engine::RemoteSettings* remote = GameServices::Of(GetEngine()).remoteSettings;
     if (remote == nullptr) {
         return;
     }
@@ -122,31 +123,31 @@ void Game::HandleRemoteUpdate() {
     GetEngine().GetLog().Info("NumberPlaysBeforeInterstitials: " + std::to_string(_numberPlaysBeforeInterstitials));
 }
 
-void Game::SendEvent(const std::string &e) { SM->SendEvent(e); }
+void Game::SendEvent(const std::string& e) { SM->SendEvent(e); }
 
-const std::string &Game::CurrentState() const { return SM->CurrentState(); }
+const std::string& Game::CurrentState() const { return SM->CurrentState(); }
 
 void Game::SaveStore() {
-    if (engine::PreferencesStore *store = GameServices::Of(GetEngine()).preferences) {
+    if (engine::PreferencesStore* store = GameServices::Of(GetEngine()).preferences) {
         if (!store->Save()) {
             GetEngine().GetLog().Error("Couldn't save the progress: " + store->LastError());
         }
     }
 }
 
-void Game::DestroyObject(Ref<GameObject> &object) {
+void Game::DestroyObject(Ref<GameObject>& object) {
     if (object) {
         GetScene().Destroy(object.Get());
     }
     object = nullptr;
 }
 
-void Game::OnStateChange(const std::string &from, const std::string &to, const std::string &e) {
-    GameUI *ui = Singleton::Get<GameUI>();
-    Analytics *analytics = Singleton::Get<Analytics>();
+void Game::OnStateChange(const std::string& from, const std::string& to, const std::string& e) {
+    GameUI* ui = Singleton::Get<GameUI>();
+    Analytics* analytics = Singleton::Get<Analytics>();
     if (to == FRONTEND) {
         InitialiseLevel();
-        for (Ref<GameObject> &firework : fireworks) {
+        for (Ref<GameObject>& firework : fireworks) {
             DestroyObject(firework);
         }
         fireworks.clear();
@@ -170,7 +171,7 @@ void Game::OnStateChange(const std::string &from, const std::string &to, const s
         player = GetScene().Instantiate(playerTemplate);
         StartControllingPlayer();
         SetPlayerColour(currentPlayerColourIndex);
-        if (CharacterController *controller = PlayerController()) {
+        if (CharacterController* controller = PlayerController()) {
             for (int i = 0; i < _kills; ++i) {
                 controller->OnEnemyKilled();
             }
@@ -181,18 +182,18 @@ void Game::OnStateChange(const std::string &from, const std::string &to, const s
         if (analytics != nullptr) {
             analytics->OnLose(_level);
         }
-        CharacterController *controller = PlayerController();
-        CharacterController *killer = controller != nullptr ? controller->LastCollided() : nullptr;
+        CharacterController* controller = PlayerController();
+        CharacterController* killer = controller != nullptr ? controller->LastCollided() : nullptr;
         _playerKilledBy = killer != nullptr ? killer->CharacterName() : _playerName;
         _rank = static_cast<int>(AliveCharacters().size()) + 1;
         DestroyObject(player);
         if (enemies.size() == 1 && enemies[0]) {
-            if (CharacterController *last = enemies[0]->GetComponentInChildren<CharacterController>(true)) {
+            if (CharacterController* last = enemies[0]->GetComponentInChildren<CharacterController>(true)) {
                 last->OnWinning();
             }
         }
         _totalKills += _kills;
-        if (engine::PreferencesStore *store = GameServices::Of(GetEngine()).preferences) {
+        if (engine::PreferencesStore* store = GameServices::Of(GetEngine()).preferences) {
             store->SetInt(KEY_TOTAL_KILLS, _totalKills);
         }
         SaveStore();
@@ -207,13 +208,13 @@ void Game::OnStateChange(const std::string &from, const std::string &to, const s
         }
         _level += 1;
         _totalKills += _kills;
-        if (engine::PreferencesStore *store = GameServices::Of(GetEngine()).preferences) {
+        if (engine::PreferencesStore* store = GameServices::Of(GetEngine()).preferences) {
             store->SetInt(KEY_LEVEL, _level);
             store->SetInt(KEY_TOTAL_KILLS, _totalKills);
         }
         SaveStore();
         _rank = static_cast<int>(AliveCharacters().size());
-        if (CharacterController *controller = PlayerController()) {
+        if (CharacterController* controller = PlayerController()) {
             controller->OnWinning();
         }
         StartRoutine(DisplayFireworks());
@@ -229,7 +230,7 @@ void Game::InitialiseLevel() {
         _spawnRoutine = {};
     }
     _kills = 0;
-    for (Ref<GameObject> &enemy : enemies) {
+    for (Ref<GameObject>& enemy : enemies) {
         if (enemy) {
             GetScene().Destroy(enemy.Get());
         }
@@ -237,7 +238,7 @@ void Game::InitialiseLevel() {
     remainingColours = characterColours;
     DestroyObject(player);
     player = GetScene().Instantiate(playerTemplate);
-    if (CharacterController *controller = PlayerController()) {
+    if (CharacterController* controller = PlayerController()) {
         controller->SetCharacterName("Player");
         if (currentPlayerColourIndex >= 0 && currentPlayerColourIndex < static_cast<int>(remainingColours.size())) {
             controller->SetColours(remainingColours[currentPlayerColourIndex]);
@@ -247,7 +248,7 @@ void Game::InitialiseLevel() {
     DestroyObject(arena);
     if (!arenas.empty()) {
         arena = GetScene().Instantiate(arenas[_level % arenas.size()]);
-        if (Arena *component = GetArena(); component != nullptr && !arenaColours.empty()) {
+        if (Arena* component = GetArena(); component != nullptr && !arenaColours.empty()) {
             component->SetColor(arenaColours[ArenaColourIndex(_level, static_cast<int>(arenaColours.size()))]);
         }
     }
@@ -261,33 +262,33 @@ int Game::ArenaColourIndex(int level, int colourCount) {
     return random.Range(0, colourCount);
 }
 
-Player *Game::GetPlayer() const { return player ? player->GetComponentInChildren<Player>(true) : nullptr; }
+Player* Game::GetPlayer() const { return player ? player->GetComponentInChildren<Player>(true) : nullptr; }
 
-CharacterController *Game::PlayerController() const {
+CharacterController* Game::PlayerController() const {
     return player ? player->GetComponentInChildren<CharacterController>(true) : nullptr;
 }
 
-Arena *Game::GetArena() const { return arena ? arena->GetComponentInChildren<Arena>(true) : nullptr; }
+Arena* Game::GetArena() const { return arena ? arena->GetComponentInChildren<Arena>(true) : nullptr; }
 
-std::vector<CharacterController *> Game::AliveCharacters() const {
-    std::vector<CharacterController *> alive;
-    for (const Ref<GameObject> &enemy : enemies) {
+std::vector<CharacterController*> Game::AliveCharacters() const {
+    std::vector<CharacterController*> alive;
+    for (const Ref<GameObject>& enemy : enemies) {
         if (!enemy) {
             continue;
         }
-        Enemy *bot = enemy->GetComponentInChildren<Enemy>(true);
+        Enemy* bot = enemy->GetComponentInChildren<Enemy>(true);
         if (bot != nullptr && !bot->IsFalling()) {
             alive.push_back(bot);
         }
     }
-    if (CharacterController *controller = PlayerController(); controller != nullptr && !controller->IsFalling()) {
+    if (CharacterController* controller = PlayerController(); controller != nullptr && !controller->IsFalling()) {
         alive.push_back(controller);
     }
     return alive;
 }
 
 void Game::StartGame() {
-    if (GameUI *ui = Singleton::Get<GameUI>()) {
+    if (GameUI* ui = Singleton::Get<GameUI>()) {
         ui->ShowTutorial(false);
     }
     StartEnemies();
@@ -295,9 +296,9 @@ void Game::StartGame() {
 }
 
 void Game::StartEnemies() {
-    for (const Ref<GameObject> &enemy : enemies) {
+    for (const Ref<GameObject>& enemy : enemies) {
         if (enemy) {
-            if (CharacterController *controller = enemy->GetComponentInChildren<CharacterController>(true)) {
+            if (CharacterController* controller = enemy->GetComponentInChildren<CharacterController>(true)) {
                 controller->SetAddForce(true);
             }
         }
@@ -308,20 +309,20 @@ void Game::StartControllingPlayer() {
     if (gameCamera && player) {
         gameCamera->StartFollowingObject(player.Get());
     }
-    if (CharacterController *controller = PlayerController()) {
+    if (CharacterController* controller = PlayerController()) {
         controller->SetAddForce(true);
     }
 }
 
-void Game::OnEnemyKilled(GameObject *enemy) {
+void Game::OnEnemyKilled(GameObject* enemy) {
     if (enemy == nullptr) {
         return;
     }
-    CharacterController *victim = enemy->GetComponentInChildren<CharacterController>(true);
+    CharacterController* victim = enemy->GetComponentInChildren<CharacterController>(true);
     if (victim == nullptr) {
         return;
     }
-    auto found = std::find_if(enemies.begin(), enemies.end(), [victim](const Ref<GameObject> &e) {
+    auto found = std::find_if(enemies.begin(), enemies.end(), [victim](const Ref<GameObject>& e) {
         return e && e->GetComponentInChildren<CharacterController>(true) == victim;
     });
     // A bot already taken off the list (a second collider of it entering, say) counts once.
@@ -330,7 +331,7 @@ void Game::OnEnemyKilled(GameObject *enemy) {
     }
     Ref<GameObject> bot = *found;
     enemies.erase(found);
-    if (CharacterController *killer = victim->LastCollided()) {
+    if (CharacterController* killer = victim->LastCollided()) {
         GetEngine().GetLog().Info(victim->CharacterName() + " killed by " + killer->CharacterName());
         if (killer == PlayerController()) {
             _kills += 1;
@@ -343,7 +344,7 @@ void Game::OnEnemyKilled(GameObject *enemy) {
         return;
     }
     if (!player && enemies.size() == 1 && enemies[0]) {
-        if (CharacterController *last = enemies[0]->GetComponentInChildren<CharacterController>(true)) {
+        if (CharacterController* last = enemies[0]->GetComponentInChildren<CharacterController>(true)) {
             last->OnWinning();
         }
     }
@@ -355,7 +356,7 @@ void Game::OnPlayerFalling() {
     }
 }
 
-std::string Game::RankTitle(int level, const std::vector<std::string> &ranks, int levelsPerRank) {
+std::string Game::RankTitle(int level, const std::vector<std::string>& ranks, int levelsPerRank) {
     const int n = static_cast<int>(ranks.size());
     if (n == 0 || levelsPerRank < 1) {
         return std::string();
@@ -380,9 +381,9 @@ std::string Game::GetRank() const { return RankTitle(_level, ranks, numLevelesPe
 
 int Game::GetRankedLevel() const { return RankedLevel(_level, static_cast<int>(ranks.size()), numLevelesPerRank); }
 
-void Game::SavePlayerName(const std::string &name) {
+void Game::SavePlayerName(const std::string& name) {
     _playerName = name;
-    if (engine::PreferencesStore *store = GameServices::Of(GetEngine()).preferences) {
+    if (engine::PreferencesStore* store = GameServices::Of(GetEngine()).preferences) {
         store->SetString(KEY_PLAYER_NAME, name);
     }
     SaveStore();
@@ -393,7 +394,7 @@ void Game::SetPlayerColour(int index) {
         return;
     }
     currentPlayerColourIndex = index;
-    if (CharacterController *controller = PlayerController()) {
+    if (CharacterController* controller = PlayerController()) {
         controller->SetColours(characterColours[index]);
     }
     remainingColours = characterColours;
@@ -432,13 +433,13 @@ void Game::DebugKillAllEnemies() {
 
 void Game::DebugKillPlayer() { SendEvent("lose"); }
 
-void Game::ShowInterstitial(const std::string &e) { SendEvent(e); }
+void Game::ShowInterstitial(const std::string& e) { SendEvent(e); }
 
-std::shared_ptr<engine::Sprite> Game::GetFlagForCountry(const std::string &country) const {
+std::shared_ptr<engine::Sprite> Game::GetFlagForCountry(const std::string& country) const {
     if (country.empty()) {
         return nullptr;
     }
-    for (const std::shared_ptr<engine::Sprite> &flag : flags) {
+    for (const std::shared_ptr<engine::Sprite>& flag : flags) {
         if (flag && flag->Name().find(country) != std::string::npos) {
             return flag;
         }
@@ -447,8 +448,8 @@ std::shared_ptr<engine::Sprite> Game::GetFlagForCountry(const std::string &count
 }
 
 engine::Routine Game::SpawnEnemies() {
-    engine::Log &log = GetEngine().GetLog();
-    Arena *arenaComponent = GetArena();
+    engine::Log& log = GetEngine().GetLog();
+    Arena* arenaComponent = GetArena();
     if (arenaComponent == nullptr) {
         log.Error("Arena is null - can't spawn enemies");
         co_return;
@@ -463,28 +464,28 @@ engine::Routine Game::SpawnEnemies() {
         co_return;
     }
     std::vector<Ref<GameObject>> freeLocations;
-    for (const Ref<GameObject> &location : arenaComponent->spawnLocations) {
+    for (const Ref<GameObject>& location : arenaComponent->spawnLocations) {
         if (location) {
             freeLocations.push_back(location);
         }
     }
     const std::vector<EnemiesInfo::EnemyInfo> infos = enemiesInfo->GetEnemyInfos(numEnemies);
-    const engine::Time &time = GetEngine().GetTime();
-    engine::Random &random = GetEngine().GetRandom();
+    const engine::Time& time = GetEngine().GetTime();
+    engine::Random& random = GetEngine().GetRandom();
     const double start = time.RealtimeSinceStartup();
     enemies.clear();
     for (int i = 0; i < numEnemies; ++i) {
         // Locations of an arena replaced meanwhile are gone.
-        std::erase_if(freeLocations, [](const Ref<GameObject> &location) { return !location; });
+        std::erase_if(freeLocations, [](const Ref<GameObject>& location) { return !location; });
         if (freeLocations.empty()) {
             co_return;
         }
         const double t = time.RealtimeSinceStartup();
-        GameObject *bot = GetScene().Instantiate(enemyTemplate, enemiesContainer.Get(), false);
+        GameObject* bot = GetScene().Instantiate(enemyTemplate, enemiesContainer.Get(), false);
         if (bot == nullptr) {
             co_return;
         }
-        CharacterController *controller = bot->GetComponentInChildren<CharacterController>(true);
+        CharacterController* controller = bot->GetComponentInChildren<CharacterController>(true);
         if (controller != nullptr) {
             controller->SetCharacterName(infos[i].name);
             if (!remainingColours.empty()) {
@@ -492,7 +493,7 @@ engine::Routine Game::SpawnEnemies() {
             }
         }
         if (std::shared_ptr<engine::Sprite> picture = GetFlagForCountry(infos[i].country)) {
-            if (Enemy *enemy = bot->GetComponentInChildren<Enemy>(true); enemy != nullptr && enemy->countryFlag) {
+            if (Enemy* enemy = bot->GetComponentInChildren<Enemy>(true); enemy != nullptr && enemy->countryFlag) {
                 enemy->countryFlag->SetSprite(picture);
             }
         }
@@ -505,7 +506,7 @@ engine::Routine Game::SpawnEnemies() {
         enemies.push_back(bot);
         const float bound = static_cast<float>((timeToStart - (t - start)) / (numEnemies - i));
         const float delay = random.Range(0.0f, std::max(0.0f, bound));
-        if (GameUI *ui = Singleton::Get<GameUI>()) {
+        if (GameUI* ui = Singleton::Get<GameUI>()) {
             ui->CharacterLoaded();
         }
         co_await engine::WaitForSeconds{delay};
@@ -516,19 +517,19 @@ engine::Routine Game::DisplayFireworks() {
     if (!gameCamera || fireworkTemplates.empty()) {
         co_return;
     }
-    GameObject *area = gameCamera->fireworksArea.Get();
+    GameObject* area = gameCamera->fireworksArea.Get();
     if (area == nullptr) {
         co_return;
     }
     const Vector3 h = gameCamera->GetFireworksArenaBounds() * 0.5f;
-    engine::Random &random = GetEngine().GetRandom();
+    engine::Random& random = GetEngine().GetRandom();
     for (int i = 0; i < 6; ++i) {
         // The area may go away with the camera while the routine waits.
         if (!gameCamera || !gameCamera->fireworksArea) {
             co_return;
         }
-        const std::string &name = fireworkTemplates[random.Range(0, static_cast<int>(fireworkTemplates.size()))];
-        GameObject *firework = GetScene().Instantiate(name, gameCamera->fireworksArea.Get(), false);
+        const std::string& name = fireworkTemplates[random.Range(0, static_cast<int>(fireworkTemplates.size()))];
+        GameObject* firework = GetScene().Instantiate(name, gameCamera->fireworksArea.Get(), false);
         if (firework != nullptr) {
             const float x = random.Range(h.x - 1, h.x);
             const float y = random.Range(h.y - 1, h.y);

@@ -32,11 +32,11 @@ public:
     using CharacterColours = game::CharacterColours;
     using ArenaColours = game::ArenaColours;
 
-    static constexpr const char *KEY_LEVEL = "Level";
-    static constexpr const char *KEY_TOTAL_KILLS = "TotalKills";
-    static constexpr const char *KEY_PLAYER_NAME = "PlayerName";
-    static constexpr const char *DEFAULT_PLAYER_NAME = "Player";
-    static constexpr const char *REMOTE_PLAYS_BEFORE_INTERSTITIALS = "NumberPlaysBeforeInterstitials";
+    static constexpr const char* KEY_LEVEL = "Level";
+    static constexpr const char* KEY_TOTAL_KILLS = "TotalKills";
+    static constexpr const char* KEY_PLAYER_NAME = "PlayerName";
+    static constexpr const char* DEFAULT_PLAYER_NAME = "Player";
+    static constexpr const char* REMOTE_PLAYS_BEFORE_INTERSTITIALS = "NumberPlaysBeforeInterstitials";
     static constexpr int TARGET_FRAME_RATE = 60;
 
     // Tunables, set by the game's template.
@@ -59,53 +59,53 @@ public:
     int numberPlaysBeforeInterstitials = 3;
     float continueTime = 5;
 
-    void SendEvent(const std::string &e);
-    const std::string &CurrentState() const;
+    void SendEvent(const std::string& e);
+    const std::string& CurrentState() const;
 
     int Kills() const { return _kills; }
     int Rank() const { return _rank; }
     int Level() const { return _level; }
     int TotalKills() const { return _totalKills; }
-    const std::string &PlayerName() const { return _playerName; }
-    const std::string &PlayerKilledBy() const { return _playerKilledBy; }
+    const std::string& PlayerName() const { return _playerName; }
+    const std::string& PlayerKilledBy() const { return _playerKilledBy; }
     bool HasContinued() const { return _hasContinued; }
     double ContinueTimestamp() const { return continueTimestamp; }
     float ContinueTime() const { return continueTime; }
     int NumberPlaysBeforeInterstitials() const { return _numberPlaysBeforeInterstitials; }
     int Plays() const { return plays; }
     int CurrentPlayerColourIndex() const { return currentPlayerColourIndex; }
-    const std::vector<CharacterColours> &RemainingColours() const { return remainingColours; }
+    const std::vector<CharacterColours>& RemainingColours() const { return remainingColours; }
 
     // The Player under the player object, or none.
-    game::Player *GetPlayer() const;
-    engine::GameObject *PlayerObject() const { return player.Get(); }
+    game::Player* GetPlayer() const;
+    engine::GameObject* PlayerObject() const { return player.Get(); }
     // The Arena of the current arena instance, or none.
-    game::Arena *GetArena() const;
-    engine::GameObject *ArenaObject() const { return arena.Get(); }
-    const std::vector<engine::Ref<engine::GameObject>> &Enemies() const { return enemies; }
+    game::Arena* GetArena() const;
+    engine::GameObject* ArenaObject() const { return arena.Get(); }
+    const std::vector<engine::Ref<engine::GameObject>>& Enemies() const { return enemies; }
     // Bots still standing, in list order, then the player if standing.
-    std::vector<CharacterController *> AliveCharacters() const;
-    const std::vector<engine::Ref<engine::GameObject>> &Fireworks() const { return fireworks; }
-    EnemiesInfo *GetEnemiesInfo() const { return enemiesInfo.get(); }
+    std::vector<CharacterController*> AliveCharacters() const;
+    const std::vector<engine::Ref<engine::GameObject>>& Fireworks() const { return fireworks; }
+    EnemiesInfo* GetEnemiesInfo() const { return enemiesInfo.get(); }
 
     void StartGame();
     void StartEnemies();
     void StartControllingPlayer();
-    void OnEnemyKilled(engine::GameObject *enemy);
+    void OnEnemyKilled(engine::GameObject* enemy);
     void OnPlayerFalling();
     std::string GetRank() const;
     int GetRankedLevel() const;
     int GetNumberOfLosses() const { return losses; }
-    void SavePlayerName(const std::string &name);
+    void SavePlayerName(const std::string& name);
     void SetPreviousPlayerColour();
     void SetNextPlayerColour();
     void DebugKillAllEnemies();
     void DebugKillPlayer();
     bool ShouldShowTutorialTip() const { return plays == 0; }
-    void ShowInterstitial(const std::string &e);
+    void ShowInterstitial(const std::string& e);
 
     // The rank arithmetic on its own: n titles of p levels each (n >= 2, p >= 1).
-    static std::string RankTitle(int level, const std::vector<std::string> &ranks, int levelsPerRank);
+    static std::string RankTitle(int level, const std::vector<std::string>& ranks, int levelsPerRank);
     static int RankedLevel(int level, int rankCount, int levelsPerRank);
     // The arena colour of a level: the same level always draws the same entry.
     static int ArenaColourIndex(int level, int colourCount);
@@ -118,16 +118,16 @@ public:
     static StateSequence<std::string> FSM(std::function<std::string()> currentEvent);
 
 private:
-    void OnStateChange(const std::string &from, const std::string &to, const std::string &e);
+    void OnStateChange(const std::string& from, const std::string& to, const std::string& e);
     void InitialiseLevel();
     void SetPlayerColour(int index);
-    std::shared_ptr<engine::Sprite> GetFlagForCountry(const std::string &country) const;
+    std::shared_ptr<engine::Sprite> GetFlagForCountry(const std::string& country) const;
     engine::Routine SpawnEnemies();
     engine::Routine DisplayFireworks();
     void HandleRemoteUpdate();
     void SaveStore();
-    CharacterController *PlayerController() const;
-    void DestroyObject(engine::Ref<engine::GameObject> &object);
+    CharacterController* PlayerController() const;
+    void DestroyObject(engine::Ref<engine::GameObject>& object);
 
     std::unique_ptr<StateMachine<std::string, std::string>> SM;
     int _kills = 0;

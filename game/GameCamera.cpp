@@ -6,7 +6,7 @@
 
 namespace game {
 
-void GameCamera::StartFollowingObject(engine::GameObject *obj) {
+void GameCamera::StartFollowingObject(engine::GameObject* obj) {
     objectToFollow = obj;
     if (obj == nullptr) {
         return;
@@ -24,11 +24,11 @@ engine::Vector3 GameCamera::GetFireworksArenaBounds() const {
     if (!fireworksArea) {
         return engine::Vector3::Zero();
     }
-    const engine::Renderer *renderer = fireworksArea->GetComponent<engine::Renderer>();
+    const engine::Renderer* renderer = fireworksArea->GetComponent<engine::Renderer>();
     if (renderer == nullptr) {
         return engine::Vector3::Zero();
     }
-    const engine::RenderShape &shape = renderer->Shape();
+    const engine::RenderShape& shape = renderer->Shape();
     switch (shape.kind) {
     case engine::RenderShape::Kind::Box:
         return shape.size;
@@ -47,7 +47,7 @@ engine::Vector3 GameCamera::GetFireworksArenaBounds() const {
 }
 
 void GameCamera::LateUpdate() {
-    if (engine::GameObject *target = objectToFollow.Get()) {
+    if (engine::GameObject* target = objectToFollow.Get()) {
         GetTransform().SetPosition(target->GetTransform().Position() + offset);
     }
 }

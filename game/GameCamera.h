@@ -19,8 +19,8 @@ public:
     // Zero: the first follow captures the scene's framing.
     engine::Vector3 offset;
 
-    engine::GameObject *ObjectToFollow() const { return objectToFollow.Get(); }
-    void StartFollowingObject(engine::GameObject *obj);
+    engine::GameObject* ObjectToFollow() const { return objectToFollow.Get(); }
+    void StartFollowingObject(engine::GameObject* obj);
     void StopFollowingObject();
     // The size of the fireworks area's mesh bounds (local units).
     engine::Vector3 GetFireworksArenaBounds() const;

@@ -17,11 +17,11 @@ namespace game {
 // Scene: "Main" instantiates "Game".
 class GameContent {
 public:
-    static constexpr const char *SCENE = "Main";
-    static constexpr const char *GAME_TEMPLATE = "Game";
-    static constexpr const char *PLAYER_TEMPLATE = "Player";
-    static constexpr const char *ENEMY_TEMPLATE = "Enemy";
-    static constexpr const char *PLAYER_SLOT_TEMPLATE = "UI/PlayerSlot";
+    static constexpr const char* SCENE = "Main";
+    static constexpr const char* GAME_TEMPLATE = "Game";
+    static constexpr const char* PLAYER_TEMPLATE = "Player";
+    static constexpr const char* ENEMY_TEMPLATE = "Enemy";
+    static constexpr const char* PLAYER_SLOT_TEMPLATE = "UI/PlayerSlot";
 
     struct Options {
         std::string androidGameId;
@@ -30,8 +30,8 @@ public:
 
     // Loads every data asset and registers the templates and the scene. False (with the reason) when
     // an asset is missing or malformed; nothing is registered then.
-    static bool Register(engine::Engine &engine, const engine::Resources &resources, const Options &options,
-                         std::string *error);
+    static bool Register(engine::Engine& engine, const engine::Resources& resources, const Options& options,
+                         std::string* error);
 };
 
 } // namespace game

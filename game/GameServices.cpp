@@ -4,6 +4,6 @@
 
 namespace game {
 
-GameServices &GameServices::Of(engine::Engine &engine) { return engine.UseModule<GameServices>(); }
+GameServices& GameServices::Of(engine::Engine& engine) { return engine.UseModule<GameServices>(); }
 
 } // namespace game

@@ -17,7 +17,7 @@ namespace game {
 using engine::GameObject;
 using engine::Ref;
 
-void GameUI::Show(const Ref<GameObject> &object, bool show) {
+void GameUI::Show(const Ref<GameObject>& object, bool show) {
     if (object && object->ActiveSelf() != show) {
         object->SetActive(show);
     }
@@ -36,7 +36,7 @@ void GameUI::Start() {
                    [this]() { Show(levelEnd, false); });
     controller.Add([state]() { return state() == "loss"; }, [this]() { Show(killedBy, true); },
                    [this]() { Show(killedBy, false); });
-    for (const Ref<GameObject> &spacer : bannerSpacers) {
+    for (const Ref<GameObject>& spacer : bannerSpacers) {
         controller.Add([]() { return false; }, [spacer]() { Show(spacer, true); }, [spacer]() { Show(spacer, false); });
     }
     controller.Add([state]() { return state() == "loss" && ShouldAllowContinue(); },
@@ -53,7 +53,7 @@ void GameUI::Start() {
     if (continueButton) {
         continueButton->GetGameObject().SetActive(false);
     }
-    for (const Ref<GameObject> &spacer : iPhoneXSpacers) {
+    for (const Ref<GameObject>& spacer : iPhoneXSpacers) {
         Show(spacer, Helpers::IsIPhoneX());
     }
     if (playButton) {
@@ -81,7 +81,7 @@ void GameUI::Start() {
         });
     }
     if (winDebug) {
-        if (engine::Button *button = winDebug->GetComponentInChildren<engine::Button>(true)) {
+        if (engine::Button* button = winDebug->GetComponentInChildren<engine::Button>(true)) {
             button->OnClick().Add(this, [this]() {
                 if (gameController) {
                     gameController->DebugKillAllEnemies();
@@ -90,7 +90,7 @@ void GameUI::Start() {
         }
     }
     if (loseDebug) {
-        if (engine::Button *button = loseDebug->GetComponentInChildren<engine::Button>(true)) {
+        if (engine::Button* button = loseDebug->GetComponentInChildren<engine::Button>(true)) {
             button->OnClick().Add(this, [this]() {
                 if (gameController) {
                     gameController->DebugKillPlayer();
@@ -102,28 +102,28 @@ void GameUI::Start() {
         if (gameController) {
             playerName->SetTextWithoutNotify(gameController->PlayerName());
         }
-        playerName->OnEndEdit().Add(this, [this](const std::string &text) { SubmitName(text); });
+        playerName->OnEndEdit().Add(this, [this](const std::string& text) { SubmitName(text); });
     }
 }
 
 void GameUI::OnDestroy() {
     // The buttons may outlive this component: take the handlers that point at it away.
-    for (engine::Button *button : {playButton.Get(), restartButton.Get(), leftArrow.Get(), rightArrow.Get()}) {
+    for (engine::Button* button : {playButton.Get(), restartButton.Get(), leftArrow.Get(), rightArrow.Get()}) {
         if (button != nullptr) {
-            while (button->OnClick().Remove(static_cast<const void *>(this))) {
+            while (button->OnClick().Remove(static_cast<const void*>(this))) {
             }
         }
     }
-    for (const Ref<GameObject> &debug : {winDebug, loseDebug}) {
+    for (const Ref<GameObject>& debug : {winDebug, loseDebug}) {
         if (debug) {
-            if (engine::Button *button = debug->GetComponentInChildren<engine::Button>(true)) {
-                while (button->OnClick().Remove(static_cast<const void *>(this))) {
+            if (engine::Button* button = debug->GetComponentInChildren<engine::Button>(true)) {
+                while (button->OnClick().Remove(static_cast<const void*>(this))) {
                 }
             }
         }
     }
     if (playerName) {
-        while (playerName->OnEndEdit().Remove(static_cast<const void *>(this))) {
+        while (playerName->OnEndEdit().Remove(static_cast<const void*>(this))) {
         }
     }
     Singleton::OnDestroy();
@@ -139,7 +139,7 @@ void GameUI::OnRestart() {
     restartButtonAlreadyClicked = true;
 }
 
-void GameUI::SubmitName(const std::string &text) {
+void GameUI::SubmitName(const std::string& text) {
     if (gameController) {
         gameController->SavePlayerName(text);
     }
@@ -147,7 +147,7 @@ void GameUI::SubmitName(const std::string &text) {
 
 void GameUI::Update() {
     controller.Update();
-    Game *g = gameController.Get();
+    Game* g = gameController.Get();
     if (g == nullptr) {
         return;
     }
@@ -169,10 +169,10 @@ void GameUI::Update() {
     if (endKills) {
         endKills->SetText("Kills: " + std::to_string(g->Kills()));
     }
-    const std::string &state = g->CurrentState();
+    const std::string& state = g->CurrentState();
     if (state == "loss") {
         if (killedBy) {
-            if (engine::Text *text = killedBy->GetComponentInChildren<engine::Text>(true)) {
+            if (engine::Text* text = killedBy->GetComponentInChildren<engine::Text>(true)) {
                 text->SetText("Killed by " + g->PlayerKilledBy());
             }
         }
@@ -206,21 +206,21 @@ void GameUI::Update() {
 }
 
 void GameUI::ShowTutorial(bool show) {
-    Game *g = gameController ? gameController.Get() : Singleton::Get<Game>();
+    Game* g = gameController ? gameController.Get() : Singleton::Get<Game>();
     const bool allowDebug = g != nullptr && g->allowDebug;
     Show(tutorial, show);
     Show(winDebug, !show && allowDebug);
     if (show) {
         Show(loseDebug, false);
         if (players) {
-            std::vector<GameObject *> children = players->Children();
-            for (GameObject *child : children) {
+            std::vector<GameObject*> children = players->Children();
+            for (GameObject* child : children) {
                 GetScene().DestroyImmediate(child);
             }
             const int slots = (g != nullptr ? g->numEnemies : 0) + 1;
             for (int i = 0; i < slots; ++i) {
-                if (GameObject *slot = GetScene().Instantiate(playerUITemplate, players.Get(), false)) {
-                    if (PlayerUI *ui = slot->GetComponentInChildren<PlayerUI>(true)) {
+                if (GameObject* slot = GetScene().Instantiate(playerUITemplate, players.Get(), false)) {
+                    if (PlayerUI* ui = slot->GetComponentInChildren<PlayerUI>(true)) {
                         ui->SetLoadedPlayer(false);
                     }
                 }
@@ -234,12 +234,12 @@ void GameUI::ShowTutorial(bool show) {
     }
     Show(loseDebug, allowDebug);
     if (!startFXTemplate.empty()) {
-        if (GameObject *fx = GetScene().Instantiate(startFXTemplate)) {
-            if (engine::Camera *camera = engine::Camera::Main(GetScene())) {
+        if (GameObject* fx = GetScene().Instantiate(startFXTemplate)) {
+            if (engine::Camera* camera = engine::Camera::Main(GetScene())) {
                 fx->SetParent(&camera->GetGameObject(), true);
             }
             Ref<GameObject> doomed(fx);
-            engine::Scene *scene = &GetScene();
+            engine::Scene* scene = &GetScene();
             Future(*this, 2, [doomed, scene]() {
                 if (doomed) {
                     scene->Destroy(doomed.Get());
@@ -251,9 +251,9 @@ void GameUI::ShowTutorial(bool show) {
         Show(waitingForPlayers, false);
         return;
     }
-    for (const Ref<GameObject> &panel : {waitingForPlayers, tipContainer}) {
+    for (const Ref<GameObject>& panel : {waitingForPlayers, tipContainer}) {
         if (panel) {
-            if (Fader *fader = panel->GetComponent<Fader>()) {
+            if (Fader* fader = panel->GetComponent<Fader>()) {
                 fader->FadeOut(0.5f);
             } else {
                 Show(panel, false);
@@ -266,7 +266,7 @@ void GameUI::CharacterLoaded() {
     if (!players) {
         return;
     }
-    std::vector<PlayerUI *> slots = players->GetComponentsInChildren<PlayerUI>(true);
+    std::vector<PlayerUI*> slots = players->GetComponentsInChildren<PlayerUI>(true);
     size_t i = slots.size();
     for (size_t s = 0; s < slots.size(); ++s) {
         if (!slots[s]->Loaded()) {
@@ -275,7 +275,7 @@ void GameUI::CharacterLoaded() {
             break;
         }
     }
-    Game *g = gameController ? gameController.Get() : Singleton::Get<Game>();
+    Game* g = gameController ? gameController.Get() : Singleton::Get<Game>();
     const int count = static_cast<int>(slots.size());
     if (static_cast<int>(i) == count - 1) {
         if (waitingForPlayersText) {
@@ -283,7 +283,7 @@ void GameUI::CharacterLoaded() {
         }
     } else if (static_cast<int>(i) == count - 3 && g != nullptr && g->Plays() == 0) {
         if (tipContainer) {
-            if (Fader *fader = tipContainer->GetComponent<Fader>()) {
+            if (Fader* fader = tipContainer->GetComponent<Fader>()) {
                 fader->FadeIn(0.5f);
             } else {
                 Show(tipContainer, true);

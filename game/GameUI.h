@@ -61,8 +61,8 @@ public:
 
 private:
     static bool ShouldAllowContinue() { return false; }
-    void SubmitName(const std::string &text);
-    static void Show(const engine::Ref<engine::GameObject> &object, bool show);
+    void SubmitName(const std::string& text);
+    static void Show(const engine::Ref<engine::GameObject>& object, bool show);
     void OnRestart();
 
     StateController controller;

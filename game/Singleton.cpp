@@ -10,36 +10,36 @@
 
 namespace game {
 
-std::map<std::type_index, Singleton *> &Singleton::Registry() {
-    static std::map<std::type_index, Singleton *> registry;
+std::map<std::type_index, Singleton*>& Singleton::Registry() {
+    static std::map<std::type_index, Singleton*> registry;
     return registry;
 }
 
-Singleton *Singleton::Find(std::type_index type) {
+Singleton* Singleton::Find(std::type_index type) {
     auto it = Registry().find(type);
     return it != Registry().end() ? it->second : nullptr;
 }
 
-std::vector<Singleton *> Singleton::GetAll() {
-    std::vector<Singleton *> all;
-    for (const auto &[type, instance] : Registry()) {
+std::vector<Singleton*> Singleton::GetAll() {
+    std::vector<Singleton*> all;
+    for (const auto& [type, instance] : Registry()) {
         all.push_back(instance);
     }
     return all;
 }
 
 std::string Singleton::ClassName() const {
-    const char *mangled = typeid(*this).name();
+    const char* mangled = typeid(*this).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void *)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                      std::free);
+    std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                     std::free);
     std::string name = status == 0 && demangled ? demangled.get() : mangled;
     const size_t colon = name.rfind("::");
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
 void Singleton::Awake() {
-    auto &registry = Registry();
+    auto& registry = Registry();
     const std::type_index type(typeid(*this));
     auto it = registry.find(type);
     if (it != registry.end() && it->second != this) {
@@ -56,7 +56,7 @@ Singleton::~Singleton() { Unregister(); }
 void Singleton::Unregister() {
     // Only the registered instance takes its entry away: a refused duplicate going away leaves the
     // first instance in place.
-    auto &registry = Registry();
+    auto& registry = Registry();
     for (auto it = registry.begin(); it != registry.end(); ++it) {
         if (it->second == this) {
             registry.erase(it);

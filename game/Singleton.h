@@ -16,12 +16,11 @@ public:
     ~Singleton() override;
 
     // The registered instance whose class is exactly T, or none.
-    template <class T>
-    static T *Get() {
-        Singleton *found = Find(typeid(T));
-        return found != nullptr ? static_cast<T *>(found) : nullptr;
+    template <class T> static T* Get() {
+        Singleton* found = Find(typeid(T));
+        return found != nullptr ? static_cast<T*>(found) : nullptr;
     }
-    static std::vector<Singleton *> GetAll();
+    static std::vector<Singleton*> GetAll();
 
     // The class name as log lines show it (without namespaces).
     std::string ClassName() const;
@@ -31,8 +30,8 @@ public:
     void OnDestroy() override;
 
 private:
-    static Singleton *Find(std::type_index type);
-    static std::map<std::type_index, Singleton *> &Registry();
+    static Singleton* Find(std::type_index type);
+    static std::map<std::type_index, Singleton*>& Registry();
     void Unregister();
 };
 

@@ -12,7 +12,7 @@ namespace game {
 // penetrations resolved by position only.
 class SmoothContacts {
 public:
-    static void Apply(engine::Engine &engine);
+    static void Apply(engine::Engine& engine);
 };
 
 } // namespace game

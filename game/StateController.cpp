@@ -7,7 +7,7 @@ void StateController::Add(std::function<bool()> test, std::function<void()> succ
 }
 
 void StateController::Update() {
-    for (const StateData &rule : data) {
+    for (const StateData& rule : data) {
         if (rule.test && rule.test()) {
             if (rule.success) {
                 rule.success();

@@ -10,8 +10,7 @@
 namespace game {
 
 // One value of a state machine; a plain S converts into it.
-template <typename S>
-class State {
+template <typename S> class State {
 public:
     State(S value) : Value(std::move(value)) {}
     S Value;
@@ -19,8 +18,7 @@ public:
 
 // The resumable definition of a state machine: every step yields the next state, or none.
 // A definition that ends yields none from then on.
-template <typename S>
-class StateSequence {
+template <typename S> class StateSequence {
 public:
     struct promise_type {
         std::optional<State<S>> current;
@@ -34,7 +32,7 @@ public:
             current = std::move(state);
             return {};
         }
-        std::suspend_always yield_value(const S &value) {
+        std::suspend_always yield_value(const S& value) {
             current = State<S>(value);
             return {};
         }
@@ -48,16 +46,16 @@ public:
 
     StateSequence() = default;
     explicit StateSequence(std::coroutine_handle<promise_type> handle) : _handle(handle) {}
-    StateSequence(StateSequence &&other) noexcept : _handle(std::exchange(other._handle, {})) {}
-    StateSequence &operator=(StateSequence &&other) noexcept {
+    StateSequence(StateSequence&& other) noexcept : _handle(std::exchange(other._handle, {})) {}
+    StateSequence& operator=(StateSequence&& other) noexcept {
         if (this != &other) {
             Reset();
             _handle = std::exchange(other._handle, {});
         }
         return *this;
     }
-    StateSequence(const StateSequence &) = delete;
-    StateSequence &operator=(const StateSequence &) = delete;
+    StateSequence(const StateSequence&) = delete;
+    StateSequence& operator=(const StateSequence&) = delete;
     ~StateSequence() { Reset(); }
 
     // Resumes the definition once; the state it yielded, or none.
@@ -83,25 +81,25 @@ private:
 };
 
 // A state machine driven by a resumable definition that reads the current event through a getter.
-template <typename S, typename E>
-class StateMachine {
+template <typename S, typename E> class StateMachine {
 public:
     using EventGetter = std::function<E()>;
     using Definition = std::function<StateSequence<S>(EventGetter)>;
-    using StateChanged = std::function<void(const S &from, const S &to, const E &event)>;
-    using Logger = std::function<void(bool error, const std::string &line)>;
+    using StateChanged = std::function<void(const S& from, const S& to, const E& event)>;
+    using Logger = std::function<void(bool error, const std::string& line)>;
 
     StateMachine(Definition definition, StateChanged onStateChanged, Logger log = {})
-        : onStateChanged(std::move(onStateChanged)), _log(std::move(log)) {
+        : onStateChanged(std::move(onStateChanged)),
+          _log(std::move(log)) {
         fsm = definition([this]() { return currentEvent; });
         if (std::optional<State<S>> first = fsm.Step()) {
             _current = first->Value;
         }
     }
-    StateMachine(const StateMachine &) = delete;
-    StateMachine &operator=(const StateMachine &) = delete;
+    StateMachine(const StateMachine&) = delete;
+    StateMachine& operator=(const StateMachine&) = delete;
 
-    void SendEvent(const E &e) {
+    void SendEvent(const E& e) {
         currentEvent = e;
         const S from = _current;
         std::optional<State<S>> next = fsm.Step();
@@ -119,18 +117,17 @@ public:
         }
     }
 
-    const S &CurrentState() const { return _current; }
+    const S& CurrentState() const { return _current; }
 
 private:
-    template <typename T>
-    static std::string Text(const T &value) {
+    template <typename T> static std::string Text(const T& value) {
         if constexpr (std::is_convertible_v<T, std::string>) {
             return std::string(value);
         } else {
             return std::to_string(static_cast<long long>(value));
         }
     }
-    void Log(bool error, const std::string &line) {
+    void Log(bool error, const std::string& line) {
         if (_log) {
             _log(error, line);
         }

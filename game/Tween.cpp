@@ -10,8 +10,7 @@ namespace {
 
 struct Runner {
     // Returns true when the tween is over.
-    template <class State>
-    static bool Step(State &s, double now) {
+    template <class State> static bool Step(State& s, double now) {
         if (s.finished) {
             return true;
         }
@@ -39,8 +38,7 @@ struct Runner {
     }
 };
 
-template <class State>
-engine::Routine Run(const engine::Time &time, std::shared_ptr<State> state) {
+template <class State> engine::Routine Run(const engine::Time& time, std::shared_ptr<State> state) {
     while (!Runner::Step(*state, time.RealtimeSinceStartup())) {
         co_await engine::WaitForEndOfFrame{};
     }
@@ -48,30 +46,31 @@ engine::Routine Run(const engine::Time &time, std::shared_ptr<State> state) {
 
 } // namespace
 
-Tween::Tween(const engine::Time &time, float startValue, float endValue, float duration)
-    : _time(time), _state(std::make_shared<State>()) {
+Tween::Tween(const engine::Time& time, float startValue, float endValue, float duration)
+    : _time(time),
+      _state(std::make_shared<State>()) {
     _state->startValue = startValue;
     _state->endValue = endValue;
     _state->duration = duration;
     _state->startTime = time.RealtimeSinceStartup();
 }
 
-Tween &Tween::Ease(EasingFunction f) {
+Tween& Tween::Ease(EasingFunction f) {
     _state->f = f;
     return *this;
 }
 
-Tween &Tween::OnUpdate(std::function<void(float)> update) {
+Tween& Tween::OnUpdate(std::function<void(float)> update) {
     _state->update = std::move(update);
     return *this;
 }
 
-Tween &Tween::OnFinished(std::function<void()> finished) {
+Tween& Tween::OnFinished(std::function<void()> finished) {
     _state->finished_ = std::move(finished);
     return *this;
 }
 
-Tween &Tween::Start(engine::Component &host) {
+Tween& Tween::Start(engine::Component& host) {
     host.StartRoutine(Run(_time, _state));
     return *this;
 }

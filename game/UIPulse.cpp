@@ -18,7 +18,7 @@ void UIPulse::LateUpdate() {
     const float dt = GetEngine().GetTime().UnscaledDeltaTime();
     timeCounter += dt;
     const float a = std::sin(timeCounter * PulseSpeed - engine::Mathf::PI / 2);
-    engine::Transform &transform = GetTransform();
+    engine::Transform& transform = GetTransform();
     transform.SetLocalScale(Vector3::Lerp(_defaultScale, _defaultScale * MaxScale, a * 0.5f + 0.5f));
     if (!_toBeRemoved) {
         return;

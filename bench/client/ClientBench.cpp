@@ -86,12 +86,14 @@ struct LoggedInClient {
         client = std::make_unique<PlatformClient>(std::move(options));
         client->Initialize(EnvironmentMode::Live, false);
         client->OpenTransport();
-        for (int i = 0; i < 200 && !client->Initialized(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 200 && !client->Initialized(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         VQClient::LoginRequest request;
         request.SetApiKey(stack.apiKey);
         request.SetProperties(VQClient::SessionProperties());
         client->Login(request);
-        for (int i = 0; i < 300 && !client->LoggedIn(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 300 && !client->LoggedIn(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ok = client->LoggedIn();
     }
 };
@@ -125,9 +127,9 @@ void BM_BalanceCallThroughHandlerVsRawCurl(benchmark::State& state) {
     Utilities::SolvoHttpTransportOptions transportOptions;
     transportOptions.caFile = stack->caFile;
     transportOptions.console = [](const std::string&) {};
-    VQClient::Service::Client rpc(std::make_shared<Thrift::Protocol::TBinaryProtocol>(
-        std::make_unique<Utilities::SolvoHttpTransport>(url, std::vector<Utilities::SolvoHttpTransport::Header>{},
-                                                        std::string(), false, transportOptions)));
+    VQClient::Service::Client rpc(
+        std::make_shared<Thrift::Protocol::TBinaryProtocol>(std::make_unique<Utilities::SolvoHttpTransport>(
+            url, std::vector<Utilities::SolvoHttpTransport::Header>{}, std::string(), false, transportOptions)));
     const std::string session = core.client->SessionID();
 
     using Clock = std::chrono::steady_clock;
@@ -136,7 +138,8 @@ void BM_BalanceCallThroughHandlerVsRawCurl(benchmark::State& state) {
     int failures = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        RequestHandlers::TokenBalanceRequestHandler handler(*core.client, "0x00000000000000000000000000000000000000aa", "1");
+        RequestHandlers::TokenBalanceRequestHandler handler(*core.client, "0x00000000000000000000000000000000000000aa",
+                                                            "1");
         handler.SendRequest(std::stop_token());
         auto t1 = Clock::now();
         if (handler.Status() != RequestStatus::SuccessCompleted) ++failures;
@@ -225,8 +228,8 @@ void BM_AnalyticsEventsAcknowledgedPerSecond(benchmark::State& state) {
         for (int i = 0; i < count; ++i) {
             VQClient::AnalyticsEvent event;
             event.SetName("Bench");
-            event.SetReplay_id("bench-" + std::to_string(std::random_device()()) + "-" + std::to_string(round) +
-                               "-" + std::to_string(i));
+            event.SetReplay_id("bench-" + std::to_string(std::random_device()()) + "-" + std::to_string(round) + "-" +
+                               std::to_string(i));
             event.SetTimestamp(0);
             event.SetData(std::map<std::string, std::string>{{"k", "v"}});
             events.push_back(std::move(event));
@@ -247,6 +250,6 @@ void BM_AnalyticsEventsAcknowledgedPerSecond(benchmark::State& state) {
 }
 BENCHMARK(BM_AnalyticsEventsAcknowledgedPerSecond)->Arg(100)->Unit(benchmark::kSecond)->Iterations(2);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

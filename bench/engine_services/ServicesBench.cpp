@@ -101,6 +101,6 @@ void BM_PictureDecode(benchmark::State& state) {
 }
 BENCHMARK(BM_PictureDecode)->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -7,10 +7,10 @@
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
-#include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 #include "game/Autopilot.h"
 #include "game/Game.h"
@@ -19,13 +19,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 using namespace engine;
@@ -130,13 +130,15 @@ struct Session {
         settings.vsync = false; // measure the work, not the display's refresh
         std::string error;
         // The game's own scene in play; the synthetic level when the game is not built in.
-        dataDir = (std::filesystem::temp_directory_path() / ("veyra-frontend-bench-" + std::to_string(getpid()))).string();
+        dataDir =
+            (std::filesystem::temp_directory_path() / ("veyra-frontend-bench-" + std::to_string(getpid()))).string();
         App::Options options;
         options.dataDir = dataDir;
         if (app.Build(options, &error)) {
             engine = app.GetEngine();
         } else {
-            std::fprintf(stderr, "frontend bench: the game did not build (%s); a synthetic level instead\n", error.c_str());
+            std::fprintf(stderr, "frontend bench: the game did not build (%s); a synthetic level instead\n",
+                         error.c_str());
             ownEngine = std::make_unique<Engine>();
             engine = ownEngine.get();
         }
@@ -155,11 +157,12 @@ struct Session {
         frontend->SetAutopilot([pilot](Engine& e, int) { pilot->Step(e); });
         frontend->Start(game::GameContent::SCENE);
         frontend->RunFrames(10, 1.0 / 60);
-        if (game::GameUI* ui = game::Singleton::Get<game::GameUI>(); ui != nullptr && ui->playButton) ui->playButton->Click();
+        if (game::GameUI* ui = game::Singleton::Get<game::GameUI>(); ui != nullptr && ui->playButton)
+            ui->playButton->Click();
         frontend->RunFrames(200, 1.0 / 60); // past the start delay: everyone moving
         if (game::Game* g = game::Singleton::Get<game::Game>()) {
-            std::fprintf(stderr, "frontend bench: the game's level, state \"%s\", %d characters\n", g->CurrentState().c_str(),
-                         static_cast<int>(g->AliveCharacters().size()));
+            std::fprintf(stderr, "frontend bench: the game's level, state \"%s\", %d characters\n",
+                         g->CurrentState().c_str(), static_cast<int>(g->AliveCharacters().size()));
         }
     }
     ~Session() {

@@ -30,8 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool AdjustContact(btManifoldPoint &cp, const btCollisionObjectWrapper *a, int partA, int indexA,
-                   const btCollisionObjectWrapper *b, int partB, int indexB) {
+bool AdjustContact(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int partA, int indexA,
+                   const btCollisionObjectWrapper* b, int partB, int indexB) {
     btAdjustInternalEdgeContacts(cp, b, a, partB, indexB);
     return true;
 }
@@ -53,7 +53,7 @@ public:
         config.consoleLog = false;
         config.randomSeed = 3;
         _engine = std::make_unique<engine::Engine>(config);
-        game::GameServices &services = game::GameServices::Of(*_engine);
+        game::GameServices& services = game::GameServices::Of(*_engine);
         services.resources = _resources.get();
         services.preferences = _preferences.get();
         services.remoteSettings = &_remote;
@@ -64,7 +64,7 @@ public:
         }
         _frontend = std::make_unique<engine::HeadlessFrontend>(*_engine, 1.0f / 60);
         _frontend->SetClickUiButtons(false);
-        _frontend->SetAutopilot([this](engine::Engine &e, int) { _autopilot.Step(e); });
+        _frontend->SetAutopilot([this](engine::Engine& e, int) { _autopilot.Step(e); });
         _frontend->Start(game::GameContent::SCENE);
         _frontend->RunFrames(1);
     }
@@ -74,9 +74,9 @@ public:
     void Play(double seconds) {
         const int frames = static_cast<int>(seconds * 60);
         for (int i = 0; i < frames; ++i) {
-            game::Game *g = game::Singleton::Get<game::Game>();
-            game::GameUI *ui = game::Singleton::Get<game::GameUI>();
-            const std::string &state = g->CurrentState();
+            game::Game* g = game::Singleton::Get<game::Game>();
+            game::GameUI* ui = game::Singleton::Get<game::GameUI>();
+            const std::string& state = g->CurrentState();
             if (state == "frontend" && ui->frontEnd->ActiveSelf()) {
                 ui->playButton->Click();
             } else if ((state == "win" || state == "loss") && ui->levelEnd->ActiveSelf()) {
@@ -87,14 +87,14 @@ public:
     }
     float FixedStep() const { return _engine->GetTime().FixedDeltaTime(); }
     std::shared_ptr<const engine::Mesh> IslandMesh() const {
-        game::Game *g = game::Singleton::Get<game::Game>();
+        game::Game* g = game::Singleton::Get<game::Game>();
         return g->ArenaObject()->GetComponent<engine::MeshCollider>()->GetMesh();
     }
     // The arena's hole volumes: centre and size of each.
     std::vector<std::pair<engine::Vector3, engine::Vector3>> Holes() const {
         std::vector<std::pair<engine::Vector3, engine::Vector3>> holes;
-        game::Game *g = game::Singleton::Get<game::Game>();
-        for (engine::BoxCollider *box : g->ArenaObject()->GetComponentsInChildren<engine::BoxCollider>(true)) {
+        game::Game* g = game::Singleton::Get<game::Game>();
+        for (engine::BoxCollider* box : g->ArenaObject()->GetComponentsInChildren<engine::BoxCollider>(true)) {
             if (box->IsTrigger() && box->CompareTag("Hole")) {
                 holes.emplace_back(box->GetTransform().Position() + box->Center(), box->Size());
             }
@@ -115,36 +115,36 @@ private:
 // Raw Bullet: the same island as a static triangle mesh, six balls of the characters' size, the volume below.
 class RawBullet {
 public:
-    RawBullet(const engine::Mesh &island, const std::vector<std::pair<engine::Vector3, engine::Vector3>> &holes) {
+    RawBullet(const engine::Mesh& island, const std::vector<std::pair<engine::Vector3, engine::Vector3>>& holes) {
         _world = std::make_unique<btDiscreteDynamicsWorld>(&_dispatcher, &_broadphase, &_solver, &_configuration);
         _world->setGravity(btVector3(0, -9.81f, 0));
-        for (const engine::Vector3 &v : island.vertices) {
+        for (const engine::Vector3& v : island.vertices) {
             _vertices.push_back(btVector3(v.x, v.y, v.z));
         }
         _indices.assign(island.indices.begin(), island.indices.end());
         btIndexedMesh part;
         part.m_numTriangles = static_cast<int>(_indices.size() / 3);
-        part.m_triangleIndexBase = reinterpret_cast<const unsigned char *>(_indices.data());
+        part.m_triangleIndexBase = reinterpret_cast<const unsigned char*>(_indices.data());
         part.m_triangleIndexStride = 3 * sizeof(int);
         part.m_numVertices = static_cast<int>(_vertices.size());
-        part.m_vertexBase = reinterpret_cast<const unsigned char *>(_vertices.data());
+        part.m_vertexBase = reinterpret_cast<const unsigned char*>(_vertices.data());
         part.m_vertexStride = sizeof(btVector3);
         _array.addIndexedMesh(part, PHY_INTEGER);
         _shapes.push_back(std::make_unique<btBvhTriangleMeshShape>(&_array, true));
-        btCollisionObject *ground = Add(_shapes.back().get(), 0, btVector3(0, 0, 0));
+        btCollisionObject* ground = Add(_shapes.back().get(), 0, btVector3(0, 0, 0));
         // The same body settings as the game's world: smoothed island contacts, positional penetration
         // recovery, swept balls against tunnelling.
-        btGenerateInternalEdgeInfo(static_cast<btBvhTriangleMeshShape *>(_shapes.back().get()), &_edges);
+        btGenerateInternalEdgeInfo(static_cast<btBvhTriangleMeshShape*>(_shapes.back().get()), &_edges);
         ground->setCollisionFlags(ground->getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
         gContactAddedCallback = AdjustContact;
         _world->getSolverInfo().m_splitImpulse = true;
         _world->getSolverInfo().m_splitImpulsePenetrationThreshold = 0;
         _shapes.push_back(std::make_unique<btBoxShape>(btVector3(200, 1, 200)));
-        btCollisionObject *volume = Add(_shapes.back().get(), 0, btVector3(0, -8, 0));
+        btCollisionObject* volume = Add(_shapes.back().get(), 0, btVector3(0, -8, 0));
         volume->setCollisionFlags(volume->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-        for (const auto &[at, size] : holes) {
+        for (const auto& [at, size] : holes) {
             _shapes.push_back(std::make_unique<btBoxShape>(btVector3(size.x, size.y, size.z) * 0.5f));
-            btCollisionObject *hole = Add(_shapes.back().get(), 0, btVector3(at.x, at.y, at.z));
+            btCollisionObject* hole = Add(_shapes.back().get(), 0, btVector3(at.x, at.y, at.z));
             hole->setCollisionFlags(hole->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
         }
         _shapes.push_back(std::make_unique<btSphereShape>(0.5f));
@@ -154,7 +154,7 @@ public:
     }
     ~RawBullet() {
         for (int i = _world->getNumCollisionObjects() - 1; i >= 0; --i) {
-            btCollisionObject *object = _world->getCollisionObjectArray()[i];
+            btCollisionObject* object = _world->getCollisionObjectArray()[i];
             _world->removeCollisionObject(object);
             delete btRigidBody::upcast(object)->getMotionState();
             delete object;
@@ -165,7 +165,7 @@ public:
         for (int i = 0; i < steps; ++i) {
             // Keep the balls rolling about, as the characters do.
             for (size_t b = 0; b < _balls.size(); ++b) {
-                btRigidBody *ball = _balls[b];
+                btRigidBody* ball = _balls[b];
                 ball->activate();
                 const float angle = static_cast<float>(i) * 0.01f + static_cast<float>(b);
                 ball->applyCentralForce(btVector3(std::cos(angle), 0, std::sin(angle)) * 3.0f);
@@ -181,13 +181,13 @@ public:
     }
 
 private:
-    btRigidBody *Add(btCollisionShape *shape, float mass, const btVector3 &at) {
+    btRigidBody* Add(btCollisionShape* shape, float mass, const btVector3& at) {
         btVector3 inertia(0, 0, 0);
         if (mass > 0) {
             shape->calculateLocalInertia(mass, inertia);
         }
-        auto *motion = new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), at));
-        auto *body = new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(mass, motion, shape, inertia));
+        auto* motion = new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), at));
+        auto* body = new btRigidBody(btRigidBody::btRigidBodyConstructionInfo(mass, motion, shape, inertia));
         if (mass > 0) {
             body->setAngularFactor(0);
             body->setDamping(0.6f, 0.9f);
@@ -207,11 +207,11 @@ private:
     std::vector<int> _indices;
     btTriangleIndexVertexArray _array;
     std::vector<std::unique_ptr<btCollisionShape>> _shapes;
-    std::vector<btRigidBody *> _balls;
+    std::vector<btRigidBody*> _balls;
     btTriangleInfoMap _edges;
 };
 
-void BM_LevelBesideRawBullet(benchmark::State &state) {
+void BM_LevelBesideRawBullet(benchmark::State& state) {
     GameRun run;
     RawBullet raw(*run.IslandMesh(), run.Holes());
     const double slice = 5.0; // simulated seconds per iteration, each side

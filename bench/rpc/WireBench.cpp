@@ -105,8 +105,8 @@ ref::LoginResponse RefResponse() {
 
 std::map<std::string, std::string> EventData(int n) {
     std::map<std::string, std::string> data;
-    const char* keys[ENTRIES] = {"owner_address", "scholar_address", "selected_nft_id", "nft_rewardable",
-                                 "contract_address", "play_time", "level", "build"};
+    const char* keys[ENTRIES] = {"owner_address",    "scholar_address", "selected_nft_id", "nft_rewardable",
+                                 "contract_address", "play_time",       "level",           "build"};
     for (int i = 0; i < ENTRIES; ++i) {
         data[keys[i]] = i < 2 || i == 4 ? "0x1111111111111111111111111111111111111111" : std::to_string(n * 31 + i);
     }
@@ -287,7 +287,8 @@ void Compare(benchmark::State& state, RunOurs runOurs, RunReference runReference
         rounds += batch;
     }
     const double oursNs = std::chrono::duration<double, std::nano>(oursTime).count() / static_cast<double>(rounds);
-    const double referenceNs = std::chrono::duration<double, std::nano>(referenceTime).count() / static_cast<double>(rounds);
+    const double referenceNs =
+        std::chrono::duration<double, std::nano>(referenceTime).count() / static_cast<double>(rounds);
     state.counters["ours_ns"] = oursNs;
     state.counters["thrift_ns"] = referenceNs;
     state.counters["ratio"] = oursNs / referenceNs;
@@ -300,8 +301,8 @@ void BM_LoginPair(benchmark::State& state) {
     const ours::LoginResponse ourResponse = OurResponse();
     const ref::LoginRequest refRequest = RefRequest();
     const ref::LoginResponse refResponse = RefResponse();
-    Compare(state, [&] { ours.LoginPair(ourRequest, ourResponse); },
-            [&] { reference.LoginPair(refRequest, refResponse); });
+    Compare(
+        state, [&] { ours.LoginPair(ourRequest, ourResponse); }, [&] { reference.LoginPair(refRequest, refResponse); });
 }
 BENCHMARK(BM_LoginPair);
 
@@ -311,8 +312,9 @@ void BM_TrackEventsCall(benchmark::State& state) {
     const std::string session = "caf9474d0488ffbc5cbadaa8b5656263";
     const std::vector<ours::AnalyticsEvent> ourEvents = OurEvents();
     const std::vector<ref::AnalyticsEvent> refEvents = RefEvents();
-    Compare(state, [&] { ours.TrackEventsCall(session, ourEvents); },
-            [&] { reference.TrackEventsCall(session, refEvents); });
+    Compare(
+        state, [&] { ours.TrackEventsCall(session, ourEvents); },
+        [&] { reference.TrackEventsCall(session, refEvents); });
 }
 BENCHMARK(BM_TrackEventsCall);
 

@@ -33,10 +33,10 @@
 namespace engine {
 
 struct EngineConfig {
-	uint64_t randomSeed = 0x5EEDu;
-	bool consoleLog = true; // also print log lines to stdout / stderr
-	int screenWidth = 1080;
-	int screenHeight = 1920;
+    uint64_t randomSeed = 0x5EEDu;
+    bool consoleLog = true; // also print log lines to stdout / stderr
+    int screenWidth = 1080;
+    int screenHeight = 1920;
 };
 
 enum class StartupPhase { BeforeSceneLoad, AfterSceneLoad };
@@ -45,84 +45,82 @@ enum class StartupPhase { BeforeSceneLoad, AfterSceneLoad };
 // (physics and services). There are no globals; components reach it through their object.
 class Engine {
 public:
-	explicit Engine(EngineConfig config = {});
-	~Engine();
-	Engine(const Engine&) = delete;
-	Engine& operator=(const Engine&) = delete;
+    explicit Engine(EngineConfig config = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
-	Scene& GetScene() { return *_scene; }
-	Time& GetTime() { return _time; }
-	Input& GetInput() { return _input; }
-	Screen& GetScreen() { return _screen; }
-	Templates& GetTemplates() { return _templates; }
-	Random& GetRandom() { return _random; }
-	Log& GetLog() { return _log; }
-	RoutineRunner& GetRoutines() { return _routines; }
+    Scene& GetScene() { return *_scene; }
+    Time& GetTime() { return _time; }
+    Input& GetInput() { return _input; }
+    Screen& GetScreen() { return _screen; }
+    Templates& GetTemplates() { return _templates; }
+    Random& GetRandom() { return _random; }
+    Log& GetLog() { return _log; }
+    RoutineRunner& GetRoutines() { return _routines; }
 
-	// Hooks run by Start, before and after the first scene is loaded.
-	void AddStartupHook(StartupPhase phase, std::function<void(Engine&)> hook);
-	// Runs the before-load hooks, loads the first scene (if named), runs the after-load hooks.
-	void Start(std::string_view firstScene = {});
-	bool Started() const { return _started; }
+    // Hooks run by Start, before and after the first scene is loaded.
+    void AddStartupHook(StartupPhase phase, std::function<void(Engine&)> hook);
+    // Runs the before-load hooks, loads the first scene (if named), runs the after-load hooks.
+    void Start(std::string_view firstScene = {});
+    bool Started() const { return _started; }
 
-	// One frame, `realDelta` real seconds after the previous one: pending starts, the physics
-	// steps time asks for, frame ticks, routines, after-tick notifications, `draw`, end-of-frame
-	// routines, pending destroys and scene loads.
-	void Frame(double realDelta, const std::function<void()>& draw = {});
-	bool InFrame() const { return _inFrame; }
+    // One frame, `realDelta` real seconds after the previous one: pending starts, the physics
+    // steps time asks for, frame ticks, routines, after-tick notifications, `draw`, end-of-frame
+    // routines, pending destroys and scene loads.
+    void Frame(double realDelta, const std::function<void()>& draw = {});
+    bool InFrame() const { return _inFrame; }
 
-	// The application going to the background and back: OnApplicationPause to every component.
-	void SetPaused(bool paused);
-	bool Paused() const { return _paused; }
-	// OnApplicationQuit to every component, then every object is destroyed. Idempotent.
-	void Quit();
-	bool HasQuit() const { return _quit; }
-	// Game code asking to quit; the frontend ends its loop and calls Quit.
-	void RequestQuit() { _quitRequested = true; }
-	bool QuitRequested() const { return _quitRequested; }
+    // The application going to the background and back: OnApplicationPause to every component.
+    void SetPaused(bool paused);
+    bool Paused() const { return _paused; }
+    // OnApplicationQuit to every component, then every object is destroyed. Idempotent.
+    void Quit();
+    bool HasQuit() const { return _quit; }
+    // Game code asking to quit; the frontend ends its loop and calls Quit.
+    void RequestQuit() { _quitRequested = true; }
+    bool QuitRequested() const { return _quitRequested; }
 
-	// Frames per second the frontend aims for; 0 or less: as fast as it can (or vsync).
-	int TargetFrameRate() const { return _targetFrameRate; }
-	void SetTargetFrameRate(int fps) { _targetFrameRate = fps; }
+    // Frames per second the frontend aims for; 0 or less: as fast as it can (or vsync).
+    int TargetFrameRate() const { return _targetFrameRate; }
+    void SetTargetFrameRate(int fps) { _targetFrameRate = fps; }
 
-	// The module of that type, created with T(Engine&) on first use.
-	template <class T>
-	T& UseModule() {
-		if (T* existing = FindModule<T>()) {
-			return *existing;
-		}
-		auto owned = std::make_unique<T>(*this);
-		T& ref = *owned;
-		_modules.emplace_back(&typeid(T), std::move(owned));
-		return ref;
-	}
-	template <class T>
-	T* FindModule() const {
-		for (const auto& m : _modules) {
-			if (*m.first == typeid(T)) {
-				return static_cast<T*>(m.second.get());
-			}
-		}
-		return nullptr;
-	}
+    // The module of that type, created with T(Engine&) on first use.
+    template <class T> T& UseModule() {
+        if (T* existing = FindModule<T>()) {
+            return *existing;
+        }
+        auto owned = std::make_unique<T>(*this);
+        T& ref = *owned;
+        _modules.emplace_back(&typeid(T), std::move(owned));
+        return ref;
+    }
+    template <class T> T* FindModule() const {
+        for (const auto& m : _modules) {
+            if (*m.first == typeid(T)) {
+                return static_cast<T*>(m.second.get());
+            }
+        }
+        return nullptr;
+    }
 
 private:
-	Log _log;
-	Time _time;
-	Input _input;
-	Screen _screen;
-	Templates _templates;
-	Random _random;
-	RoutineRunner _routines;
-	std::vector<std::pair<const std::type_info*, std::unique_ptr<EngineModule>>> _modules;
-	std::unique_ptr<Scene> _scene;
-	std::vector<std::pair<StartupPhase, std::function<void(Engine&)>>> _hooks;
-	int _targetFrameRate = 60;
-	bool _started = false;
-	bool _inFrame = false;
-	bool _paused = false;
-	bool _quit = false;
-	bool _quitRequested = false;
+    Log _log;
+    Time _time;
+    Input _input;
+    Screen _screen;
+    Templates _templates;
+    Random _random;
+    RoutineRunner _routines;
+    std::vector<std::pair<const std::type_info*, std::unique_ptr<EngineModule>>> _modules;
+    std::unique_ptr<Scene> _scene;
+    std::vector<std::pair<StartupPhase, std::function<void(Engine&)>>> _hooks;
+    int _targetFrameRate = 60;
+    bool _started = false;
+    bool _inFrame = false;
+    bool _paused = false;
+    bool _quit = false;
+    bool _quitRequested = false;
 };
 
 } // namespace engine

@@ -14,16 +14,16 @@ class GameObject;
 // children) on a fresh root. Scene::Instantiate runs them.
 class Templates {
 public:
-	using Builder = std::function<void(GameObject& root)>;
+    using Builder = std::function<void(GameObject& root)>;
 
-	// Replaces a template registered under the same name.
-	void Register(std::string name, Builder builder);
-	bool Has(std::string_view name) const;
-	const Builder* Find(std::string_view name) const;
-	std::vector<std::string> Names() const;
+    // Replaces a template registered under the same name.
+    void Register(std::string name, Builder builder);
+    bool Has(std::string_view name) const;
+    const Builder* Find(std::string_view name) const;
+    std::vector<std::string> Names() const;
 
 private:
-	std::map<std::string, Builder, std::less<>> _builders;
+    std::map<std::string, Builder, std::less<>> _builders;
 };
 
 } // namespace engine

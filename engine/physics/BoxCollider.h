@@ -6,14 +6,14 @@ namespace engine {
 
 class BoxCollider : public Collider {
 public:
-	// Full edge lengths in local space.
-	Vector3 Size() const { return _size; }
-	void SetSize(const Vector3& size);
+    // Full edge lengths in local space.
+    Vector3 Size() const { return _size; }
+    void SetSize(const Vector3& size);
 
-	btCollisionShape* CreateShape(const Vector3& scale) const override;
+    btCollisionShape* CreateShape(const Vector3& scale) const override;
 
 private:
-	Vector3 _size = Vector3::One();
+    Vector3 _size = Vector3::One();
 };
 
 } // namespace engine

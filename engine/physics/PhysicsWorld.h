@@ -23,16 +23,16 @@ class Transform;
 struct PhysicsBody;
 
 struct RaycastHit {
-	Vector3 point;
-	Vector3 normal;
-	float distance = 0.0f;
-	Collider* collider = nullptr;
-	Rigidbody* rigidbody = nullptr;
-	GameObject* gameObject = nullptr;
+    Vector3 point;
+    Vector3 normal;
+    float distance = 0.0f;
+    Collider* collider = nullptr;
+    Rigidbody* rigidbody = nullptr;
+    GameObject* gameObject = nullptr;
 
-	// The hit object's tag ("" when nothing was hit).
-	const std::string& Tag() const;
-	Transform* GetTransform() const;
+    // The hit object's tag ("" when nothing was hit).
+    const std::string& Tag() const;
+    Transform* GetTransform() const;
 };
 
 // The Bullet simulation of one engine. Each physics step: pending forces go into the bodies,
@@ -41,48 +41,49 @@ struct RaycastHit {
 // other, in a deterministic order). Same inputs, same results.
 class PhysicsWorld : public EngineModule {
 public:
-	explicit PhysicsWorld(Engine& engine);
-	~PhysicsWorld() override;
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
 
-	static PhysicsWorld& Of(Engine& engine);
+    static PhysicsWorld& Of(Engine& engine);
 
-	Vector3 Gravity() const { return _gravity; }
-	void SetGravity(const Vector3& gravity);
+    Vector3 Gravity() const { return _gravity; }
+    void SetGravity(const Vector3& gravity);
 
-	// The first collider along the ray. maxDistance infinite means "as far as the world goes".
-	bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
-				 float maxDistance = std::numeric_limits<float>::infinity(), int layerMask = ~0, bool hitTriggers = true);
-	// Every collider along the ray, nearest first.
-	std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
-									   float maxDistance = std::numeric_limits<float>::infinity(), int layerMask = ~0,
-									   bool hitTriggers = true);
+    // The first collider along the ray. maxDistance infinite means "as far as the world goes".
+    bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
+                 float maxDistance = std::numeric_limits<float>::infinity(), int layerMask = ~0,
+                 bool hitTriggers = true);
+    // Every collider along the ray, nearest first.
+    std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
+                                       float maxDistance = std::numeric_limits<float>::infinity(), int layerMask = ~0,
+                                       bool hitTriggers = true);
 
-	void PhysicsStep(float dt) override;
-	// Push transform and body changes made by game code into the simulation now.
-	void SyncTransforms();
-	int BodyCount() const;
-	btDiscreteDynamicsWorld& BulletWorld();
+    void PhysicsStep(float dt) override;
+    // Push transform and body changes made by game code into the simulation now.
+    void SyncTransforms();
+    int BodyCount() const;
+    btDiscreteDynamicsWorld& BulletWorld();
 
-	// Bookkeeping for colliders and bodies.
-	void MarkDirty(GameObject& object);
-	void Forget(Component& component);
-	void ApplyProperties(Rigidbody& rb);
-	void SetBodyVelocity(Rigidbody& rb, const Vector3& v, const Vector3& w);
-	bool IsSleeping(const Rigidbody& rb) const;
+    // Bookkeeping for colliders and bodies.
+    void MarkDirty(GameObject& object);
+    void Forget(Component& component);
+    void ApplyProperties(Rigidbody& rb);
+    void SetBodyVelocity(Rigidbody& rb, const Vector3& v, const Vector3& w);
+    bool IsSleeping(const Rigidbody& rb) const;
 
 private:
-	struct Impl;
-	void Forget(GameObject& object);
-	void Build(GameObject& object, std::vector<Collider*> colliders, Rigidbody* rb, bool trigger);
-	void ApplyConstraints(PhysicsBody& body);
-	void RebuildDirty();
-	void PushTransforms();
-	void DispatchContacts();
-	void Deliver(PhysicsBody& a, PhysicsBody& b, const btPersistentManifold* manifold, bool enter);
+    struct Impl;
+    void Forget(GameObject& object);
+    void Build(GameObject& object, std::vector<Collider*> colliders, Rigidbody* rb, bool trigger);
+    void ApplyConstraints(PhysicsBody& body);
+    void RebuildDirty();
+    void PushTransforms();
+    void DispatchContacts();
+    void Deliver(PhysicsBody& a, PhysicsBody& b, const btPersistentManifold* manifold, bool enter);
 
-	Engine& _engine;
-	Vector3 _gravity{0.0f, -9.81f, 0.0f};
-	std::unique_ptr<Impl> _impl;
+    Engine& _engine;
+    Vector3 _gravity{0.0f, -9.81f, 0.0f};
+    std::unique_ptr<Impl> _impl;
 };
 
 } // namespace engine

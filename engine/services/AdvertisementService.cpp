@@ -6,45 +6,66 @@ namespace engine {
 
 const char* AdInitializationErrorName(AdInitializationError error) {
     switch (error) {
-    case AdInitializationError::Unknown: return "UNKNOWN";
-    case AdInitializationError::InternalError: return "INTERNAL_ERROR";
-    case AdInitializationError::InvalidArgument: return "INVALID_ARGUMENT";
-    case AdInitializationError::AdBlockerDetected: return "AD_BLOCKER_DETECTED";
+    case AdInitializationError::Unknown:
+        return "UNKNOWN";
+    case AdInitializationError::InternalError:
+        return "INTERNAL_ERROR";
+    case AdInitializationError::InvalidArgument:
+        return "INVALID_ARGUMENT";
+    case AdInitializationError::AdBlockerDetected:
+        return "AD_BLOCKER_DETECTED";
     }
     return "UNKNOWN";
 }
 
 const char* AdLoadErrorName(AdLoadError error) {
     switch (error) {
-    case AdLoadError::Unknown: return "UNKNOWN";
-    case AdLoadError::InitializeFailed: return "INITIALIZE_FAILED";
-    case AdLoadError::InternalError: return "INTERNAL_ERROR";
-    case AdLoadError::InvalidArgument: return "INVALID_ARGUMENT";
-    case AdLoadError::NoFill: return "NO_FILL";
-    case AdLoadError::Timeout: return "TIMEOUT";
+    case AdLoadError::Unknown:
+        return "UNKNOWN";
+    case AdLoadError::InitializeFailed:
+        return "INITIALIZE_FAILED";
+    case AdLoadError::InternalError:
+        return "INTERNAL_ERROR";
+    case AdLoadError::InvalidArgument:
+        return "INVALID_ARGUMENT";
+    case AdLoadError::NoFill:
+        return "NO_FILL";
+    case AdLoadError::Timeout:
+        return "TIMEOUT";
     }
     return "UNKNOWN";
 }
 
 const char* AdShowErrorName(AdShowError error) {
     switch (error) {
-    case AdShowError::Unknown: return "UNKNOWN";
-    case AdShowError::NotInitialized: return "NOT_INITIALIZED";
-    case AdShowError::NotReady: return "NOT_READY";
-    case AdShowError::VideoPlayerError: return "VIDEO_PLAYER_ERROR";
-    case AdShowError::InvalidArgument: return "INVALID_ARGUMENT";
-    case AdShowError::NoConnection: return "NO_CONNECTION";
-    case AdShowError::AlreadyShowing: return "ALREADY_SHOWING";
-    case AdShowError::InternalError: return "INTERNAL_ERROR";
+    case AdShowError::Unknown:
+        return "UNKNOWN";
+    case AdShowError::NotInitialized:
+        return "NOT_INITIALIZED";
+    case AdShowError::NotReady:
+        return "NOT_READY";
+    case AdShowError::VideoPlayerError:
+        return "VIDEO_PLAYER_ERROR";
+    case AdShowError::InvalidArgument:
+        return "INVALID_ARGUMENT";
+    case AdShowError::NoConnection:
+        return "NO_CONNECTION";
+    case AdShowError::AlreadyShowing:
+        return "ALREADY_SHOWING";
+    case AdShowError::InternalError:
+        return "INTERNAL_ERROR";
     }
     return "UNKNOWN";
 }
 
 const char* AdShowCompletionStateName(AdShowCompletionState state) {
     switch (state) {
-    case AdShowCompletionState::Skipped: return "SKIPPED";
-    case AdShowCompletionState::Completed: return "COMPLETED";
-    case AdShowCompletionState::Unknown: return "UNKNOWN";
+    case AdShowCompletionState::Skipped:
+        return "SKIPPED";
+    case AdShowCompletionState::Completed:
+        return "COMPLETED";
+    case AdShowCompletionState::Unknown:
+        return "UNKNOWN";
     }
     return "UNKNOWN";
 }
@@ -67,9 +88,8 @@ void AdvertisementService::Update(double unscaledDeltaSeconds) {
             ++it;
         }
     }
-    std::sort(due.begin(), due.end(), [](const Pending& a, const Pending& b) {
-        return a.due != b.due ? a.due < b.due : a.order < b.order;
-    });
+    std::sort(due.begin(), due.end(),
+              [](const Pending& a, const Pending& b) { return a.due != b.due ? a.due < b.due : a.order < b.order; });
     _firing = &due;
     for (Pending& pending : due) {
         // Forget() may silence later entries meanwhile; the state changes still happen.
@@ -153,7 +173,7 @@ void AdvertisementService::StartLoad(const std::string& placementId, IAdLoadList
             if (notify) {
                 const std::string message = *outcome.error == AdLoadError::NoFill    ? "no ad available"
                                             : *outcome.error == AdLoadError::Timeout ? "the ad did not load in time"
-                                            : !_initialized                         ? "the service is not initialized"
+                                            : !_initialized                          ? "the service is not initialized"
                                                                                      : "the ad could not be loaded";
                 listener->OnAdFailedToLoad(placementId, *outcome.error, message);
             }
@@ -192,7 +212,7 @@ void AdvertisementService::Show(const std::string& placementId, IAdShowListener*
         outcome = script->second.front();
         script->second.pop_front();
     }
-    _loaded.erase(placementId);  // a shown ad is used up
+    _loaded.erase(placementId); // a shown ad is used up
     if (outcome.kind == ShowOutcome::Kind::Failed) {
         fail(outcome.error, "the ad could not be shown");
         return;
@@ -208,9 +228,10 @@ void AdvertisementService::Show(const std::string& placementId, IAdShowListener*
     });
     After(outcome.seconds, listener, [this, placementId, listener, outcome](bool notify) {
         _showing = false;
-        const AdShowCompletionState state = outcome.kind == ShowOutcome::Kind::Completed ? AdShowCompletionState::Completed
-                                            : outcome.kind == ShowOutcome::Kind::Skipped ? AdShowCompletionState::Skipped
-                                                                                         : AdShowCompletionState::Unknown;
+        const AdShowCompletionState state =
+            outcome.kind == ShowOutcome::Kind::Completed ? AdShowCompletionState::Completed
+            : outcome.kind == ShowOutcome::Kind::Skipped ? AdShowCompletionState::Skipped
+                                                         : AdShowCompletionState::Unknown;
         if (notify) {
             listener->OnShowComplete(placementId, state);
         }
@@ -229,4 +250,4 @@ void AdvertisementService::ScriptShow(const std::string& placementId, ShowOutcom
     _showScripts[placementId].push_back(outcome);
 }
 
-}  // namespace engine
+} // namespace engine

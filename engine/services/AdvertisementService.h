@@ -14,7 +14,16 @@ namespace engine {
 
 enum class AdInitializationError { Unknown, InternalError, InvalidArgument, AdBlockerDetected };
 enum class AdLoadError { Unknown, InitializeFailed, InternalError, InvalidArgument, NoFill, Timeout };
-enum class AdShowError { Unknown, NotInitialized, NotReady, VideoPlayerError, InvalidArgument, NoConnection, AlreadyShowing, InternalError };
+enum class AdShowError {
+    Unknown,
+    NotInitialized,
+    NotReady,
+    VideoPlayerError,
+    InvalidArgument,
+    NoConnection,
+    AlreadyShowing,
+    InternalError
+};
 enum class AdShowCompletionState { Skipped, Completed, Unknown };
 
 const char* AdInitializationErrorName(AdInitializationError error);
@@ -56,12 +65,12 @@ public:
         double showSeconds = 1.0;
     };
     struct LoadOutcome {
-        std::optional<AdLoadError> error;  // none: the ad fills
+        std::optional<AdLoadError> error; // none: the ad fills
         double seconds = 0.0;
     };
     struct ShowOutcome {
         enum class Kind { Completed, Skipped, Unknown, Failed } kind = Kind::Completed;
-        AdShowError error = AdShowError::VideoPlayerError;  // for Failed
+        AdShowError error = AdShowError::VideoPlayerError; // for Failed
         double seconds = 0.0;
         bool click = false;
     };
@@ -94,7 +103,7 @@ private:
     struct Pending {
         double due;
         long order;
-        const void* listener;  // none once forgotten (or never given)
+        const void* listener; // none once forgotten (or never given)
         std::function<void(bool notify)> fire;
     };
     void After(double seconds, const void* listener, std::function<void(bool notify)> fire);
@@ -105,7 +114,7 @@ private:
     double _now = 0.0;
     long _order = 0;
     std::vector<Pending> _pending;
-    std::vector<Pending>* _firing = nullptr;  // the callbacks Update() is delivering
+    std::vector<Pending>* _firing = nullptr; // the callbacks Update() is delivering
     bool _initializing = false;
     bool _initialized = false;
     bool _showing = false;
@@ -119,4 +128,4 @@ private:
     std::map<std::string, std::deque<ShowOutcome>> _showScripts;
 };
 
-}  // namespace engine
+} // namespace engine

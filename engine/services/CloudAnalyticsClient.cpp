@@ -23,7 +23,8 @@ void CloudAnalyticsClient::SetUserId(std::optional<std::string> userId) { _userI
 
 void CloudAnalyticsClient::SetUserProperty(const std::string& name, const std::string& value) {
     if (name.empty() || name.size() > MAX_NAME_LENGTH || value.size() > MAX_TEXT_LENGTH) {
-        _options.log.Warning("cloud analytics: user property \"" + name.substr(0, MAX_NAME_LENGTH) + "\" is too long and is dropped");
+        _options.log.Warning("cloud analytics: user property \"" + name.substr(0, MAX_NAME_LENGTH) +
+                             "\" is too long and is dropped");
         return;
     }
     _userProperties[name] = value;
@@ -52,7 +53,7 @@ void CloudAnalyticsClient::LogEvent(const std::string& name, const std::vector<C
         }
     }
     if (_queue.size() >= _options.maxQueued) {
-        _queue.pop_front();  // the oldest gives way
+        _queue.pop_front(); // the oldest gives way
         _options.log.Warning("cloud analytics: queue full, the oldest event is dropped");
     }
     _queue.push_back({{"name", name}, {"params", std::move(params)}, {"timestampMs", _options.clock()}});
@@ -100,7 +101,8 @@ void CloudAnalyticsClient::Flush() {
                   // A rejected batch (4xx) stays rejected; anything else may pass later.
                   const bool retry = !ok && !(request.Result() == WebResult::ProtocolError &&
                                               request.ResponseCode() >= 400 && request.ResponseCode() < 500);
-                  OnAnswer(count, ok, retry, request.Error() + (request.Text().empty() ? "" : ": " + request.Text().substr(0, 200)));
+                  OnAnswer(count, ok, retry,
+                           request.Error() + (request.Text().empty() ? "" : ": " + request.Text().substr(0, 200)));
               });
 }
 
@@ -109,7 +111,8 @@ void CloudAnalyticsClient::OnAnswer(size_t count, bool ok, bool retry, const std
     if (ok) {
         _accepted += count;
     } else if (retry) {
-        _options.log.Warning("cloud analytics: sending " + std::to_string(count) + " events failed (" + error + "); will retry");
+        _options.log.Warning("cloud analytics: sending " + std::to_string(count) + " events failed (" + error +
+                             "); will retry");
         for (auto it = _sending.rbegin(); it != _sending.rend(); ++it) {
             _queue.push_front(std::move(*it));
         }
@@ -117,9 +120,10 @@ void CloudAnalyticsClient::OnAnswer(size_t count, bool ok, bool retry, const std
             _queue.pop_front();
         }
     } else {
-        _options.log.Error("cloud analytics: the collector refused " + std::to_string(count) + " events (" + error + ")");
+        _options.log.Error("cloud analytics: the collector refused " + std::to_string(count) + " events (" + error +
+                           ")");
     }
     _sending.clear();
 }
 
-}  // namespace engine
+} // namespace engine

@@ -29,7 +29,7 @@ struct CloudParameter {
 // the network or with a server error goes back to the front of the queue and is tried again.
 class CloudAnalyticsClient {
 public:
-    using Clock = std::function<int64_t()>;  // milliseconds since 1970-01-01 UTC
+    using Clock = std::function<int64_t()>; // milliseconds since 1970-01-01 UTC
 
     static constexpr size_t MAX_NAME_LENGTH = 100;
     static constexpr size_t MAX_PARAMETERS = 100;
@@ -77,4 +77,4 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
-}  // namespace engine
+} // namespace engine

@@ -1,11 +1,11 @@
 #include "engine/services/DataDir.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace engine {
@@ -86,4 +86,4 @@ bool DataDir::EnsureOwnerOnly(const std::string& dir, std::string* error) {
     return true;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -20,4 +20,4 @@ public:
     static bool EnsureOwnerOnly(const std::string& dir, std::string* error);
 };
 
-}  // namespace engine
+} // namespace engine

@@ -16,32 +16,36 @@ struct KnownKey {
 };
 
 const KnownKey KNOWN_KEYS[] = {
-    {"backendHost", Kind::Text},        {"caFile", Kind::Text},
-    {"backendApiKey", Kind::Text},      {"nftContractAddress", Kind::Text},
-    {"nftContractAbi", Kind::Array},    {"nodeList", Kind::TextList},
-    {"gatewayAddress", Kind::Text},     {"nftHost", Kind::Text},
-    {"bridgeAddress", Kind::Text},      {"bridgeAddressTls", Kind::Text},
-    {"walletOpener", Kind::Object},     {"installedWalletApps", Kind::TextList},
-    {"cloudAnalyticsUrl", Kind::Text},  {"remoteConfigUrl", Kind::Text},
-    {"adGameIds", Kind::Object},        {"debugTestWallet", Kind::Text},
-    {"admin", Kind::Object},            {"remoteSettings", Kind::Object},
+    {"backendHost", Kind::Text},        {"caFile", Kind::Text},          {"backendApiKey", Kind::Text},
+    {"nftContractAddress", Kind::Text}, {"nftContractAbi", Kind::Array}, {"nodeList", Kind::TextList},
+    {"gatewayAddress", Kind::Text},     {"nftHost", Kind::Text},         {"bridgeAddress", Kind::Text},
+    {"bridgeAddressTls", Kind::Text},   {"walletOpener", Kind::Object},  {"installedWalletApps", Kind::TextList},
+    {"cloudAnalyticsUrl", Kind::Text},  {"remoteConfigUrl", Kind::Text}, {"adGameIds", Kind::Object},
+    {"debugTestWallet", Kind::Text},    {"admin", Kind::Object},         {"remoteSettings", Kind::Object},
 };
 
 const char* KindName(Kind kind) {
     switch (kind) {
-    case Kind::Text: return "a text";
-    case Kind::TextList: return "an array of texts";
-    case Kind::Array: return "an array";
-    case Kind::Object: return "an object";
+    case Kind::Text:
+        return "a text";
+    case Kind::TextList:
+        return "an array of texts";
+    case Kind::Array:
+        return "an array";
+    case Kind::Object:
+        return "an object";
     }
     return "?";
 }
 
 bool Matches(const nlohmann::json& value, Kind kind) {
     switch (kind) {
-    case Kind::Text: return value.is_string();
-    case Kind::Array: return value.is_array();
-    case Kind::Object: return value.is_object();
+    case Kind::Text:
+        return value.is_string();
+    case Kind::Array:
+        return value.is_array();
+    case Kind::Object:
+        return value.is_object();
     case Kind::TextList:
         if (!value.is_array()) {
             return false;
@@ -82,7 +86,7 @@ std::optional<nlohmann::json> ReadObject(const std::string& file, std::string* e
     }
 }
 
-}  // namespace
+} // namespace
 
 std::optional<DeploymentSettings> DeploymentSettings::Load(const std::string& defaultFile,
                                                            const std::string& overrideFile, std::string* error) {
@@ -102,7 +106,8 @@ std::optional<DeploymentSettings> DeploymentSettings::Load(const std::string& de
     std::string reason;
     std::optional<DeploymentSettings> settings = FromJson(std::move(*merged), &reason);
     if (!settings) {
-        SetError(error, reason + " (in \"" + (overrideFile.empty() ? defaultFile : defaultFile + "\" or \"" + overrideFile) + "\")");
+        SetError(error, reason + " (in \"" +
+                            (overrideFile.empty() ? defaultFile : defaultFile + "\" or \"" + overrideFile) + "\")");
     }
     return settings;
 }
@@ -245,4 +250,4 @@ std::string DeploymentSettings::Admin(std::string_view service) const {
     return found != admin.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-}  // namespace engine
+} // namespace engine

@@ -71,4 +71,4 @@ private:
     nlohmann::json _values = nlohmann::json::object();
 };
 
-}  // namespace engine
+} // namespace engine

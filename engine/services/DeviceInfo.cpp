@@ -10,11 +10,16 @@ namespace engine {
 
 const char* RuntimePlatformName(RuntimePlatform platform) {
     switch (platform) {
-    case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
-    case RuntimePlatform::Android: return "Android";
-    case RuntimePlatform::IPhonePlayer: return "IPhonePlayer";
-    case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
-    case RuntimePlatform::OSXPlayer: return "OSXPlayer";
+    case RuntimePlatform::LinuxPlayer:
+        return "LinuxPlayer";
+    case RuntimePlatform::Android:
+        return "Android";
+    case RuntimePlatform::IPhonePlayer:
+        return "IPhonePlayer";
+    case RuntimePlatform::WindowsPlayer:
+        return "WindowsPlayer";
+    case RuntimePlatform::OSXPlayer:
+        return "OSXPlayer";
     }
     return "Unknown";
 }
@@ -113,7 +118,7 @@ void DeviceInfo::Update() {
     }
     const std::optional<AdvertisingIdAnswer> answer = _advertisingId();
     if (!answer) {
-        return;  // not answered yet; asked again next frame
+        return; // not answered yet; asked again next frame
     }
     std::vector<AdvertisingIdCallback> callbacks;
     callbacks.swap(_pending);
@@ -122,4 +127,4 @@ void DeviceInfo::Update() {
     }
 }
 
-}  // namespace engine
+} // namespace engine

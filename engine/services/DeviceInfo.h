@@ -13,7 +13,7 @@ enum class NetworkReachability { NotReachable, ReachableViaCarrierDataNetwork, R
 const char* RuntimePlatformName(RuntimePlatform platform);
 
 struct AdvertisingIdAnswer {
-    std::string advertisingId;  // empty when the platform gives none
+    std::string advertisingId; // empty when the platform gives none
     bool trackingEnabled = false;
     std::string errorMessage;
 };
@@ -66,4 +66,4 @@ private:
     std::vector<AdvertisingIdCallback> _pending;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -12,7 +12,8 @@ static void SetError(std::string* error, std::string text) {
 
 std::optional<DecodedPicture> PictureDecoder::Decode(std::string_view bytes, std::string* error) const {
     static const unsigned char PNG_SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < sizeof PNG_SIGNATURE || bytes.compare(0, 8, std::string_view(reinterpret_cast<const char*>(PNG_SIGNATURE), 8)) != 0) {
+    if (bytes.size() < sizeof PNG_SIGNATURE ||
+        bytes.compare(0, 8, std::string_view(reinterpret_cast<const char*>(PNG_SIGNATURE), 8)) != 0) {
         SetError(error, "picture is not a PNG");
         return std::nullopt;
     }
@@ -55,4 +56,4 @@ std::optional<DecodedPicture> PictureDecoder::Decode(std::string_view bytes, std
     return picture;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -35,4 +35,4 @@ private:
     PictureLimits _limits;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -12,10 +12,12 @@ namespace {
 constexpr int KIND_INT = 0;
 constexpr int KIND_FLOAT = 1;
 constexpr int KIND_TEXT = 2;
-}  // namespace
+} // namespace
 
 PreferencesStore::PreferencesStore(const std::string& filePath, ServiceLog log)
-    : _filePath(filePath), _log(std::move(log)), _db(std::make_unique<SqliteDatabase>()) {
+    : _filePath(filePath),
+      _log(std::move(log)),
+      _db(std::make_unique<SqliteDatabase>()) {
     std::string error;
     if (!_db->Open(filePath, &error)) {
         throw std::runtime_error("preferences: " + error);
@@ -189,4 +191,4 @@ bool PreferencesStore::Save() {
     return true;
 }
 
-}  // namespace engine
+} // namespace engine

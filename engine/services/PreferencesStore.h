@@ -62,4 +62,4 @@ private:
     std::string _lastError;
 };
 
-}  // namespace engine
+} // namespace engine

@@ -1,11 +1,11 @@
 #include "engine/services/ProtectedStorage.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
 
 #include "engine/services/DataDir.h"
 #include "engine/services/SqliteDatabase.h"
@@ -34,7 +34,9 @@ static bool PrepareOwnerOnlyFile(const std::string& path, std::string* error) {
 }
 
 ProtectedStorage::ProtectedStorage(const std::string& folder, ServiceLog log)
-    : _filePath(folder + "/" + FILE_NAME), _log(std::move(log)), _db(std::make_unique<SqliteDatabase>()) {
+    : _filePath(folder + "/" + FILE_NAME),
+      _log(std::move(log)),
+      _db(std::make_unique<SqliteDatabase>()) {
     std::string error;
     if (!DataDir::EnsureOwnerOnly(folder, &error) || !PrepareOwnerOnlyFile(_filePath, &error) ||
         !_db->Open(_filePath, &error)) {
@@ -42,8 +44,7 @@ ProtectedStorage::ProtectedStorage(const std::string& folder, ServiceLog log)
     }
     // Deleted secrets are overwritten on disk, not left in free pages.
     if (!_db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA secure_delete=ON;", &error) ||
-        !_db->Exec("CREATE TABLE IF NOT EXISTS secrets (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
-                   &error)) {
+        !_db->Exec("CREATE TABLE IF NOT EXISTS secrets (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)", &error)) {
         throw std::runtime_error("protected storage: \"" + _filePath + "\": " + error);
     }
 }
@@ -113,4 +114,4 @@ std::string ProtectedStorage::LastError() const {
     return _lastError;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -44,4 +44,4 @@ private:
     mutable std::string _lastError;
 };
 
-}  // namespace engine
+} // namespace engine

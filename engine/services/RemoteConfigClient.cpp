@@ -10,9 +10,12 @@ namespace engine {
 
 const char* ConfigValueSourceName(ConfigValueSource source) {
     switch (source) {
-    case ConfigValueSource::Static: return "Static";
-    case ConfigValueSource::Default: return "Default";
-    case ConfigValueSource::Remote: return "Remote";
+    case ConfigValueSource::Static:
+        return "Static";
+    case ConfigValueSource::Default:
+        return "Default";
+    case ConfigValueSource::Remote:
+        return "Remote";
     }
     return "Static";
 }
@@ -203,4 +206,4 @@ ConfigValue RemoteConfigClient::GetValue(std::string_view key) const {
     return ConfigValue();
 }
 
-}  // namespace engine
+} // namespace engine

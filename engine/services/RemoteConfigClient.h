@@ -68,11 +68,11 @@ private:
     Options _options;
     WebClient& _web;
     nlohmann::json _defaults = nlohmann::json::object();
-    nlohmann::json _fetched;  // null until a fetch succeeds
+    nlohmann::json _fetched; // null until a fetch succeeds
     int64_t _fetchedVersion = 0;
     nlohmann::json _active = nlohmann::json::object();
     int64_t _activeVersion = 0;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
-}  // namespace engine
+} // namespace engine

@@ -80,4 +80,4 @@ void RemoteSettings::NotifyUpdated() {
     }
 }
 
-}  // namespace engine
+} // namespace engine

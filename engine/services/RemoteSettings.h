@@ -39,4 +39,4 @@ private:
     int _nextHandlerId = 1;
 };
 
-}  // namespace engine
+} // namespace engine

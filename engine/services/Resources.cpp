@@ -148,4 +148,4 @@ std::optional<nlohmann::json> Resources::LoadData(std::string_view resourcePath,
     return std::nullopt;
 }
 
-}  // namespace engine
+} // namespace engine

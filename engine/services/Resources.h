@@ -41,4 +41,4 @@ private:
 // Reads a whole file of at most maxBytes; the error names the file and the reason.
 std::optional<std::string> ReadSmallFile(const std::string& path, size_t maxBytes, std::string* error);
 
-}  // namespace engine
+} // namespace engine

@@ -16,4 +16,4 @@ void ServiceLog::Write(ServiceLogLevel level, const std::string& text) const {
     std::fprintf(stderr, "%s: %s\n", level == ServiceLogLevel::Warning ? "warning" : "error", text.c_str());
 }
 
-}  // namespace engine
+} // namespace engine

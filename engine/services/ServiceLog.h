@@ -25,4 +25,4 @@ private:
     Sink _sink;
 };
 
-}  // namespace engine
+} // namespace engine

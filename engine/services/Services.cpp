@@ -43,10 +43,11 @@ void SetError(std::string* error, std::string text) {
     }
 }
 
-}  // namespace
+} // namespace
 
 Services::Services(Engine& engine)
-    : _engine(engine), _log([&engine](ServiceLogLevel level, const std::string& text) {
+    : _engine(engine),
+      _log([&engine](ServiceLogLevel level, const std::string& text) {
           engine.GetLog().Write(level == ServiceLogLevel::Info      ? LogLevel::Info
                                 : level == ServiceLogLevel::Warning ? LogLevel::Warning
                                                                     : LogLevel::Error,
@@ -69,8 +70,8 @@ bool Services::Open(const ServicesConfig& config, std::string* error) {
     std::string reason;
     const char* fromEnv = std::getenv(DeploymentSettings::OVERRIDE_ENV);
     const std::string overrideFile = !config.settingsOverride.empty() ? config.settingsOverride
-                                     : fromEnv != nullptr            ? fromEnv
-                                                                     : "";
+                                     : fromEnv != nullptr             ? fromEnv
+                                                                      : "";
     std::optional<DeploymentSettings> settings =
         DeploymentSettings::Load(assetsRoot + "/" + DeploymentSettings::DEFAULT_RESOURCE, overrideFile, &reason);
     if (!settings) {
@@ -96,7 +97,8 @@ bool Services::Open(const ServicesConfig& config, std::string* error) {
     _resources = std::make_unique<Resources>(assetsRoot, _log);
     _remoteSettings = std::make_unique<RemoteSettings>();
     _remoteSettings->ApplyJson(_settings->RemoteSettingsValues());
-    _deviceInfo = std::make_unique<DeviceInfo>(DeviceInfo::DescribeSystem(config.applicationId, config.applicationVersion));
+    _deviceInfo =
+        std::make_unique<DeviceInfo>(DeviceInfo::DescribeSystem(config.applicationId, config.applicationVersion));
 
     WebClient::Options web;
     web.workers = config.webWorkers;
@@ -168,4 +170,4 @@ void Services::BeginFrame() {
     _urlOpener->Update();
 }
 
-}  // namespace engine
+} // namespace engine

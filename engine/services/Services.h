@@ -22,10 +22,10 @@ class CloudAnalyticsClient;
 class RemoteConfigClient;
 
 struct ServicesConfig {
-    std::string dataDir;           // empty: $XDG_DATA_HOME/veyra-arena or ~/.local/share/veyra-arena
-    std::string assetsRoot;        // empty: $VEYRA_ASSETS or the app/assets above the executable
-    std::string settingsOverride;  // empty: the file named in $VEYRA_SETTINGS, if any
-    bool headless = false;         // record URLs instead of opening them
+    std::string dataDir;          // empty: $XDG_DATA_HOME/veyra-arena or ~/.local/share/veyra-arena
+    std::string assetsRoot;       // empty: $VEYRA_ASSETS or the app/assets above the executable
+    std::string settingsOverride; // empty: the file named in $VEYRA_SETTINGS, if any
+    bool headless = false;        // record URLs instead of opening them
     std::string applicationId = "com.veyra.arena";
     std::string applicationVersion = "0.1.0";
     int webWorkers = 2;
@@ -76,11 +76,11 @@ private:
     std::unique_ptr<ProtectedStorage> _protectedStorage;
     std::unique_ptr<RemoteSettings> _remoteSettings;
     std::unique_ptr<DeviceInfo> _deviceInfo;
-    std::unique_ptr<WebClient> _webClient;  // before its users below, so it outlives them
+    std::unique_ptr<WebClient> _webClient; // before its users below, so it outlives them
     std::unique_ptr<UrlOpener> _urlOpener;
     std::unique_ptr<AdvertisementService> _advertisements;
     std::unique_ptr<CloudAnalyticsClient> _cloudAnalytics;
     std::unique_ptr<RemoteConfigClient> _remoteConfig;
 };
 
-}  // namespace engine
+} // namespace engine

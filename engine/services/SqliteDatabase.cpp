@@ -88,4 +88,4 @@ std::string SqliteDatabase::LastMessage() const {
     return sqlite3_errmsg(_db);
 }
 
-}  // namespace engine
+} // namespace engine

@@ -53,4 +53,4 @@ private:
     sqlite3* _db = nullptr;
 };
 
-}  // namespace engine
+} // namespace engine

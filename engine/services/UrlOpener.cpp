@@ -1,12 +1,12 @@
 #include "engine/services/UrlOpener.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -37,7 +37,7 @@ std::string Lower(std::string_view text) {
 
 std::string SchemeOf(std::string_view url) { return Lower(url.substr(0, url.find(':'))); }
 
-}  // namespace
+} // namespace
 
 UrlOpener::UrlOpener(Options options, WebClient* web) : _options(std::move(options)), _web(web) {}
 
@@ -196,4 +196,4 @@ bool UrlOpener::WaitForChildren(double seconds) {
     }
 }
 
-}  // namespace engine
+} // namespace engine

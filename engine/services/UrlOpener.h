@@ -1,9 +1,9 @@
 #pragma once
 
+#include <sys/types.h>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 #include <vector>
 
 #include "engine/services/DeploymentSettings.h"
@@ -56,4 +56,4 @@ private:
     std::vector<pid_t> _children;
 };
 
-}  // namespace engine
+} // namespace engine

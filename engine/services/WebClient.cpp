@@ -12,12 +12,18 @@ namespace engine {
 
 const char* WebResultName(WebResult result) {
     switch (result) {
-    case WebResult::InProgress: return "InProgress";
-    case WebResult::Success: return "Success";
-    case WebResult::ConnectionError: return "ConnectionError";
-    case WebResult::ProtocolError: return "ProtocolError";
-    case WebResult::DataProcessingError: return "DataProcessingError";
-    case WebResult::Cancelled: return "Cancelled";
+    case WebResult::InProgress:
+        return "InProgress";
+    case WebResult::Success:
+        return "Success";
+    case WebResult::ConnectionError:
+        return "ConnectionError";
+    case WebResult::ProtocolError:
+        return "ProtocolError";
+    case WebResult::DataProcessingError:
+        return "DataProcessingError";
+    case WebResult::Cancelled:
+        return "Cancelled";
     }
     return "?";
 }
@@ -38,7 +44,7 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     const size_t bytes = size * count;
     if (transfer->body->size() + bytes > transfer->maxBody) {
         transfer->tooLarge = true;
-        return 0;  // aborts the transfer
+        return 0; // aborts the transfer
     }
     transfer->body->append(data, bytes);
     return bytes;
@@ -48,19 +54,20 @@ CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
     const auto* certificates = static_cast<const std::vector<void*>*>(user);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     for (void* certificate : *certificates) {
-        X509_STORE_add_cert(store, static_cast<X509*>(certificate));  // a duplicate is harmless
+        X509_STORE_add_cert(store, static_cast<X509*>(certificate)); // a duplicate is harmless
     }
     return CURLE_OK;
 }
 
-}  // namespace
+} // namespace
 
 WebClient::WebClient(Options options) : _options(std::move(options)), _decoder(_options.pictureLimits) {
     std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (!_options.caFile.empty()) {
         FILE* file = std::fopen(_options.caFile.c_str(), "r");
         if (file == nullptr) {
-            _options.log.Error("web: cannot read the CA file \"" + _options.caFile + "\"; only the system store is trusted");
+            _options.log.Error("web: cannot read the CA file \"" + _options.caFile +
+                               "\"; only the system store is trusted");
         } else {
             while (X509* certificate = PEM_read_X509(file, nullptr, nullptr, nullptr)) {
                 _extraCertificates.push_back(certificate);
@@ -81,7 +88,7 @@ WebClient::~WebClient() {
     for (std::jthread& worker : _workers) {
         worker.request_stop();
     }
-    _workers.clear();  // joins; transfers under way end as cancelled
+    _workers.clear(); // joins; transfers under way end as cancelled
     for (const std::shared_ptr<WebRequest>& request : _queue) {
         request->_result = WebResult::Cancelled;
         request->_error = "Request aborted";
@@ -97,7 +104,7 @@ bool WebClient::IsAllowedUrl(std::string_view url, std::string* error) {
     std::string scheme(url.substr(0, colon == std::string_view::npos ? 0 : colon));
     for (char& c : scheme) {
         if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');  // ASCII, whatever the locale
+            c = static_cast<char>(c - 'A' + 'a'); // ASCII, whatever the locale
         }
     }
     if ((scheme != "http" && scheme != "https") || url.substr(colon + 1, 2) != "//") {
@@ -293,7 +300,7 @@ void WebClient::Perform(void* multiHandle, WebRequest& request, const std::stop_
             }
         }
         if (!finished) {
-            curl_multi_poll(multi, nullptr, 0, 20, nullptr);  // short, so cancellation is prompt
+            curl_multi_poll(multi, nullptr, 0, 20, nullptr); // short, so cancellation is prompt
         }
     }
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &request._responseCode);
@@ -337,4 +344,4 @@ void WebClient::Perform(void* multiHandle, WebRequest& request, const std::stop_
     request._result = WebResult::Success;
 }
 
-}  // namespace engine
+} // namespace engine

@@ -23,7 +23,7 @@ public:
 
     struct Options {
         int workers = 2;
-        std::string caFile;  // extra CA certificates (PEM) trusted beside the system store
+        std::string caFile; // extra CA certificates (PEM) trusted beside the system store
         PictureLimits pictureLimits;
         ServiceLog log;
     };
@@ -56,7 +56,7 @@ private:
 
     Options _options;
     PictureDecoder _decoder;
-    std::vector<void*> _extraCertificates;  // X509*, added to every TLS context
+    std::vector<void*> _extraCertificates; // X509*, added to every TLS context
     std::mutex _queueMutex;
     std::condition_variable_any _wake;
     std::deque<std::shared_ptr<WebRequest>> _queue;
@@ -65,4 +65,4 @@ private:
     std::vector<std::jthread> _workers;
 };
 
-}  // namespace engine
+} // namespace engine

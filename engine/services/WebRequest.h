@@ -63,4 +63,4 @@ private:
     std::optional<DecodedPicture> _picture;
 };
 
-}  // namespace engine
+} // namespace engine

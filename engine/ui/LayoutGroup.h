@@ -9,29 +9,29 @@ namespace engine {
 // each frame after the frame ticks.
 class LayoutGroup : public Component {
 public:
-	enum class Kind { Horizontal, Vertical, Grid };
+    enum class Kind { Horizontal, Vertical, Grid };
 
-	Kind GetKind() const { return _kind; }
-	void SetKind(Kind k) { _kind = k; }
-	float Spacing() const { return _spacing; }
-	void SetSpacing(float s) { _spacing = s; }
-	// Left, right, top, bottom.
-	void SetPadding(float left, float right, float top, float bottom);
-	Vector2 CellSize() const { return _cellSize; }
-	void SetCellSize(const Vector2& s) { _cellSize = s; }
-	// Grows the group's own height (vertical, grid) or width (horizontal) to fit the children.
-	bool FitContent() const { return _fit; }
-	void SetFitContent(bool fit) { _fit = fit; }
+    Kind GetKind() const { return _kind; }
+    void SetKind(Kind k) { _kind = k; }
+    float Spacing() const { return _spacing; }
+    void SetSpacing(float s) { _spacing = s; }
+    // Left, right, top, bottom.
+    void SetPadding(float left, float right, float top, float bottom);
+    Vector2 CellSize() const { return _cellSize; }
+    void SetCellSize(const Vector2& s) { _cellSize = s; }
+    // Grows the group's own height (vertical, grid) or width (horizontal) to fit the children.
+    bool FitContent() const { return _fit; }
+    void SetFitContent(bool fit) { _fit = fit; }
 
-	void Layout();
-	void LateUpdate() override { Layout(); }
+    void Layout();
+    void LateUpdate() override { Layout(); }
 
 private:
-	Kind _kind = Kind::Vertical;
-	float _spacing = 0.0f;
-	float _padLeft = 0.0f, _padRight = 0.0f, _padTop = 0.0f, _padBottom = 0.0f;
-	Vector2 _cellSize{100.0f, 100.0f};
-	bool _fit = false;
+    Kind _kind = Kind::Vertical;
+    float _spacing = 0.0f;
+    float _padLeft = 0.0f, _padRight = 0.0f, _padTop = 0.0f, _padBottom = 0.0f;
+    Vector2 _cellSize{100.0f, 100.0f};
+    bool _fit = false;
 };
 
 } // namespace engine

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     error.clear();
     const auto text = resources.LoadText("Asset", &error);
     if (!text || *text != bytes) {
-        std::abort();  // a text resource comes back byte for byte
+        std::abort(); // a text resource comes back byte for byte
     }
     return 0;
 }

@@ -22,7 +22,7 @@ void RemoveDir() {
     std::filesystem::remove_all(FuzzScratchDir::Path(), ec);
 }
 
-}  // namespace
+} // namespace
 
 const std::string& FuzzScratchDir::Path() {
     // Never destroyed: the exit handler still needs it.

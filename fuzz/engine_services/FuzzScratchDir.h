@@ -13,5 +13,5 @@ public:
 };
 
 // Makes every sanitizer report fatal, so a finding stops the run instead of scrolling by.
-#define VEYRA_FUZZ_STRICT_UBSAN                                                                            \
+#define VEYRA_FUZZ_STRICT_UBSAN \
     extern "C" const char* __ubsan_default_options() { return "halt_on_error=1:print_stacktrace=1"; }

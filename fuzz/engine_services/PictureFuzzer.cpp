@@ -74,7 +74,7 @@ void DecodeAndCheck(std::string_view bytes) {
     const auto picture = decoder.Decode(bytes, &error);
     if (!picture) {
         if (error.empty()) {
-            std::abort();  // a refusal must say why
+            std::abort(); // a refusal must say why
         }
         return;
     }
@@ -86,7 +86,7 @@ void DecodeAndCheck(std::string_view bytes) {
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string bytes(reinterpret_cast<const char*>(data), size);

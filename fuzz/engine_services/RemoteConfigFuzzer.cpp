@@ -31,7 +31,7 @@ bool FitsInt(const nlohmann::json& value) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string reason;
     const bool ok = engine::RemoteConfigClient::ParseAnswer(text, &parameters, &version, &reason);
     if (ok != engine::RemoteConfigClient::ParseAnswer(text, nullptr, nullptr, nullptr)) {
-        std::abort();  // the outputs are optional and change nothing
+        std::abort(); // the outputs are optional and change nothing
     }
     if (!ok) {
         if (reason.empty()) {
-            std::abort();  // a refusal must say why
+            std::abort(); // a refusal must say why
         }
         return 0;
     }
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     settings.AddUpdatedHandler([&updates] { ++updates; });
     settings.ApplyJson(parameters);
     if (updates != 1) {
-        std::abort();  // one answer, one update
+        std::abort(); // one answer, one update
     }
     for (const auto& [key, value] : parameters.items()) {
         const bool fits = FitsInt(value);

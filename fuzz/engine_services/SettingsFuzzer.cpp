@@ -49,14 +49,14 @@ void LoadAndAsk(const std::string& defaultFile, const std::string& overrideFile)
     const auto settings = engine::DeploymentSettings::Load(defaultFile, overrideFile, &error);
     if (!settings) {
         if (error.empty()) {
-            std::abort();  // a refusal must say why
+            std::abort(); // a refusal must say why
         }
         return;
     }
     AskEverything(*settings);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string defaultFile = FuzzScratchDir::Write("default.json", COMPLETE_DEFAULT);

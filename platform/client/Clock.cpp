@@ -18,4 +18,4 @@ bool RealSleeper::SleepFor(Milliseconds duration, std::stop_token stop) {
     return !stop.stop_requested();
 }
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

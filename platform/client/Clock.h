@@ -40,4 +40,4 @@ private:
     double _scale;
 };
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

@@ -33,4 +33,4 @@ public:
 // Makes the service when the client initializes; the argument is the debug mode given to Initialize.
 using SolvoServiceFactory = std::function<std::unique_ptr<ISolvoService>(bool debugMode)>;
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

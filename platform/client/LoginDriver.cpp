@@ -45,9 +45,7 @@ void LoginDriver::Post(std::function<void()> work, float delaySeconds) {
         delaySeconds);
 }
 
-void LoginDriver::SetLoginAttempts(int32_t value) {
-    _loginAttempts.store(value > MAX_LOGIN_ATTEMPTS ? 0 : value);
-}
+void LoginDriver::SetLoginAttempts(int32_t value) { _loginAttempts.store(value > MAX_LOGIN_ATTEMPTS ? 0 : value); }
 
 float LoginDriver::LoginDelayTimer() const {
     const float delay = std::pow(2.0f, float(LoginAttempts()));
@@ -59,13 +57,9 @@ std::optional<std::string> LoginDriver::Idfa() const {
     return _idfa;
 }
 
-void LoginDriver::Init() {
-    StartInitializing();
-}
+void LoginDriver::Init() { StartInitializing(); }
 
-void LoginDriver::Dispose() {
-    _client.Close();
-}
+void LoginDriver::Dispose() { _client.Close(); }
 
 void LoginDriver::StartInitializing() {
     Log("Initializing Solvo Platform");
@@ -155,9 +149,8 @@ void LoginDriver::OnLoginSuccessful() {
             if (!response.VqUserID().empty()) _loginData.SetVqUserId(response.VqUserID());
             if (!response.DeviceToken().empty()) _loginData.SetDeviceToken(response.DeviceToken());
             const auto server = Solvo::Platform::SolvoPlatformUtils::FromMilliseconds(response.ServerTime());
-            Log("[LOGIN] Login successful. User id: " + _loginData.VqUserId().value_or("") +
-                ", session id: " + response.SessionID() + ", server time: " +
-                Solvo::Platform::SolvoPlatformUtils::LongDate(server) + " " +
+            Log("[LOGIN] Login successful. User id: " + _loginData.VqUserId().value_or("") + ", session id: " +
+                response.SessionID() + ", server time: " + Solvo::Platform::SolvoPlatformUtils::LongDate(server) + " " +
                 Solvo::Platform::SolvoPlatformUtils::LongTime(server));
             _loggedIn.store(true);
             SolvoPlatformLoggedIn.Invoke();
@@ -183,4 +176,4 @@ void LoginDriver::OnRequestFailedEvent(HandlerPtr handler) {
     OpenTransport();
 }
 
-}  // namespace VeyraSDK::Scripts::Platform
+} // namespace VeyraSDK::Scripts::Platform

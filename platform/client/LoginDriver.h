@@ -95,4 +95,4 @@ private:
     std::shared_ptr<LoginDriver*> _alive;
 };
 
-}  // namespace VeyraSDK::Scripts::Platform
+} // namespace VeyraSDK::Scripts::Platform

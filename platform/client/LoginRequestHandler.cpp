@@ -6,7 +6,8 @@
 namespace Solvo::Platform::RequestHandlers {
 
 LoginRequestHandler::LoginRequestHandler(PlatformClient& client, VQClient::LoginRequest req)
-    : RequestHandler(client), request(std::move(req)) {
+    : RequestHandler(client),
+      request(std::move(req)) {
     SetRequestStatus(RequestStatus::ReadyToSend);
 }
 
@@ -24,8 +25,8 @@ void LoginRequestHandler::SendRequest(std::stop_token loopStop) {
 void LoginRequestHandler::Call(std::stop_token attempt) {
     VQClient::LoginResponse response = _client.CallLogin(request, attempt);
     _client.SetLoginResponse(response);
-    _client.Console("[LOGIN] Login Succeeded. Session id: " + response.SessionID() + ", user id: " +
-                    response.VqUserID() + ", new user: " + (response.NewUser() ? "True" : "False"));
+    _client.Console("[LOGIN] Login Succeeded. Session id: " + response.SessionID() +
+                    ", user id: " + response.VqUserID() + ", new user: " + (response.NewUser() ? "True" : "False"));
     SetRequestStatus(RequestStatus::SuccessCompleted);
 }
 
@@ -42,4 +43,4 @@ void LoginRequestHandler::OnRequestCompletedCallback(RequestStatus status) {
     _client.OnLoginRequestCompleted(status);
 }
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

@@ -19,4 +19,4 @@ protected:
     std::string FailureLine(const std::exception& error) const override;
 };
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

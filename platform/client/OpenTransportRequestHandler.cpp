@@ -35,4 +35,4 @@ void OpenTransportRequestHandler::OnRequestCompletedCallback(RequestStatus statu
     _client.OnOpenTransportCompleted(success);
 }
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

@@ -7,9 +7,7 @@ class OpenTransportRequestHandler final : public RequestHandler {
 public:
     explicit OpenTransportRequestHandler(PlatformClient& client);
     void OnRequestCompletedCallback(RequestStatus status) override;
-    std::string_view ClassName() const override {
-        return "Solvo.Platform.RequestHandlers.OpenTransportRequestHandler";
-    }
+    std::string_view ClassName() const override { return "Solvo.Platform.RequestHandlers.OpenTransportRequestHandler"; }
 
 protected:
     void Call(std::stop_token attempt) override;
@@ -17,4 +15,4 @@ protected:
     std::string FailureLine(const std::exception& error) const override;
 };
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

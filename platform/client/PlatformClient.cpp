@@ -37,11 +37,9 @@ std::string FormatTimeSpan(int64_t ms) {
     return text;
 }
 
-bool OnThread(const std::jthread& thread) {
-    return thread.joinable() && thread.get_id() == std::this_thread::get_id();
-}
+bool OnThread(const std::jthread& thread) { return thread.joinable() && thread.get_id() == std::this_thread::get_id(); }
 
-}  // namespace
+} // namespace
 
 PlatformClient::PlatformClient(PlatformClientOptions options)
     : _clock(options.clock ? std::move(options.clock) : std::make_shared<SystemClock>()),
@@ -82,7 +80,7 @@ template <class T> bool PlatformClient::HasPendingElementOfType(const std::deque
 // ---- lifecycle
 
 void PlatformClient::Initialize(EnvironmentMode env, bool debugMode) {
-    (void)env;  // the endpoint does not depend on it
+    (void)env; // the endpoint does not depend on it
     std::lock_guard lifecycle(_lifecycleLock);
     if (Initialized()) return;
     if (!_mainLoopRunning.load()) {
@@ -211,9 +209,7 @@ std::vector<HandlerPtr> PlatformClient::RequestQueueSnapshot() const {
 
 // ---- session
 
-int64_t PlatformClient::ServerTimeMs() const {
-    return _clock->UtcNowMs() - _deltaTimeWithServerMs.load();
-}
+int64_t PlatformClient::ServerTimeMs() const { return _clock->UtcNowMs() - _deltaTimeWithServerMs.load(); }
 
 Utilities::UtcDateTime PlatformClient::ServerTime() const {
     return SolvoPlatformUtils::FromMilliseconds(ServerTimeMs());
@@ -254,21 +250,20 @@ VQClient::LoginResponse PlatformClient::CallLogin(const VQClient::LoginRequest& 
     return Service().Login(request, stop);
 }
 
-bool PlatformClient::CallTrackEvents(const std::string& sessionID,
-                                     const std::vector<VQClient::AnalyticsEvent>& events, std::stop_token stop) {
+bool PlatformClient::CallTrackEvents(const std::string& sessionID, const std::vector<VQClient::AnalyticsEvent>& events,
+                                     std::stop_token stop) {
     std::lock_guard rpc(_rpcLock);
     return Service().TrackEvents(sessionID, events, stop);
 }
 
-VQClient::TokenBalance PlatformClient::CallGetTokenBalance(const std::string& sessionID,
-                                                           const std::string& walletAddr, const std::string& nftID,
-                                                           std::stop_token stop) {
+VQClient::TokenBalance PlatformClient::CallGetTokenBalance(const std::string& sessionID, const std::string& walletAddr,
+                                                           const std::string& nftID, std::stop_token stop) {
     std::lock_guard rpc(_rpcLock);
     return Service().GetTokenBalance(sessionID, walletAddr, nftID, stop);
 }
 
-VQClient::RewardingWindow PlatformClient::CallGetRewardingWindow(const std::string& sessionID,
-                                                                 const std::string& nftID, std::stop_token stop) {
+VQClient::RewardingWindow PlatformClient::CallGetRewardingWindow(const std::string& sessionID, const std::string& nftID,
+                                                                 std::stop_token stop) {
     std::lock_guard rpc(_rpcLock);
     return Service().GetRewardingWindow(sessionID, nftID, stop);
 }
@@ -302,9 +297,7 @@ void PlatformClient::StartQueueExecutor() {
     Console("Queue Execution Started.");
 }
 
-void PlatformClient::OnOpenTransportCompleted(bool success) {
-    OpenTransportCompletedEvent.Invoke(success);
-}
+void PlatformClient::OnOpenTransportCompleted(bool success) { OpenTransportCompletedEvent.Invoke(success); }
 
 void PlatformClient::OnTokenBalanceRequestCompleted(const std::string& nftId, const std::string& balance,
                                                     RequestStatus status) {
@@ -319,12 +312,17 @@ void PlatformClient::OnRewardingWindowRequestCompleted(const std::string& nftId,
 void PlatformClient::RaiseResult(const HandlerPtr& handler, bool willBeRetried) {
     handler->_willBeRetried.store(willBeRetried);
     switch (handler->Status()) {
-    case RequestStatus::SuccessCompleted: RequestSucceededEvent.Invoke(handler); break;
+    case RequestStatus::SuccessCompleted:
+        RequestSucceededEvent.Invoke(handler);
+        break;
     case RequestStatus::FailedTimeOut:
     case RequestStatus::FailedInvalidData:
     case RequestStatus::FailedUnknown:
-    case RequestStatus::FailedSessionExpired: RequestFailedEvent.Invoke(handler); break;
-    default: break;
+    case RequestStatus::FailedSessionExpired:
+        RequestFailedEvent.Invoke(handler);
+        break;
+    default:
+        break;
     }
 }
 
@@ -396,7 +394,9 @@ void PlatformClient::QueueExecutor(std::stop_token stop) {
                 if (head->Status() == RequestStatus::ReadyToSend) head->_takenForSending = true;
             }
             switch (head->Status()) {
-            case RequestStatus::ReadyToSend: head->SendRequest(stop); break;
+            case RequestStatus::ReadyToSend:
+                head->SendRequest(stop);
+                break;
             case RequestStatus::SuccessCompleted: {
                 _failedQueueExecutionAttempts.store(0);
                 Console("Request Completed Successfully");
@@ -437,7 +437,8 @@ void PlatformClient::QueueExecutor(std::stop_token stop) {
                 // The queue idles until the next successful login.
                 _loggedIn.store(false);
                 break;
-            case RequestStatus::WaitingForAnswer: break;
+            case RequestStatus::WaitingForAnswer:
+                break;
             }
         }
     } catch (const std::exception& error) {
@@ -446,4 +447,4 @@ void PlatformClient::QueueExecutor(std::stop_token stop) {
     _queueExecutorRunning.store(false);
 }
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

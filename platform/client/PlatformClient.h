@@ -28,10 +28,10 @@ using RequestHandlers::TrackAnalyticsEventsRequestHandler;
 using HandlerPtr = std::shared_ptr<RequestHandler>;
 
 struct PlatformClientOptions {
-    std::shared_ptr<IClock> clock;          // default: the system clock
-    std::shared_ptr<ISleeper> sleeper;      // default: real waits
-    SolvoServiceFactory serviceFactory;     // makes the RPC client at Initialize
-    std::function<void(const std::string&)> console;  // default: standard output
+    std::shared_ptr<IClock> clock;                   // default: the system clock
+    std::shared_ptr<ISleeper> sleeper;               // default: real waits
+    SolvoServiceFactory serviceFactory;              // makes the RPC client at Initialize
+    std::function<void(const std::string&)> console; // default: standard output
     int requestTimeoutMs = 30000;
 };
 
@@ -133,20 +133,20 @@ private:
     mutable std::mutex _requestQueueLock;
     std::deque<HandlerPtr> _requestQueue;
 
-    std::mutex _lifecycleLock;  // Initialize and Close
+    std::mutex _lifecycleLock; // Initialize and Close
     std::jthread _mainRequestHandler;
-    std::mutex _executorLock;  // _queueExecutionTask: started by the main loop, stopped by Close
+    std::mutex _executorLock; // _queueExecutionTask: started by the main loop, stopped by Close
     std::jthread _queueExecutionTask;
     std::atomic<bool> _mainLoopRunning{false};
     std::atomic<bool> _queueExecutorRunning{false};
     mutable std::mutex _mainLoopFailureLock;
     std::string _mainLoopFailure;
 
-    mutable std::mutex _rpcLock;  // the one RPC client carries one call at a time
+    mutable std::mutex _rpcLock; // the one RPC client carries one call at a time
     std::unique_ptr<ISolvoService> _vqClient;
 
     mutable std::mutex _loginResponseLock;
     VQClient::LoginResponse _loginResponse;
 };
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

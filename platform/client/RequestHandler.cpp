@@ -6,13 +6,20 @@ namespace Solvo::Platform::RequestHandlers {
 
 std::string_view ToString(RequestStatus status) {
     switch (status) {
-    case RequestStatus::ReadyToSend: return "ReadyToSend";
-    case RequestStatus::WaitingForAnswer: return "WaitingForAnswer";
-    case RequestStatus::SuccessCompleted: return "SuccessCompleted";
-    case RequestStatus::FailedTimeOut: return "FailedTimeOut";
-    case RequestStatus::FailedInvalidData: return "FailedInvalidData";
-    case RequestStatus::FailedUnknown: return "FailedUnknown";
-    case RequestStatus::FailedSessionExpired: return "FailedSessionExpired";
+    case RequestStatus::ReadyToSend:
+        return "ReadyToSend";
+    case RequestStatus::WaitingForAnswer:
+        return "WaitingForAnswer";
+    case RequestStatus::SuccessCompleted:
+        return "SuccessCompleted";
+    case RequestStatus::FailedTimeOut:
+        return "FailedTimeOut";
+    case RequestStatus::FailedInvalidData:
+        return "FailedInvalidData";
+    case RequestStatus::FailedUnknown:
+        return "FailedUnknown";
+    case RequestStatus::FailedSessionExpired:
+        return "FailedSessionExpired";
     }
     return "Unknown";
 }
@@ -21,13 +28,9 @@ RequestHandler::RequestHandler(PlatformClient& client) : _client(client) {
     // Derived constructors write the first status line: the class name is not known here yet.
 }
 
-RequestHandler::~RequestHandler() {
-    StopTimer();
-}
+RequestHandler::~RequestHandler() { StopTimer(); }
 
-void RequestHandler::StartTimeout() {
-    StartTimeout(_client.RequestTimeoutMs());
-}
+void RequestHandler::StartTimeout() { StartTimeout(_client.RequestTimeoutMs()); }
 
 void RequestHandler::StartTimeout(int durationMs) {
     {
@@ -67,8 +70,12 @@ void RequestHandler::SetStatusLocked(RequestStatus status) {
     const std::string name(ClassName());
     const std::string at = std::to_string(_client.ServerTimeMs());
     switch (status) {
-    case RequestStatus::ReadyToSend: _client.Console(name + " is ready to be sent at: " + at); break;
-    case RequestStatus::WaitingForAnswer: _client.Console(name + " is waiting for answer at: " + at); break;
+    case RequestStatus::ReadyToSend:
+        _client.Console(name + " is ready to be sent at: " + at);
+        break;
+    case RequestStatus::WaitingForAnswer:
+        _client.Console(name + " is waiting for answer at: " + at);
+        break;
     case RequestStatus::SuccessCompleted:
         _client.Console(name + " is completed successfully at: " + at);
         _timeOutCancellation.request_stop();
@@ -101,9 +108,7 @@ void RequestHandler::CancelRequest() {
     _cancellation.request_stop();
 }
 
-void RequestHandler::SendRequest(std::stop_token loopStop) {
-    RunAttempt(loopStop);
-}
+void RequestHandler::SendRequest(std::stop_token loopStop) { RunAttempt(loopStop); }
 
 void RequestHandler::RunAttempt(std::stop_token loopStop) {
     StartTimeout();
@@ -124,9 +129,11 @@ void RequestHandler::RunAttempt(std::stop_token loopStop) {
             Call(attempt);
         } catch (const VQClient::ServiceError& error) {
             RequestStatus status = RequestStatus::FailedUnknown;
-            if (error.Code() == VQClient::ErrorCode::InvalidSession) status = RequestStatus::FailedSessionExpired;
+            if (error.Code() == VQClient::ErrorCode::InvalidSession)
+                status = RequestStatus::FailedSessionExpired;
             else if (error.Code() == VQClient::ErrorCode::InvalidCredentials ||
-                     error.Code() == VQClient::ErrorCode::InvalidSDKAPIKey) status = RequestStatus::FailedInvalidData;
+                     error.Code() == VQClient::ErrorCode::InvalidSDKAPIKey)
+                status = RequestStatus::FailedInvalidData;
             SetRequestStatus(status);
             _client.Console(BackendErrorLine(error));
         } catch (const std::exception& error) {
@@ -141,4 +148,4 @@ void RequestHandler::RunAttempt(std::stop_token loopStop) {
     OnRequestCompletedCallback(Status());
 }
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

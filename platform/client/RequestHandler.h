@@ -59,12 +59,12 @@ private:
     void StopTimer();
 
     std::atomic<RequestStatus> _status{RequestStatus::ReadyToSend};
-    std::mutex _statusLock;               // the timer's test-and-set and the call's final status
-    std::stop_source _cancellation;       // this attempt's; guarded by _statusLock
-    std::stop_source _timeOutCancellation;  // guarded by _statusLock
-    std::jthread _timeOutTask;            // touched by the sending loop only
+    std::mutex _statusLock;                // the timer's test-and-set and the call's final status
+    std::stop_source _cancellation;        // this attempt's; guarded by _statusLock
+    std::stop_source _timeOutCancellation; // guarded by _statusLock
+    std::jthread _timeOutTask;             // touched by the sending loop only
     std::atomic<bool> _willBeRetried{false};
-    bool _takenForSending = false;        // guarded by the owning queue's lock
+    bool _takenForSending = false; // guarded by the owning queue's lock
 };
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

@@ -16,4 +16,4 @@ enum class RequestStatus : int {
 
 std::string_view ToString(RequestStatus status);
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

@@ -6,7 +6,8 @@
 namespace Solvo::Platform::RequestHandlers {
 
 RewardingWindowRequestHandler::RewardingWindowRequestHandler(PlatformClient& client, std::string nftId)
-    : RequestHandler(client), _nftId(std::move(nftId)) {
+    : RequestHandler(client),
+      _nftId(std::move(nftId)) {
     SetRequestStatus(RequestStatus::ReadyToSend);
 }
 
@@ -35,4 +36,4 @@ void RewardingWindowRequestHandler::OnRequestCompletedCallback(RequestStatus sta
     _client.OnRewardingWindowRequestCompleted(_nftId, 0, status);
 }
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

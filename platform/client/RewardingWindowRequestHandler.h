@@ -23,7 +23,7 @@ protected:
 
 private:
     const std::string _nftId;
-    std::optional<VQClient::RewardingWindow> _rewardingWindow;  // this attempt's answer
+    std::optional<VQClient::RewardingWindow> _rewardingWindow; // this attempt's answer
 };
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

@@ -5,17 +5,13 @@
 
 namespace Solvo::Platform {
 
-std::string ServiceErrorText(const VQClient::ServiceError& error) {
-    return error.ToString();
-}
+std::string ServiceErrorText(const VQClient::ServiceError& error) { return error.ToString(); }
 
-std::string ErrorCodeName(const VQClient::ServiceError& error) {
-    return VQClient::ToString(error.Code());
-}
+std::string ErrorCodeName(const VQClient::ServiceError& error) { return VQClient::ToString(error.Code()); }
 
 std::string FailureDescription(const std::exception& error) {
     if (const auto* thrift = dynamic_cast<const Thrift::TException*>(&error)) return thrift->ToString();
     return error.what();
 }
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

@@ -12,4 +12,4 @@ std::string ErrorCodeName(const VQClient::ServiceError& error);
 // The full description of a failure for the console.
 std::string FailureDescription(const std::exception& error);
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

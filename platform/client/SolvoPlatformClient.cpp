@@ -7,7 +7,7 @@ std::unique_ptr<PlatformClient>& ProcessClient() {
     static std::unique_ptr<PlatformClient> client = std::make_unique<PlatformClient>(PlatformClientOptions{});
     return client;
 }
-}  // namespace
+} // namespace
 
 void SolvoPlatformClient::Configure(PlatformClientOptions options) {
     std::unique_ptr<PlatformClient>& client = ProcessClient();
@@ -15,8 +15,6 @@ void SolvoPlatformClient::Configure(PlatformClientOptions options) {
     client = std::make_unique<PlatformClient>(std::move(options));
 }
 
-PlatformClient& SolvoPlatformClient::Instance() {
-    return *ProcessClient();
-}
+PlatformClient& SolvoPlatformClient::Instance() { return *ProcessClient(); }
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

@@ -39,4 +39,4 @@ struct SolvoPlatformClient {
     }
 };
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

@@ -9,4 +9,4 @@ struct SolvoPlatformConfig {
 
 enum class EnvironmentMode : int { Sandbox = 0, Live = 1 };
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

@@ -4,20 +4,17 @@
 
 namespace Solvo::Platform::Utilities {
 
-UtcDateTime SolvoPlatformUtils::FromMilliseconds(int64_t ms) {
-    return UtcDateTime(std::chrono::milliseconds(ms));
-}
+UtcDateTime SolvoPlatformUtils::FromMilliseconds(int64_t ms) { return UtcDateTime(std::chrono::milliseconds(ms)); }
 
-int64_t SolvoPlatformUtils::ToUnixTimeMilliseconds(UtcDateTime dateTime) {
-    return dateTime.time_since_epoch().count();
-}
+int64_t SolvoPlatformUtils::ToUnixTimeMilliseconds(UtcDateTime dateTime) { return dateTime.time_since_epoch().count(); }
 
 std::string SolvoPlatformUtils::ToPrettyString(const VQClient::AnalyticsEvent& event) {
     std::string text = "[AnalyticsEvent] " + event.Name() + " " + event.Replay_id() + ":\n";
     text += "timestamp: " + std::to_string(event.Timestamp()) + "\n";
     text += std::string("offline: ") + (event.IsOffline() ? "True" : "False") + "\n";
     text += "gameSessionId: " + std::to_string(event.GameSessionID()) + "\n";
-    for (const auto& [key, value] : event.Data()) text += "\"" + key + "\" : \"" + value + "\"\n";
+    for (const auto& [key, value] : event.Data())
+        text += "\"" + key + "\" : \"" + value + "\"\n";
     return text;
 }
 
@@ -45,4 +42,4 @@ std::string SolvoPlatformUtils::LongTime(UtcDateTime dateTime) {
     return buffer;
 }
 
-}  // namespace Solvo::Platform::Utilities
+} // namespace Solvo::Platform::Utilities

@@ -19,7 +19,7 @@ struct SolvoPlatformUtils {
     static std::string LongTime(UtcDateTime dateTime);
 };
 
-}  // namespace Solvo::Platform::Utilities
+} // namespace Solvo::Platform::Utilities
 
 namespace Solvo::Platform {
 using Utilities::SolvoPlatformUtils;

@@ -17,9 +17,9 @@ SolvoServiceClient::SolvoServiceClient(const SolvoServiceSettings& settings, boo
     options.caFile = settings.caFile;
     options.timeoutMs = settings.timeoutMs;
     options.console = settings.console;
-    auto transport = std::make_unique<Utilities::SolvoHttpTransport>(EndPoint(settings.host),
-                                                                     std::vector<Utilities::SolvoHttpTransport::Header>{},
-                                                                     std::string(), debugMode, std::move(options));
+    auto transport = std::make_unique<Utilities::SolvoHttpTransport>(
+        EndPoint(settings.host), std::vector<Utilities::SolvoHttpTransport::Header>{}, std::string(), debugMode,
+        std::move(options));
     auto protocol = std::make_shared<Thrift::Protocol::TBinaryProtocol>(std::move(transport), false, true);
     _parts->client = std::make_unique<VQClient::Service::Client>(protocol);
 }
@@ -40,9 +40,7 @@ static VQClient::Service::Client& Require(const std::unique_ptr<VQClient::Servic
     return *client;
 }
 
-void SolvoServiceClient::OpenTransport(std::stop_token stop) {
-    Require(_parts->client).OpenTransportAsync(stop);
-}
+void SolvoServiceClient::OpenTransport(std::stop_token stop) { Require(_parts->client).OpenTransportAsync(stop); }
 
 VQClient::LoginResponse SolvoServiceClient::Login(const VQClient::LoginRequest& req, std::stop_token stop) {
     return Require(_parts->client).loginAsync(req, stop);
@@ -58,8 +56,8 @@ VQClient::TokenBalance SolvoServiceClient::GetTokenBalance(const std::string& se
     return Require(_parts->client).getTokenBalanceAsync(sessionID, walletAddr, nftID, stop);
 }
 
-VQClient::RewardingWindow SolvoServiceClient::GetRewardingWindow(const std::string& sessionID,
-                                                                 const std::string& nftID, std::stop_token stop) {
+VQClient::RewardingWindow SolvoServiceClient::GetRewardingWindow(const std::string& sessionID, const std::string& nftID,
+                                                                 std::stop_token stop) {
     return Require(_parts->client).getRewardingWindowAsync(sessionID, nftID, stop);
 }
 
@@ -68,4 +66,4 @@ void SolvoServiceClient::Dispose() {
     _parts->client.reset();
 }
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

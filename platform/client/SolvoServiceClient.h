@@ -13,10 +13,10 @@ class Service;
 namespace Solvo::Platform {
 
 struct SolvoServiceSettings {
-    std::string host;        // "127.0.0.1:PORT" or the production host
-    std::string caFile;      // extra CA (the dev stack's); the system store is used too
-    int timeoutMs = 30000;   // the transport's overall time-out per exchange
-    std::function<void(const std::string&)> console;  // the transport's console lines
+    std::string host;                                // "127.0.0.1:PORT" or the production host
+    std::string caFile;                              // extra CA (the dev stack's); the system store is used too
+    int timeoutMs = 30000;                           // the transport's overall time-out per exchange
+    std::function<void(const std::string&)> console; // the transport's console lines
 };
 
 class SolvoServiceClient final : public ISolvoService {
@@ -43,4 +43,4 @@ private:
     std::unique_ptr<Parts> _parts;
 };
 
-}  // namespace Solvo::Platform
+} // namespace Solvo::Platform

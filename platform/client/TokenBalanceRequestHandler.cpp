@@ -7,14 +7,15 @@ namespace Solvo::Platform::RequestHandlers {
 
 TokenBalanceRequestHandler::TokenBalanceRequestHandler(PlatformClient& client, std::string walletAddress,
                                                        std::string nftId)
-    : RequestHandler(client), _walletAddress(std::move(walletAddress)), _nftId(std::move(nftId)) {
+    : RequestHandler(client),
+      _walletAddress(std::move(walletAddress)),
+      _nftId(std::move(nftId)) {
     SetRequestStatus(RequestStatus::ReadyToSend);
 }
 
 void TokenBalanceRequestHandler::Call(std::stop_token attempt) {
     _tokenBalance.reset();
-    VQClient::TokenBalance answer =
-        _client.CallGetTokenBalance(_client.SessionID(), _walletAddress, _nftId, attempt);
+    VQClient::TokenBalance answer = _client.CallGetTokenBalance(_client.SessionID(), _walletAddress, _nftId, attempt);
     _tokenBalance = answer;
     _client.Console("Reading Token Balances Succeeded. KRN balance:" + answer.Tokens() + ", nft id:" + answer.NftID());
     SetRequestStatus(RequestStatus::SuccessCompleted);
@@ -37,4 +38,4 @@ void TokenBalanceRequestHandler::OnRequestCompletedCallback(RequestStatus status
     _client.OnTokenBalanceRequestCompleted(_nftId, "", status);
 }
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

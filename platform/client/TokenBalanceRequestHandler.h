@@ -12,9 +12,7 @@ class TokenBalanceRequestHandler final : public RequestHandler {
 public:
     TokenBalanceRequestHandler(PlatformClient& client, std::string walletAddress, std::string nftId);
     void OnRequestCompletedCallback(RequestStatus status) override;
-    std::string_view ClassName() const override {
-        return "Solvo.Platform.RequestHandlers.TokenBalanceRequestHandler";
-    }
+    std::string_view ClassName() const override { return "Solvo.Platform.RequestHandlers.TokenBalanceRequestHandler"; }
     const std::string& WalletAddress() const { return _walletAddress; }
     const std::string& NftId() const { return _nftId; }
 
@@ -26,7 +24,7 @@ protected:
 private:
     const std::string _walletAddress;
     const std::string _nftId;
-    std::optional<VQClient::TokenBalance> _tokenBalance;  // this attempt's answer
+    std::optional<VQClient::TokenBalance> _tokenBalance; // this attempt's answer
 };
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

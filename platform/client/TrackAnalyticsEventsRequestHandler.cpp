@@ -6,9 +6,10 @@
 
 namespace Solvo::Platform::RequestHandlers {
 
-TrackAnalyticsEventsRequestHandler::TrackAnalyticsEventsRequestHandler(
-    PlatformClient& client, std::vector<VQClient::AnalyticsEvent> events)
-    : RequestHandler(client), _analyticsEvents(std::move(events)) {
+TrackAnalyticsEventsRequestHandler::TrackAnalyticsEventsRequestHandler(PlatformClient& client,
+                                                                       std::vector<VQClient::AnalyticsEvent> events)
+    : RequestHandler(client),
+      _analyticsEvents(std::move(events)) {
     SetRequestStatus(RequestStatus::ReadyToSend);
 }
 
@@ -43,4 +44,4 @@ void TrackAnalyticsEventsRequestHandler::OnRequestCompletedCallback(RequestStatu
     _client.Console(text);
 }
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

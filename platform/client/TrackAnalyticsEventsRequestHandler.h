@@ -28,4 +28,4 @@ private:
     std::vector<VQClient::AnalyticsEvent> _analyticsEvents;
 };
 
-}  // namespace Solvo::Platform::RequestHandlers
+} // namespace Solvo::Platform::RequestHandlers

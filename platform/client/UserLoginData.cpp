@@ -6,7 +6,8 @@
 namespace VeyraSDK::Scripts::Data {
 
 UserLoginData::UserLoginData(engine::PreferencesStore& preferences, engine::ProtectedStorage& secrets)
-    : _preferences(preferences), _secrets(secrets) {}
+    : _preferences(preferences),
+      _secrets(secrets) {}
 
 std::optional<std::string> UserLoginData::VqUserId() const {
     if (!_preferences.HasKey(SAVE_KEY_VQ_USER_ID)) return std::nullopt;
@@ -40,4 +41,4 @@ void UserLoginData::WriteSecret(const char* key, const std::string& value) {
     }
 }
 
-}  // namespace VeyraSDK::Scripts::Data
+} // namespace VeyraSDK::Scripts::Data

@@ -8,7 +8,7 @@
 namespace engine {
 class PreferencesStore;
 class ProtectedStorage;
-}
+} // namespace engine
 
 namespace VeyraSDK::Scripts::Data {
 
@@ -35,4 +35,4 @@ private:
     engine::ProtectedStorage& _secrets;
 };
 
-}  // namespace VeyraSDK::Scripts::Data
+} // namespace VeyraSDK::Scripts::Data

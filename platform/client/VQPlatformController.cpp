@@ -10,7 +10,7 @@ std::unique_ptr<LoginDriver>& ProcessDriver() {
 // Subscribers may come before the driver does; they wait on these and are moved over at Configure.
 engine::Event<> g_unboundLoggedIn;
 engine::Event<> g_unboundResetting;
-}  // namespace
+} // namespace
 
 void VQPlatformController::Configure(LoginDriverOptions options) {
     if (!options.client || !options.preferences || !options.secrets) {
@@ -23,9 +23,7 @@ void VQPlatformController::Configure(LoginDriverOptions options) {
     ProcessDriver()->SolvoResetting.Add(&g_unboundResetting, [] { g_unboundResetting.Invoke(); });
 }
 
-LoginDriver* VQPlatformController::Instance() {
-    return ProcessDriver().get();
-}
+LoginDriver* VQPlatformController::Instance() { return ProcessDriver().get(); }
 
 void VQPlatformController::Init() {
     if (LoginDriver* driver = Instance()) driver->Init();
@@ -35,12 +33,8 @@ void VQPlatformController::Dispose() {
     if (LoginDriver* driver = Instance()) driver->Dispose();
 }
 
-engine::Event<>& VQPlatformController::SolvoPlatformLoggedIn() {
-    return g_unboundLoggedIn;
-}
+engine::Event<>& VQPlatformController::SolvoPlatformLoggedIn() { return g_unboundLoggedIn; }
 
-engine::Event<>& VQPlatformController::SolvoResetting() {
-    return g_unboundResetting;
-}
+engine::Event<>& VQPlatformController::SolvoResetting() { return g_unboundResetting; }
 
-}  // namespace VeyraSDK::Scripts::Platform
+} // namespace VeyraSDK::Scripts::Platform

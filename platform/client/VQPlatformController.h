@@ -24,4 +24,4 @@ struct VQPlatformController {
     static engine::Event<>& SolvoResetting();
 };
 
-}  // namespace VeyraSDK::Scripts::Platform
+} // namespace VeyraSDK::Scripts::Platform

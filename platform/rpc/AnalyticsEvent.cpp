@@ -18,9 +18,7 @@ const TStruct STRUCT{"AnalyticsEvent"};
 
 } // namespace
 
-const std::string& AnalyticsEvent::Name() const {
-    return _name ? *_name : RecordIO::EmptyText();
-}
+const std::string& AnalyticsEvent::Name() const { return _name ? *_name : RecordIO::EmptyText(); }
 
 void AnalyticsEvent::SetName(std::optional<std::string> value) {
     _name = std::move(value);
@@ -36,9 +34,7 @@ void AnalyticsEvent::SetData(std::optional<std::map<std::string, std::string>> v
     isset.data = true;
 }
 
-const std::string& AnalyticsEvent::Replay_id() const {
-    return _replay_id ? *_replay_id : RecordIO::EmptyText();
-}
+const std::string& AnalyticsEvent::Replay_id() const { return _replay_id ? *_replay_id : RecordIO::EmptyText(); }
 
 void AnalyticsEvent::SetReplay_id(std::optional<std::string> value) {
     _replay_id = std::move(value);
@@ -175,10 +171,8 @@ bool AnalyticsEvent::operator==(const AnalyticsEvent& other) const {
     if (!(isset == other.isset)) {
         return false;
     }
-    return (!isset.name || _name == other._name) &&
-           (!isset.timestamp || _timestamp == other._timestamp) &&
-           (!isset.data || _data == other._data) &&
-           (!isset.replay_id || _replay_id == other._replay_id) &&
+    return (!isset.name || _name == other._name) && (!isset.timestamp || _timestamp == other._timestamp) &&
+           (!isset.data || _data == other._data) && (!isset.replay_id || _replay_id == other._replay_id) &&
            (!isset.gameSessionID || _gameSessionID == other._gameSessionID) &&
            (!isset.isOffline || _isOffline == other._isOffline);
 }

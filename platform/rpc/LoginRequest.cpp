@@ -18,36 +18,28 @@ const TStruct STRUCT{"LoginRequest"};
 
 } // namespace
 
-const std::string& LoginRequest::ApiKey() const {
-    return _apiKey ? *_apiKey : RecordIO::EmptyText();
-}
+const std::string& LoginRequest::ApiKey() const { return _apiKey ? *_apiKey : RecordIO::EmptyText(); }
 
 void LoginRequest::SetApiKey(std::optional<std::string> value) {
     _apiKey = std::move(value);
     isset.apiKey = true;
 }
 
-const std::string& LoginRequest::VqUserID() const {
-    return _vqUserID ? *_vqUserID : RecordIO::EmptyText();
-}
+const std::string& LoginRequest::VqUserID() const { return _vqUserID ? *_vqUserID : RecordIO::EmptyText(); }
 
 void LoginRequest::SetVqUserID(std::optional<std::string> value) {
     _vqUserID = std::move(value);
     isset.vqUserID = true;
 }
 
-const std::string& LoginRequest::AuthToken() const {
-    return _authToken ? *_authToken : RecordIO::EmptyText();
-}
+const std::string& LoginRequest::AuthToken() const { return _authToken ? *_authToken : RecordIO::EmptyText(); }
 
 void LoginRequest::SetAuthToken(std::optional<std::string> value) {
     _authToken = std::move(value);
     isset.authToken = true;
 }
 
-const std::string& LoginRequest::DeviceToken() const {
-    return _deviceToken ? *_deviceToken : RecordIO::EmptyText();
-}
+const std::string& LoginRequest::DeviceToken() const { return _deviceToken ? *_deviceToken : RecordIO::EmptyText(); }
 
 void LoginRequest::SetDeviceToken(std::optional<std::string> value) {
     _deviceToken = std::move(value);
@@ -179,8 +171,7 @@ bool LoginRequest::operator==(const LoginRequest& other) const {
     if (!(isset == other.isset)) {
         return false;
     }
-    return (!isset.apiKey || _apiKey == other._apiKey) &&
-           (!isset.vqUserID || _vqUserID == other._vqUserID) &&
+    return (!isset.apiKey || _apiKey == other._apiKey) && (!isset.vqUserID || _vqUserID == other._vqUserID) &&
            (!isset.authToken || _authToken == other._authToken) &&
            (!isset.deviceToken || _deviceToken == other._deviceToken) &&
            (!isset.properties || _properties == other._properties);

@@ -6,8 +6,8 @@
 #include <stop_token>
 #include <string>
 
-#include "platform/rpc/TProtocol.h"
 #include "platform/rpc/SessionProperties.h"
+#include "platform/rpc/TProtocol.h"
 
 namespace Solvo::Platform::VQClient {
 

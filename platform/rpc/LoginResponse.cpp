@@ -18,36 +18,28 @@ const TStruct STRUCT{"LoginResponse"};
 
 } // namespace
 
-const std::string& LoginResponse::SessionID() const {
-    return _sessionID ? *_sessionID : RecordIO::EmptyText();
-}
+const std::string& LoginResponse::SessionID() const { return _sessionID ? *_sessionID : RecordIO::EmptyText(); }
 
 void LoginResponse::SetSessionID(std::optional<std::string> value) {
     _sessionID = std::move(value);
     isset.sessionID = true;
 }
 
-const std::string& LoginResponse::VqUserID() const {
-    return _vqUserID ? *_vqUserID : RecordIO::EmptyText();
-}
+const std::string& LoginResponse::VqUserID() const { return _vqUserID ? *_vqUserID : RecordIO::EmptyText(); }
 
 void LoginResponse::SetVqUserID(std::optional<std::string> value) {
     _vqUserID = std::move(value);
     isset.vqUserID = true;
 }
 
-const std::string& LoginResponse::AuthToken() const {
-    return _authToken ? *_authToken : RecordIO::EmptyText();
-}
+const std::string& LoginResponse::AuthToken() const { return _authToken ? *_authToken : RecordIO::EmptyText(); }
 
 void LoginResponse::SetAuthToken(std::optional<std::string> value) {
     _authToken = std::move(value);
     isset.authToken = true;
 }
 
-const std::string& LoginResponse::DeviceToken() const {
-    return _deviceToken ? *_deviceToken : RecordIO::EmptyText();
-}
+const std::string& LoginResponse::DeviceToken() const { return _deviceToken ? *_deviceToken : RecordIO::EmptyText(); }
 
 void LoginResponse::SetDeviceToken(std::optional<std::string> value) {
     _deviceToken = std::move(value);
@@ -216,10 +208,8 @@ bool LoginResponse::operator==(const LoginResponse& other) const {
     if (!(isset == other.isset)) {
         return false;
     }
-    return (!isset.sessionID || _sessionID == other._sessionID) &&
-           (!isset.newUser || _newUser == other._newUser) &&
-           (!isset.vqUserID || _vqUserID == other._vqUserID) &&
-           (!isset.authToken || _authToken == other._authToken) &&
+    return (!isset.sessionID || _sessionID == other._sessionID) && (!isset.newUser || _newUser == other._newUser) &&
+           (!isset.vqUserID || _vqUserID == other._vqUserID) && (!isset.authToken || _authToken == other._authToken) &&
            (!isset.deviceToken || _deviceToken == other._deviceToken) &&
            (!isset.serverTime || _serverTime == other._serverTime) &&
            (!isset.batchSize || _batchSize == other._batchSize) &&

@@ -53,9 +53,7 @@ std::string RecordIO::MapText(const TextMap& map) {
     return text;
 }
 
-RecordIO::TextForm::TextForm(const char* recordName) : _text(recordName) {
-    _text += '(';
-}
+RecordIO::TextForm::TextForm(const char* recordName) : _text(recordName) { _text += '('; }
 
 void RecordIO::TextForm::Add(const char* label, const std::string& value) {
     if (!_first) {

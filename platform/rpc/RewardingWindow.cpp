@@ -18,9 +18,7 @@ const TStruct STRUCT{"RewardingWindow"};
 
 } // namespace
 
-const std::string& RewardingWindow::NftID() const {
-    return _nftID ? *_nftID : RecordIO::EmptyText();
-}
+const std::string& RewardingWindow::NftID() const { return _nftID ? *_nftID : RecordIO::EmptyText(); }
 
 void RewardingWindow::SetNftID(std::optional<std::string> value) {
     _nftID = std::move(value);
@@ -93,8 +91,7 @@ bool RewardingWindow::operator==(const RewardingWindow& other) const {
     if (!(isset == other.isset)) {
         return false;
     }
-    return (!isset.nftID || _nftID == other._nftID) &&
-           (!isset.secs || _secs == other._secs);
+    return (!isset.nftID || _nftID == other._nftID) && (!isset.secs || _secs == other._secs);
 }
 
 } // namespace Solvo::Platform::VQClient

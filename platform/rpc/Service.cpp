@@ -15,8 +15,8 @@ using Thrift::Protocol::TProtocol;
 using Thrift::Protocol::TProtocolDepthScope;
 using Thrift::Protocol::TStruct;
 using Thrift::Protocol::TType;
-using Thrift::Protocol::Utilities::TProtocolUtil;
 using Thrift::Protocol::Entities::TMessageType;
+using Thrift::Protocol::Utilities::TProtocolUtil;
 
 namespace {
 
@@ -159,22 +159,38 @@ void Service::getRewardingWindowArgs::WriteAsync(TProtocol& oprot, const std::st
 }
 
 void Service::loginResult::ReadAsync(TProtocol& iprot, const std::stop_token& token) {
-    ReadResult(iprot, TType::Struct, [&] { _success = LoginResponse(); _success.ReadAsync(iprot, token); }, _error,
-               isset, token);
+    ReadResult(
+        iprot, TType::Struct,
+        [&] {
+            _success = LoginResponse();
+            _success.ReadAsync(iprot, token);
+        },
+        _error, isset, token);
 }
 
 void Service::trackEventsResult::ReadAsync(TProtocol& iprot, const std::stop_token& token) {
-    ReadResult(iprot, TType::Bool, [&] { _success = iprot.ReadBoolAsync(token); }, _error, isset, token);
+    ReadResult(
+        iprot, TType::Bool, [&] { _success = iprot.ReadBoolAsync(token); }, _error, isset, token);
 }
 
 void Service::getTokenBalanceResult::ReadAsync(TProtocol& iprot, const std::stop_token& token) {
-    ReadResult(iprot, TType::Struct, [&] { _success = TokenBalance(); _success.ReadAsync(iprot, token); }, _error,
-               isset, token);
+    ReadResult(
+        iprot, TType::Struct,
+        [&] {
+            _success = TokenBalance();
+            _success.ReadAsync(iprot, token);
+        },
+        _error, isset, token);
 }
 
 void Service::getRewardingWindowResult::ReadAsync(TProtocol& iprot, const std::stop_token& token) {
-    ReadResult(iprot, TType::Struct, [&] { _success = RewardingWindow(); _success.ReadAsync(iprot, token); },
-               _error, isset, token);
+    ReadResult(
+        iprot, TType::Struct,
+        [&] {
+            _success = RewardingWindow();
+            _success.ReadAsync(iprot, token);
+        },
+        _error, isset, token);
 }
 
 Service::Client::Client(std::shared_ptr<TProtocol> protocol) : Client(protocol, protocol) {}

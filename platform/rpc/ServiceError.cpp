@@ -18,9 +18,7 @@ const TStruct STRUCT{"ServiceError"};
 
 } // namespace
 
-const std::string& ServiceError::Msg() const {
-    return _msg ? *_msg : RecordIO::EmptyText();
-}
+const std::string& ServiceError::Msg() const { return _msg ? *_msg : RecordIO::EmptyText(); }
 
 void ServiceError::SetMsg(std::optional<std::string> value) {
     _msg = std::move(value);
@@ -127,8 +125,7 @@ bool ServiceError::operator==(const ServiceError& other) const {
     if (!(isset == other.isset)) {
         return false;
     }
-    return (!isset.code || _code == other._code) &&
-           (!isset.msg || _msg == other._msg) &&
+    return (!isset.code || _code == other._code) && (!isset.msg || _msg == other._msg) &&
            (!isset.params || _params == other._params);
 }
 

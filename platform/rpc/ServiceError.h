@@ -6,9 +6,9 @@
 #include <stop_token>
 #include <string>
 
-#include "platform/rpc/TProtocol.h"
 #include "platform/rpc/ServiceEnums.h"
 #include "platform/rpc/TException.h"
+#include "platform/rpc/TProtocol.h"
 
 namespace Solvo::Platform::VQClient {
 

@@ -18,36 +18,28 @@ const TStruct STRUCT{"SessionProperties"};
 
 } // namespace
 
-const std::string& SessionProperties::Idfa() const {
-    return _idfa ? *_idfa : RecordIO::EmptyText();
-}
+const std::string& SessionProperties::Idfa() const { return _idfa ? *_idfa : RecordIO::EmptyText(); }
 
 void SessionProperties::SetIdfa(std::optional<std::string> value) {
     _idfa = std::move(value);
     isset.idfa = true;
 }
 
-const std::string& SessionProperties::SdkVersion() const {
-    return _sdkVersion ? *_sdkVersion : RecordIO::EmptyText();
-}
+const std::string& SessionProperties::SdkVersion() const { return _sdkVersion ? *_sdkVersion : RecordIO::EmptyText(); }
 
 void SessionProperties::SetSdkVersion(std::optional<std::string> value) {
     _sdkVersion = std::move(value);
     isset.sdkVersion = true;
 }
 
-const std::string& SessionProperties::AppVersion() const {
-    return _appVersion ? *_appVersion : RecordIO::EmptyText();
-}
+const std::string& SessionProperties::AppVersion() const { return _appVersion ? *_appVersion : RecordIO::EmptyText(); }
 
 void SessionProperties::SetAppVersion(std::optional<std::string> value) {
     _appVersion = std::move(value);
     isset.appVersion = true;
 }
 
-const std::string& SessionProperties::BundleID() const {
-    return _bundleID ? *_bundleID : RecordIO::EmptyText();
-}
+const std::string& SessionProperties::BundleID() const { return _bundleID ? *_bundleID : RecordIO::EmptyText(); }
 
 void SessionProperties::SetBundleID(std::optional<std::string> value) {
     _bundleID = std::move(value);
@@ -63,9 +55,7 @@ void SessionProperties::SetDeviceModel(std::optional<std::string> value) {
     isset.deviceModel = true;
 }
 
-const std::string& SessionProperties::OsVersion() const {
-    return _osVersion ? *_osVersion : RecordIO::EmptyText();
-}
+const std::string& SessionProperties::OsVersion() const { return _osVersion ? *_osVersion : RecordIO::EmptyText(); }
 
 void SessionProperties::SetOsVersion(std::optional<std::string> value) {
     _osVersion = std::move(value);
@@ -250,12 +240,10 @@ bool SessionProperties::operator==(const SessionProperties& other) const {
     if (!(isset == other.isset)) {
         return false;
     }
-    return (!isset.os || _os == other._os) &&
-           (!isset.idfa || _idfa == other._idfa) &&
+    return (!isset.os || _os == other._os) && (!isset.idfa || _idfa == other._idfa) &&
            (!isset.sdkVersion || _sdkVersion == other._sdkVersion) &&
            (!isset.appVersion || _appVersion == other._appVersion) &&
-           (!isset.bundleID || _bundleID == other._bundleID) &&
-           (!isset.build || _build == other._build) &&
+           (!isset.bundleID || _bundleID == other._bundleID) && (!isset.build || _build == other._build) &&
            (!isset.installTime || _installTime == other._installTime) &&
            (!isset.deviceModel || _deviceModel == other._deviceModel) &&
            (!isset.osVersion || _osVersion == other._osVersion);

@@ -6,7 +6,8 @@ namespace Solvo::Platform::Thrift {
 
 TBaseClient::TBaseClient(std::shared_ptr<Protocol::TProtocol> inputProtocol,
                          std::shared_ptr<Protocol::TProtocol> outputProtocol)
-    : _inputProtocol(std::move(inputProtocol)), _outputProtocol(std::move(outputProtocol)) {
+    : _inputProtocol(std::move(inputProtocol)),
+      _outputProtocol(std::move(outputProtocol)) {
     if (!_inputProtocol) {
         throw std::invalid_argument("inputProtocol");
     }

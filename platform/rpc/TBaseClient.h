@@ -11,7 +11,8 @@ namespace Solvo::Platform::Thrift {
 // Base of service clients: the two protocols (the same one may serve both ways) and the sequence counter.
 class TBaseClient {
 public:
-    TBaseClient(std::shared_ptr<Protocol::TProtocol> inputProtocol, std::shared_ptr<Protocol::TProtocol> outputProtocol);
+    TBaseClient(std::shared_ptr<Protocol::TProtocol> inputProtocol,
+                std::shared_ptr<Protocol::TProtocol> outputProtocol);
     virtual ~TBaseClient() = default;
     TBaseClient(const TBaseClient&) = delete;
     TBaseClient& operator=(const TBaseClient&) = delete;

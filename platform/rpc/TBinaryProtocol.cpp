@@ -40,9 +40,7 @@ void PutI64(uint8_t* out, int64_t v) {
     }
 }
 
-int16_t GetI16(const uint8_t* in) {
-    return static_cast<int16_t>(static_cast<uint16_t>((in[0] << 8) | in[1]));
-}
+int16_t GetI16(const uint8_t* in) { return static_cast<int16_t>(static_cast<uint16_t>((in[0] << 8) | in[1])); }
 
 int32_t GetI32(const uint8_t* in) {
     return static_cast<int32_t>((static_cast<uint32_t>(in[0]) << 24) | (static_cast<uint32_t>(in[1]) << 16) |
@@ -60,7 +58,9 @@ int64_t GetI64(const uint8_t* in) {
 } // namespace
 
 TBinaryProtocol::TBinaryProtocol(std::unique_ptr<TTransport> transport, bool strictRead, bool strictWrite)
-    : TProtocol(std::move(transport)), _strictRead(strictRead), _strictWrite(strictWrite) {}
+    : TProtocol(std::move(transport)),
+      _strictRead(strictRead),
+      _strictWrite(strictWrite) {}
 
 void TBinaryProtocol::ThrowIfCanceled(const std::stop_token& token) {
     if (token.stop_requested()) {
@@ -173,7 +173,8 @@ void TBinaryProtocol::WriteBinaryAsync(std::span<const uint8_t> bytes, const std
         return;
     }
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
-        throw TProtocolException(TProtocolException::SIZE_LIMIT, "Binary too long to send: " + std::to_string(bytes.size()));
+        throw TProtocolException(TProtocolException::SIZE_LIMIT,
+                                 "Binary too long to send: " + std::to_string(bytes.size()));
     }
     PutI32(_preAllocatedBuffer, static_cast<int32_t>(bytes.size()));
     Put(_preAllocatedBuffer, 4, token);
@@ -278,9 +279,7 @@ TSet TBinaryProtocol::ReadSetBeginAsync(const std::stop_token& token) {
 
 void TBinaryProtocol::ReadSetEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
 
-bool TBinaryProtocol::ReadBoolAsync(const std::stop_token& token) {
-    return ReadByteAsync(token) == 1;
-}
+bool TBinaryProtocol::ReadBoolAsync(const std::stop_token& token) { return ReadByteAsync(token) == 1; }
 
 int8_t TBinaryProtocol::ReadByteAsync(const std::stop_token& token) {
     ThrowIfCanceled(token);

@@ -5,8 +5,8 @@
 namespace Solvo::Platform::Thrift::Protocol {
 
 // The binary protocol. Fixed-width values, and received string bodies of up to 128 bytes, go through the
-// scratch buffer, so they allocate nothing; outgoing text is written straight from the caller's string. Lengths and counts beyond what the transport still holds fail as a short
-// read before anything is allocated for them.
+// scratch buffer, so they allocate nothing; outgoing text is written straight from the caller's string. Lengths and
+// counts beyond what the transport still holds fail as a short read before anything is allocated for them.
 class TBinaryProtocol final : public TProtocol {
 public:
     static constexpr uint32_t VERSION_MASK = 0xffff0000u;
@@ -16,7 +16,8 @@ public:
     static const TStruct AnonymousStruct;
     static const TField StopField;
 
-    explicit TBinaryProtocol(std::unique_ptr<TTransport> transport) : TBinaryProtocol(std::move(transport), false, true) {}
+    explicit TBinaryProtocol(std::unique_ptr<TTransport> transport)
+        : TBinaryProtocol(std::move(transport), false, true) {}
     TBinaryProtocol(std::unique_ptr<TTransport> transport, bool strictRead, bool strictWrite);
 
     bool StrictRead() const { return _strictRead; }

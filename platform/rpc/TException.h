@@ -10,7 +10,8 @@ class TException : public std::exception {
 public:
     TException() = default;
     explicit TException(std::string message, std::exception_ptr inner = nullptr)
-        : _message(std::move(message)), _inner(std::move(inner)) {}
+        : _message(std::move(message)),
+          _inner(std::move(inner)) {}
 
     const std::string& Message() const { return _message; }
     std::exception_ptr InnerException() const { return _inner; }

@@ -92,9 +92,7 @@ std::vector<uint8_t> TMemoryTransport::Output() const {
     return std::vector<uint8_t>(_output.data(), _output.data() + OutputSize());
 }
 
-void TMemoryTransport::ResetOutput() {
-    SetWriteWindow(_output.data(), _output.data() + _output.size());
-}
+void TMemoryTransport::ResetOutput() { SetWriteWindow(_output.data(), _output.data() + _output.size()); }
 
 void TMemoryTransport::Clear() {
     _input.clear();

@@ -13,9 +13,7 @@ TProtocol::TProtocol(std::unique_ptr<TTransport> transport) : Trans(std::move(tr
     }
 }
 
-void TProtocol::ThrowDepthLimit() {
-    throw TProtocolException(TProtocolException::DEPTH_LIMIT, "Depth limit exceeded");
-}
+void TProtocol::ThrowDepthLimit() { throw TProtocolException(TProtocolException::DEPTH_LIMIT, "Depth limit exceeded"); }
 
 void TProtocol::WriteStringAsync(const std::string& value, const std::stop_token& token) {
     WriteBinaryAsync(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(value.data()), value.size()), token);

@@ -16,7 +16,8 @@ public:
     };
 
     TTransportException(ExceptionType type, std::string message, std::exception_ptr inner = nullptr)
-        : TException(std::move(message), std::move(inner)), _type(type) {}
+        : TException(std::move(message), std::move(inner)),
+          _type(type) {}
 
     ExceptionType ExType() const { return _type; }
     const char* TypeName() const override { return "Solvo.Platform.Thrift.Transport.TTransportException"; }

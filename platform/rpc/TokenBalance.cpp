@@ -18,18 +18,14 @@ const TStruct STRUCT{"TokenBalance"};
 
 } // namespace
 
-const std::string& TokenBalance::NftID() const {
-    return _nftID ? *_nftID : RecordIO::EmptyText();
-}
+const std::string& TokenBalance::NftID() const { return _nftID ? *_nftID : RecordIO::EmptyText(); }
 
 void TokenBalance::SetNftID(std::optional<std::string> value) {
     _nftID = std::move(value);
     isset.nftID = true;
 }
 
-const std::string& TokenBalance::Tokens() const {
-    return _tokens ? *_tokens : RecordIO::EmptyText();
-}
+const std::string& TokenBalance::Tokens() const { return _tokens ? *_tokens : RecordIO::EmptyText(); }
 
 void TokenBalance::SetTokens(std::optional<std::string> value) {
     _tokens = std::move(value);
@@ -118,8 +114,7 @@ bool TokenBalance::operator==(const TokenBalance& other) const {
     if (!(isset == other.isset)) {
         return false;
     }
-    return (!isset.ct || _ct == other._ct) &&
-           (!isset.nftID || _nftID == other._nftID) &&
+    return (!isset.ct || _ct == other._ct) && (!isset.nftID || _nftID == other._nftID) &&
            (!isset.tokens || _tokens == other._tokens);
 }
 

@@ -6,8 +6,8 @@
 #include <stop_token>
 #include <string>
 
-#include "platform/rpc/TProtocol.h"
 #include "platform/rpc/ServiceEnums.h"
+#include "platform/rpc/TProtocol.h"
 
 namespace Solvo::Platform::VQClient {
 

@@ -9,4 +9,4 @@ void EndlessRotateBehaviour::LateUpdate() {
     GetTransform().Rotate(engine::Vector3(0.0f, 0.0f, step), engine::Space::Self);
 }
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

@@ -12,7 +12,7 @@ public:
     void SetRotationSpeed(float degreesPerSecond) { _rotationSpeed = degreesPerSecond; }
 
 private:
-    float _rotationSpeed;  // degrees per second
+    float _rotationSpeed; // degrees per second
 };
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

@@ -19,18 +19,15 @@ engine::Routine PollWithTimeOut(int maxAttempCount, int delayMs, std::function<b
     if (action) action();
 }
 
-}  // namespace
+} // namespace
 
-engine::RoutineHandle Extentions::StartTimeOut(engine::Component& host, int maxAttempCount,
-                                               int delayBetweenEachAttempt, std::function<bool()> condition,
-                                               std::function<void()> action) {
+engine::RoutineHandle Extentions::StartTimeOut(engine::Component& host, int maxAttempCount, int delayBetweenEachAttempt,
+                                               std::function<bool()> condition, std::function<void()> action) {
     return host.StartRoutine(
         PollWithTimeOut(maxAttempCount, delayBetweenEachAttempt, std::move(condition), std::move(action)));
 }
 
-UtcDateTime Extentions::ToDateTime(int64_t timestamp) {
-    return UtcDateTime(std::chrono::milliseconds(timestamp));
-}
+UtcDateTime Extentions::ToDateTime(int64_t timestamp) { return UtcDateTime(std::chrono::milliseconds(timestamp)); }
 
 std::string Extentions::FormatDateTime(UtcDateTime dateTime) {
     using namespace std::chrono;
@@ -60,4 +57,4 @@ std::string Extentions::ZeroIfEmptyOrNull(const std::optional<std::string>& valu
     return *value;
 }
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

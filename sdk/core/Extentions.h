@@ -6,8 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeindex>
 #include <type_traits>
+#include <typeindex>
 #include <vector>
 
 #include "engine/core/GameObject.h"
@@ -63,7 +63,8 @@ struct Extentions {
         std::vector<std::unique_ptr<T>> out;
         for (const auto& entry : TypeRegistry<T>::List()) {
             bool excluded = false;
-            for (const std::type_index& except : exceptTypes) excluded = excluded || except == entry.type;
+            for (const std::type_index& except : exceptTypes)
+                excluded = excluded || except == entry.type;
             if (!excluded) out.push_back(entry.make());
         }
         return out;
@@ -81,4 +82,4 @@ struct Extentions {
     }
 };
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

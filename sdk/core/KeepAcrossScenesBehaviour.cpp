@@ -13,4 +13,4 @@ void KeepAcrossScenesBehaviour::Awake() {
     GetScene().DontDestroyOnLoad(GetGameObject());
 }
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

@@ -14,4 +14,4 @@ private:
     static inline engine::Ref<KeepAcrossScenesBehaviour> _instance;
 };
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

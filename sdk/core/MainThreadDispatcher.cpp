@@ -1,8 +1,8 @@
 #include "sdk/core/MainThreadDispatcher.h"
 
+#include <cxxabi.h>
 #include <algorithm>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <typeinfo>
 
 #include "engine/core/Engine.h"
@@ -19,7 +19,7 @@ std::string TypeName(const std::exception& error) {
     std::free(name);
     return text;
 }
-}  // namespace
+} // namespace
 
 MainThreadDispatcher::PendingList& MainThreadDispatcher::PendingList::Shared() {
     static PendingList list;
@@ -38,7 +38,8 @@ void MainThreadDispatcher::PendingList::Add(std::function<void()> callback, floa
 
 void MainThreadDispatcher::PendingList::MoveInto(std::vector<std::shared_ptr<MainThreadCallback>>& list) {
     std::lock_guard lock(_lock);
-    for (auto& record : _addBuffer) list.push_back(std::move(record));
+    for (auto& record : _addBuffer)
+        list.push_back(std::move(record));
     _addBuffer.clear();
 }
 
@@ -52,7 +53,8 @@ void MainThreadDispatcher::AddMainThreadCallback(std::function<void()> callback,
 }
 
 MainThreadDispatcher::MainThreadDispatcher(PendingList* pending, SdkLogger* logger)
-    : _pending(pending ? *pending : PendingList::Shared()), _logger(logger) {}
+    : _pending(pending ? *pending : PendingList::Shared()),
+      _logger(logger) {}
 
 void MainThreadDispatcher::Update() {
     const engine::Time& time = GetEngine().GetTime();
@@ -72,8 +74,8 @@ void MainThreadDispatcher::Tick(float deltaTime, float unscaledDeltaTime) {
         } catch (const std::exception& error) {
             // Left active: it runs again next tick.
             SdkLogger& logger = _logger ? *_logger : VQLogger::Instance();
-            logger.LogError(std::string("[VEYRA-ERROR] ") + error.what() + ", Stack Trace: \n" +
-                            TypeName(error) + ": " + error.what());
+            logger.LogError(std::string("[VEYRA-ERROR] ") + error.what() + ", Stack Trace: \n" + TypeName(error) +
+                            ": " + error.what());
         } catch (...) {
             SdkLogger& logger = _logger ? *_logger : VQLogger::Instance();
             logger.LogError("[VEYRA-ERROR] unknown exception, Stack Trace: \nunknown exception");
@@ -86,4 +88,4 @@ void MainThreadDispatcher::Tick(float deltaTime, float unscaledDeltaTime) {
     _pending.MoveInto(_callbackList);
 }
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

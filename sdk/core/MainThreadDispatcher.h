@@ -15,8 +15,8 @@ class SdkLogger;
 class MainThreadDispatcher : public engine::Component {
 public:
     struct MainThreadCallback {
-        float _delay = 0.0f;          // seconds still to wait
-        bool _useScaledTime = false;  // count down with scaled frame time, else unscaled
+        float _delay = 0.0f;         // seconds still to wait
+        bool _useScaledTime = false; // count down with scaled frame time, else unscaled
         std::function<void()> _action;
     };
 
@@ -51,4 +51,4 @@ private:
     std::vector<MainThreadCallback*> _executedListBuffer;
 };
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

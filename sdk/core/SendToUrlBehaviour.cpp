@@ -28,4 +28,4 @@ void SendToUrlBehaviour::OnClick() {
     _opener->OpenURL(_platform == engine::RuntimePlatform::Android ? _urlToSendAndroid : _urlToSendIOS);
 }
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

@@ -26,4 +26,4 @@ private:
     engine::RuntimePlatform _platform;
 };
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

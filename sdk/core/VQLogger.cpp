@@ -5,11 +5,10 @@
 namespace VeyraSDK::Scripts {
 
 SdkLogger::SdkLogger(engine::Log* log, VerboseSource verboseSource)
-    : _log(log), _verboseSource(std::move(verboseSource)) {}
+    : _log(log),
+      _verboseSource(std::move(verboseSource)) {}
 
-void SdkLogger::SetTarget(engine::Log* log) {
-    _log.store(log);
-}
+void SdkLogger::SetTarget(engine::Log* log) { _log.store(log); }
 
 void SdkLogger::SetVerboseSource(VerboseSource source) {
     std::lock_guard lock(_firstUseLock);
@@ -48,9 +47,15 @@ void SdkLogger::Write(Channel channel, const std::string& text) {
     engine::Log* log = _log.load();
     if (!log) return;
     switch (channel) {
-    case Channel::Info: log->Info(text); break;
-    case Channel::Warning: log->Warning(text); break;
-    case Channel::Error: log->Error(text); break;
+    case Channel::Info:
+        log->Info(text);
+        break;
+    case Channel::Warning:
+        log->Warning(text);
+        break;
+    case Channel::Error:
+        log->Error(text);
+        break;
     }
 }
 
@@ -69,9 +74,7 @@ void SdkLogger::Log(std::string_view logTag, std::string_view log) { Write(Chann
 void SdkLogger::LogWarning(std::string_view logTag, std::string_view log) {
     Write(Channel::Warning, Tagged(logTag, log));
 }
-void SdkLogger::LogError(std::string_view logTag, std::string_view log) {
-    Write(Channel::Error, Tagged(logTag, log));
-}
+void SdkLogger::LogError(std::string_view logTag, std::string_view log) { Write(Channel::Error, Tagged(logTag, log)); }
 
 SdkLogger& VQLogger::Instance() {
     // Bound to the engine's log and the base config by the SDK's start-up.
@@ -79,4 +82,4 @@ SdkLogger& VQLogger::Instance() {
     return instance;
 }
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

@@ -61,4 +61,4 @@ struct VQLogger {
     static void DisableVerboseLogging() { Instance().DisableVerboseLogging(); }
 };
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

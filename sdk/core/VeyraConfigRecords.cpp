@@ -26,7 +26,7 @@ bool ReadAppConfig(const nlohmann::json& data, VQAppConfig& out, std::string* er
            ReadText(data, "Name", out.Name, error) && ReadText(data, "VQApiKey", out.VQApiKey, error);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<VQAndroidAppConfig> ParseAndroidAppConfig(const nlohmann::json& data, std::string* error) {
     VQAndroidAppConfig config;
@@ -66,4 +66,4 @@ std::optional<VQBaseConfig> ParseBaseConfig(const nlohmann::json& data, std::str
     return config;
 }
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

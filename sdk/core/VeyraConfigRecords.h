@@ -27,7 +27,7 @@ struct VQIosAppConfig : VQAppConfig {
 struct VQBaseConfig {
     static constexpr const char* RESOURCE_PATH = "BaseConfig/BaseConfig";
     std::string DeveloperApiKey;
-    std::optional<std::string> BuildNumber;  // none when the asset leaves it out
+    std::optional<std::string> BuildNumber; // none when the asset leaves it out
     bool VerboseLogs = false;
 };
 
@@ -36,4 +36,4 @@ std::optional<VQAndroidAppConfig> ParseAndroidAppConfig(const nlohmann::json& da
 std::optional<VQIosAppConfig> ParseIosAppConfig(const nlohmann::json& data, std::string* error);
 std::optional<VQBaseConfig> ParseBaseConfig(const nlohmann::json& data, std::string* error);
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

@@ -12,9 +12,7 @@ namespace VeyraSDK::Scripts {
 
 VeyraConfigStore::VeyraConfigStore(Options options) : _options(std::move(options)) {}
 
-SdkLogger& VeyraConfigStore::Logger() {
-    return _options.logger ? *_options.logger : VQLogger::Instance();
-}
+SdkLogger& VeyraConfigStore::Logger() { return _options.logger ? *_options.logger : VQLogger::Instance(); }
 
 void VeyraConfigStore::Init() {
     BaseConfig();
@@ -32,7 +30,7 @@ void LoadInto(const engine::Resources* resources, const char* path, std::optiona
     cache = parse(*data, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<VQAndroidAppConfig> VeyraConfigStore::AndroidAppConfig() {
     std::lock_guard lock(_lock);
@@ -116,14 +114,12 @@ std::unique_ptr<VeyraConfigStore>& ProcessStore() {
     static std::unique_ptr<VeyraConfigStore> store = std::make_unique<VeyraConfigStore>(VeyraConfigStore::Options{});
     return store;
 }
-}  // namespace
+} // namespace
 
 void VeyraConfigs::Configure(VeyraConfigStore::Options options) {
     ProcessStore() = std::make_unique<VeyraConfigStore>(std::move(options));
 }
 
-VeyraConfigStore& VeyraConfigs::Instance() {
-    return *ProcessStore();
-}
+VeyraConfigStore& VeyraConfigs::Instance() { return *ProcessStore(); }
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

@@ -12,7 +12,7 @@
 namespace engine {
 class PreferencesStore;
 class Resources;
-}
+} // namespace engine
 
 namespace VeyraSDK::Scripts {
 
@@ -25,9 +25,9 @@ public:
     struct Options {
         const engine::Resources* resources = nullptr;
         engine::PreferencesStore* preferences = nullptr;
-        std::function<bool()> isAndroid;            // the running platform
-        std::function<int64_t()> serverTimeMs;      // the platform client's server time
-        SdkLogger* logger = nullptr;                // default: the process-wide VQLogger
+        std::function<bool()> isAndroid;       // the running platform
+        std::function<int64_t()> serverTimeMs; // the platform client's server time
+        SdkLogger* logger = nullptr;           // default: the process-wide VQLogger
     };
 
     explicit VeyraConfigStore(Options options);
@@ -70,4 +70,4 @@ struct VeyraConfigs {
     static int64_t GetInstallationTime() { return Instance().GetInstallationTime(); }
 };
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

@@ -16,7 +16,7 @@ void ReleaseDriverAndClient() {
     Solvo::Platform::SolvoPlatformClient::Close();
     Platform::VQPlatformController::Configure({});
 }
-}  // namespace
+} // namespace
 
 void VeyraPlatformBindings::Bind(const VeyraPlatformServices& services) {
     // A driver bound earlier holds the old client and is called from its loops: stop them, then let the driver
@@ -55,9 +55,15 @@ void VeyraPlatformBindings::Bind(const VeyraPlatformServices& services) {
     };
     driver.log = [](Platform::DriverLogLevel level, const std::string& text) {
         switch (level) {
-        case Platform::DriverLogLevel::Info: VQLogger::Log(text); break;
-        case Platform::DriverLogLevel::Warning: VQLogger::LogWarning(text); break;
-        case Platform::DriverLogLevel::Error: VQLogger::LogError(text); break;
+        case Platform::DriverLogLevel::Info:
+            VQLogger::Log(text);
+            break;
+        case Platform::DriverLogLevel::Warning:
+            VQLogger::LogWarning(text);
+            break;
+        case Platform::DriverLogLevel::Error:
+            VQLogger::LogError(text);
+            break;
         }
     };
     driver.apiKey = [] {
@@ -78,4 +84,4 @@ void VeyraPlatformBindings::Unbind() {
     VQLogger::Instance().SetVerboseSource({});
 }
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

@@ -11,7 +11,7 @@ class Log;
 class PreferencesStore;
 class ProtectedStorage;
 class Resources;
-}
+} // namespace engine
 
 namespace VeyraSDK::Scripts {
 
@@ -21,8 +21,8 @@ struct VeyraPlatformServices {
     engine::PreferencesStore* preferences = nullptr;
     engine::ProtectedStorage* secrets = nullptr;
     engine::DeviceInfo* device = nullptr;
-    std::string backendHost;  // deployment setting "backendHost"
-    std::string caFile;       // deployment setting "caFile" (may be empty)
+    std::string backendHost; // deployment setting "backendHost"
+    std::string caFile;      // deployment setting "caFile" (may be empty)
     // Where the backend client's and its transport's console lines go; standard output when empty.
     std::function<void(const std::string&)> console;
 };
@@ -34,4 +34,4 @@ struct VeyraPlatformBindings {
     static void Unbind();
 };
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

@@ -6,4 +6,4 @@ struct VeyraVersion {
     static constexpr const char* VEYRA_VERSION = "0.1.1";
 };
 
-}  // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts

@@ -12,11 +12,11 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 using engine::desktop::DesktopFrontend;
 using engine::desktop::PngFile;
@@ -32,7 +32,8 @@ double LumaVariance(const RgbaImage& image) {
     double sum = 0, sumSq = 0;
     const size_t n = image.pixels.size() / 4;
     for (size_t i = 0; i < n; ++i) {
-        const double y = 0.299 * image.pixels[i * 4] + 0.587 * image.pixels[i * 4 + 1] + 0.114 * image.pixels[i * 4 + 2];
+        const double y =
+            0.299 * image.pixels[i * 4] + 0.587 * image.pixels[i * 4 + 1] + 0.114 * image.pixels[i * 4 + 2];
         sum += y;
         sumSq += y * y;
     }
@@ -59,7 +60,8 @@ void PushMouse(Uint32 type, float x, float y) {
     e.type = type;
     if (type == SDL_MOUSEMOTION) {
         // The display's own pointer goes there too, so its motion events cannot pull the click away.
-        if (SDL_Window* window = SDL_GL_GetCurrentWindow()) SDL_WarpMouseInWindow(window, static_cast<int>(x), static_cast<int>(y));
+        if (SDL_Window* window = SDL_GL_GetCurrentWindow())
+            SDL_WarpMouseInWindow(window, static_cast<int>(x), static_cast<int>(y));
         e.motion.x = static_cast<Sint32>(x);
         e.motion.y = static_cast<Sint32>(y);
     } else {
@@ -127,7 +129,8 @@ TEST_F(DesktopAppTest, ClickOnPlayStartsALevelAndTheScreensAreDrawn) {
 
     // The click goes the whole way: SDL's queue, the engine's input, the UI hit test, the button.
     float x = 0, y = 0;
-    ASSERT_TRUE(frontend->WindowPointOf(*ui->playButton->GetGameObject().GetComponent<engine::RectTransform>(), &x, &y));
+    ASSERT_TRUE(
+        frontend->WindowPointOf(*ui->playButton->GetGameObject().GetComponent<engine::RectTransform>(), &x, &y));
     PushMouse(SDL_MOUSEMOTION, x, y);
     PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
     ASSERT_TRUE(frontend->RunFrame(kDelta));
@@ -143,7 +146,8 @@ TEST_F(DesktopAppTest, ClickOnPlayStartsALevelAndTheScreensAreDrawn) {
     Screenshot("play.png");
 
     // Let the level end on its own for a while; then end it for sure.
-    for (int i = 0; i < 1800 && g->CurrentState() == "game"; ++i) ASSERT_TRUE(frontend->RunFrame(kDelta));
+    for (int i = 0; i < 1800 && g->CurrentState() == "game"; ++i)
+        ASSERT_TRUE(frontend->RunFrame(kDelta));
     if (g->CurrentState() == "game") g->DebugKillAllEnemies();
     ASSERT_TRUE(frontend->RunFrames(90, kDelta));
     EXPECT_TRUE(g->CurrentState() == "win" || g->CurrentState() == "loss") << g->CurrentState();

@@ -19,9 +19,9 @@ struct AdWorld {
     std::unique_ptr<engine::DeviceInfo> device;
     std::unique_ptr<engine::Engine> engine;
     std::unique_ptr<engine::LogCapture> log;
-    Advertising *ads = nullptr;
+    Advertising* ads = nullptr;
 
-    explicit AdWorld(engine::RuntimePlatform platform, std::function<void(engine::AdvertisementService &)> script = {}) {
+    explicit AdWorld(engine::RuntimePlatform platform, std::function<void(engine::AdvertisementService&)> script = {}) {
         service = std::make_unique<engine::AdvertisementService>();
         if (script) {
             script(*service);
@@ -33,11 +33,11 @@ struct AdWorld {
         config.consoleLog = false;
         engine = std::make_unique<engine::Engine>(config);
         log = std::make_unique<engine::LogCapture>(engine->GetLog());
-        GameServices &services = GameServices::Of(*engine);
+        GameServices& services = GameServices::Of(*engine);
         services.advertisements = service.get();
         services.deviceInfo = device.get();
         engine->Start();
-        engine::GameObject &object = engine->GetScene().CreateObject("Advertising");
+        engine::GameObject& object = engine->GetScene().CreateObject("Advertising");
         object.SetActive(false);
         ads = &object.AddComponent<Advertising>();
         ads->androidGameId = "android-id";
@@ -58,10 +58,10 @@ struct AdWorld {
 TEST(AdvertisingTest, PlatformChoosesGameIdAndUnit) {
     struct Row {
         engine::RuntimePlatform platform;
-        const char *gameId;
-        const char *unit;
+        const char* gameId;
+        const char* unit;
     };
-    for (const Row &row : {Row{engine::RuntimePlatform::IPhonePlayer, "ios-id", "iOS_Rewarded"},
+    for (const Row& row : {Row{engine::RuntimePlatform::IPhonePlayer, "ios-id", "iOS_Rewarded"},
                            Row{engine::RuntimePlatform::Android, "android-id", "Android_Rewarded"},
                            Row{engine::RuntimePlatform::LinuxPlayer, "android-id", "Android_Rewarded"}}) {
         AdWorld w(row.platform);
@@ -77,15 +77,15 @@ TEST(AdvertisingTest, PlatformChoosesGameIdAndUnit) {
 
 TEST(AdvertisingTest, ShowOutcomes) {
     struct Row {
-        const char *name;
+        const char* name;
         Outcome::Kind kind;
         bool finished;
         bool closed;
     };
-    for (const Row &row : {Row{"completed", Outcome::Kind::Completed, true, true},
-                           Row{"skipped", Outcome::Kind::Skipped, false, true},
-                           Row{"unknown", Outcome::Kind::Unknown, false, true}}) {
-        AdWorld w(engine::RuntimePlatform::Android, [&row](engine::AdvertisementService &s) {
+    for (const Row& row :
+         {Row{"completed", Outcome::Kind::Completed, true, true}, Row{"skipped", Outcome::Kind::Skipped, false, true},
+          Row{"unknown", Outcome::Kind::Unknown, false, true}}) {
+        AdWorld w(engine::RuntimePlatform::Android, [&row](engine::AdvertisementService& s) {
             Outcome outcome;
             outcome.kind = row.kind;
             s.ScriptShow("Android_Rewarded", outcome);
@@ -111,9 +111,9 @@ TEST(AdvertisingTest, NoFillAndTimeOutRetryOtherLoadErrorsDoNot) {
         engine::AdLoadError error;
         int loads;
     };
-    for (const Row &row : {Row{engine::AdLoadError::NoFill, 2}, Row{engine::AdLoadError::Timeout, 2},
+    for (const Row& row : {Row{engine::AdLoadError::NoFill, 2}, Row{engine::AdLoadError::Timeout, 2},
                            Row{engine::AdLoadError::InternalError, 1}, Row{engine::AdLoadError::InvalidArgument, 1}}) {
-        AdWorld w(engine::RuntimePlatform::Android, [&row](engine::AdvertisementService &s) {
+        AdWorld w(engine::RuntimePlatform::Android, [&row](engine::AdvertisementService& s) {
             s.ScriptLoad("Android_Rewarded", {row.error, 0.1});
         });
         w.Seconds(2);
@@ -125,7 +125,7 @@ TEST(AdvertisingTest, NoFillAndTimeOutRetryOtherLoadErrorsDoNot) {
 }
 
 TEST(AdvertisingTest, AFailedShowReloadsAndKeepsTheCallbacks) {
-    AdWorld w(engine::RuntimePlatform::Android, [](engine::AdvertisementService &s) {
+    AdWorld w(engine::RuntimePlatform::Android, [](engine::AdvertisementService& s) {
         Outcome failed;
         failed.kind = Outcome::Kind::Failed;
         s.ScriptShow("Android_Rewarded", failed);
@@ -141,7 +141,7 @@ TEST(AdvertisingTest, AFailedShowReloadsAndKeepsTheCallbacks) {
 }
 
 TEST(AdvertisingTest, AFailedInitialisationLoadsNothing) {
-    AdWorld w(engine::RuntimePlatform::Android, [](engine::AdvertisementService &s) {
+    AdWorld w(engine::RuntimePlatform::Android, [](engine::AdvertisementService& s) {
         s.ScriptInitializationFailure(engine::AdInitializationError::InternalError, "down");
     });
     w.Seconds(2);

@@ -18,13 +18,13 @@ using MaterialPtr = std::shared_ptr<engine::Material>;
 
 TEST(ArenaTest, MaterialMatchingByBaseName) {
     struct Row {
-        const char *name;
+        const char* name;
         Color expected;
     };
     const Color grass = Color::Green(), cliff = Color::Red(), other = Color::Blue();
-    for (const Row &row : {Row{"Grass (Instance)", grass}, Row{"Grass", grass}, Row{"Cliff (Instance)", cliff},
-                           Row{"Cliff (Instance) (Instance)", cliff}, Row{"Grassy (Instance)", other},
-                           Row{"Rock (Instance)", other}}) {
+    for (const Row& row :
+         {Row{"Grass (Instance)", grass}, Row{"Grass", grass}, Row{"Cliff (Instance)", cliff},
+          Row{"Cliff (Instance) (Instance)", cliff}, Row{"Grassy (Instance)", other}, Row{"Rock (Instance)", other}}) {
         MaterialPtr m = std::make_shared<engine::Material>(row.name, other);
         Arena::Recolour({m}, ArenaColours{grass, cliff}, "Grass", "Cliff");
         EXPECT_EQ(m->GetColor(), row.expected) << row.name;
@@ -37,20 +37,20 @@ TEST(ArenaTest, SetColorRecoloursTheArenaAndItsContainersOnly) {
     config.consoleLog = false;
     engine::Engine engine(config);
     engine.Start();
-    engine::Scene &scene = engine.GetScene();
+    engine::Scene& scene = engine.GetScene();
     MaterialPtr grass = std::make_shared<engine::Material>("Grass");
     MaterialPtr cliff = std::make_shared<engine::Material>("Cliff");
-    Game &game = scene.CreateObject("Game").AddComponent<Game>();
+    Game& game = scene.CreateObject("Game").AddComponent<Game>();
     game.grassMaterial = grass;
     game.cliffMaterial = cliff;
 
-    auto arenaWith = [&](bool containers) -> Arena & {
+    auto arenaWith = [&](bool containers) -> Arena& {
         scene.BeginConstruction();
-        engine::GameObject &root = scene.CreateObject("Arena");
+        engine::GameObject& root = scene.CreateObject("Arena");
         root.AddComponent<engine::Renderer>().SetSharedMaterials({grass, cliff});
-        Arena &arena = root.AddComponent<Arena>();
+        Arena& arena = root.AddComponent<Arena>();
         if (containers) {
-            engine::GameObject &tufts = scene.CreateObject("Grass", &root);
+            engine::GameObject& tufts = scene.CreateObject("Grass", &root);
             for (int i = 0; i < 2; ++i) {
                 scene.CreateObject("Tuft", &tufts).AddComponent<engine::Renderer>().SetSharedMaterials({grass});
             }
@@ -61,20 +61,20 @@ TEST(ArenaTest, SetColorRecoloursTheArenaAndItsContainersOnly) {
         return arena;
     };
     const ArenaColours colours{Color::Yellow(), Color::Black()};
-    Arena &plain = arenaWith(false);
+    Arena& plain = arenaWith(false);
     plain.SetColor(colours);
-    const auto &own = plain.GetComponent<engine::Renderer>()->SharedMaterials();
+    const auto& own = plain.GetComponent<engine::Renderer>()->SharedMaterials();
     EXPECT_EQ(own[0]->Name(), "Grass (Instance)");
     EXPECT_EQ(own[0]->GetColor(), Color::Yellow());
     EXPECT_EQ(own[1]->GetColor(), Color::Black());
     EXPECT_EQ(grass->GetColor(), Color::White()) << "the template's material stays";
 
-    Arena &decorated = arenaWith(true);
+    Arena& decorated = arenaWith(true);
     ASSERT_EQ(decorated.GrassMaterials().size(), 3u);
     EXPECT_TRUE(decorated.GrassMaterials()[2].empty()) << "a child without a renderer has no copies";
     decorated.SetColor(colours);
-    for (engine::GameObject *tuft : decorated.grassContainer->Children()) {
-        if (engine::Renderer *r = tuft->GetComponent<engine::Renderer>()) {
+    for (engine::GameObject* tuft : decorated.grassContainer->Children()) {
+        if (engine::Renderer* r = tuft->GetComponent<engine::Renderer>()) {
             EXPECT_EQ(r->SharedMaterials()[0]->GetColor(), Color::Yellow());
         }
     }
@@ -90,15 +90,15 @@ TEST(SingletonTest, OneInstancePerExactClass) {
     engine::Engine engine(config);
     engine::LogCapture log(engine.GetLog());
     engine.Start();
-    engine::Scene &scene = engine.GetScene();
-    SomeSingleton &first = scene.CreateObject("A").AddComponent<SomeSingleton>();
-    OtherSingleton &other = scene.CreateObject("B").AddComponent<OtherSingleton>();
+    engine::Scene& scene = engine.GetScene();
+    SomeSingleton& first = scene.CreateObject("A").AddComponent<SomeSingleton>();
+    OtherSingleton& other = scene.CreateObject("B").AddComponent<OtherSingleton>();
     EXPECT_EQ(Singleton::Get<SomeSingleton>(), &first);
     EXPECT_EQ(Singleton::Get<OtherSingleton>(), &other);
     EXPECT_EQ(Singleton::Get<Game>(), nullptr);
     EXPECT_EQ(Singleton::GetAll().size(), 2u);
 
-    SomeSingleton &second = scene.CreateObject("C").AddComponent<SomeSingleton>();
+    SomeSingleton& second = scene.CreateObject("C").AddComponent<SomeSingleton>();
     EXPECT_TRUE(log.Contains("there is already a singleton for SomeSingleton", engine::LogLevel::Error));
     EXPECT_EQ(Singleton::Get<SomeSingleton>(), &first);
     // The refused one going away leaves the first in place.

@@ -27,29 +27,27 @@ public:
         config.consoleLog = false;
         engine = std::make_unique<engine::Engine>(config);
         engine->Start();
-        engine::GameObject &floor = engine->GetScene().CreateObject("Floor");
+        engine::GameObject& floor = engine->GetScene().CreateObject("Floor");
         floor.GetTransform().SetPosition(Vector3(0, -0.5f, 0));
         floor.AddComponent<engine::BoxCollider>().SetSize(Vector3(100, 1, 100));
     }
-    ~CharacterWorld() {
-        engine->Quit();
-    }
+    ~CharacterWorld() { engine->Quit(); }
 
-    CharacterController &Add(const std::string &name, const Vector3 &at, float yawDegrees) {
-        engine::GameObject &object = engine->GetScene().CreateObject(name);
+    CharacterController& Add(const std::string& name, const Vector3& at, float yawDegrees) {
+        engine::GameObject& object = engine->GetScene().CreateObject(name);
         object.GetTransform().SetPosition(at);
         object.GetTransform().SetRotation(Quaternion::Euler(0, yawDegrees, 0));
-        engine::Rigidbody &body = object.AddComponent<engine::Rigidbody>();
+        engine::Rigidbody& body = object.AddComponent<engine::Rigidbody>();
         body.SetConstraints(engine::FreezeRotation);
         object.AddComponent<engine::SphereCollider>().SetRadius(0.5f);
-        engine::Renderer &renderer = object.AddComponent<engine::Renderer>();
+        engine::Renderer& renderer = object.AddComponent<engine::Renderer>();
         std::vector<std::shared_ptr<engine::Material>> slots;
-        for (const char *slot : {"Feet", "Base", "Face", "Armour"}) {
+        for (const char* slot : {"Feet", "Base", "Face", "Armour"}) {
             slots.push_back(std::make_shared<engine::Material>(slot));
         }
         renderer.SetSharedMaterials(slots);
-        engine::Animator &animator = object.AddComponent<engine::Animator>();
-        CharacterController &c = object.AddComponent<CharacterController>();
+        engine::Animator& animator = object.AddComponent<engine::Animator>();
+        CharacterController& c = object.AddComponent<CharacterController>();
         c.anim = &animator;
         c.acceleration = 0;
         c.bumpingImpulse = 10;
@@ -73,8 +71,8 @@ public:
 // Two characters 3 units apart on the x axis, facing each other, meeting at equal speed.
 struct HeadOn {
     CharacterWorld world;
-    CharacterController *left;
-    CharacterController *right;
+    CharacterController* left;
+    CharacterController* right;
     HeadOn() {
         left = &world.Add("Left", Vector3(-1.5f, 0.5f, 0), 90);
         right = &world.Add("Right", Vector3(1.5f, 0.5f, 0), -90);
@@ -139,14 +137,13 @@ TEST(CharacterControllerTest, ACharacterThatMayNotMoveIsNotPushedButRemembersThe
 
 TEST(CharacterControllerTest, FallingIsAVerticalSpeedBelowPoint16RoundedToHundredths) {
     CharacterWorld world;
-    CharacterController &c = world.Add("Faller", Vector3(0, 20, 0), 0);
+    CharacterController& c = world.Add("Faller", Vector3(0, 20, 0), 0);
     world.Frames(1);
     struct Row {
         float vy;
         bool falling;
     };
-    for (const Row &row : {Row{-0.16f, false}, Row{-0.17f, true}, Row{-0.1649f, false}, Row{0, false},
-                           Row{-3, true}}) {
+    for (const Row& row : {Row{-0.16f, false}, Row{-0.17f, true}, Row{-0.1649f, false}, Row{0, false}, Row{-3, true}}) {
         c.Body()->SetVelocity(Vector3(0, row.vy, 0));
         EXPECT_EQ(c.IsFalling(), row.falling) << row.vy;
     }
@@ -154,7 +151,7 @@ TEST(CharacterControllerTest, FallingIsAVerticalSpeedBelowPoint16RoundedToHundre
 
 TEST(CharacterControllerTest, AFallTurnsTheDriveOffForGoodAndPlaysFall) {
     CharacterWorld world;
-    CharacterController &c = world.Add("Faller", Vector3(50, 5, 200), 0);
+    CharacterController& c = world.Add("Faller", Vector3(50, 5, 200), 0);
     world.Frames(1);
     c.SetAddForce(true);
     world.Frames(30);
@@ -165,7 +162,7 @@ TEST(CharacterControllerTest, AFallTurnsTheDriveOffForGoodAndPlaysFall) {
 
 TEST(CharacterControllerTest, AFallThatEndsOnTheIslandGivesTheDriveBackButAWinDoesNot) {
     CharacterWorld world;
-    CharacterController &c = world.Add("Skimmer", Vector3(0, 1.5f, 0), 0);
+    CharacterController& c = world.Add("Skimmer", Vector3(0, 1.5f, 0), 0);
     world.Frames(1);
     c.SetAddForce(true);
     // A short drop back onto the floor.
@@ -186,7 +183,7 @@ TEST(CharacterControllerTest, AFallThatEndsOnTheIslandGivesTheDriveBackButAWinDo
 
 TEST(CharacterControllerTest, ChargeAndDashEdgeCases) {
     CharacterWorld world;
-    CharacterController &c = world.Add("Dasher", Vector3(0, 0.5f, 0), 0);
+    CharacterController& c = world.Add("Dasher", Vector3(0, 0.5f, 0), 0);
     world.Frames(2);
     c.SetAddForce(true);
 
@@ -222,7 +219,7 @@ TEST(CharacterControllerTest, ChargeAndDashEdgeCases) {
 
 TEST(CharacterControllerTest, DashEndsAfterItsDurationWithTheRunTrigger) {
     CharacterWorld world;
-    CharacterController &c = world.Add("Dasher", Vector3(0, 0.5f, 0), 0);
+    CharacterController& c = world.Add("Dasher", Vector3(0, 0.5f, 0), 0);
     world.Frames(2);
     c.SetAddForce(true);
     c.MouseDown();
@@ -236,7 +233,7 @@ TEST(CharacterControllerTest, DashEndsAfterItsDurationWithTheRunTrigger) {
 
 TEST(CharacterControllerTest, GrowsOneStepPerKill) {
     CharacterWorld world;
-    CharacterController &c = world.Add("Killer", Vector3(0, 0.5f, 0), 0);
+    CharacterController& c = world.Add("Killer", Vector3(0, 0.5f, 0), 0);
     c.scaleIncreasePerKill = 0.1f;
     c.uiOffsetIncreasePerKill = 0.2f;
     world.Frames(1);
@@ -253,10 +250,10 @@ TEST(CharacterControllerTest, GrowsOneStepPerKill) {
 
 TEST(CharacterControllerTest, ColoursGoToSlotsOneAndThreeOfTheOwnCopies) {
     CharacterWorld world;
-    CharacterController &c = world.Add("Painted", Vector3(0, 0.5f, 0), 0);
-    engine::Renderer *renderer = c.GetComponent<engine::Renderer>();
+    CharacterController& c = world.Add("Painted", Vector3(0, 0.5f, 0), 0);
+    engine::Renderer* renderer = c.GetComponent<engine::Renderer>();
     c.SetColours(CharacterColours{engine::Color::Red(), engine::Color::Blue()});
-    const auto &materials = renderer->Materials();
+    const auto& materials = renderer->Materials();
     ASSERT_EQ(materials.size(), 4u);
     EXPECT_EQ(materials[1]->Name(), "Base (Instance)");
     EXPECT_EQ(materials[1]->GetColor(), engine::Color::Red());

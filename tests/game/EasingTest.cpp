@@ -6,27 +6,27 @@ namespace game {
 namespace {
 
 struct Curve {
-    const char *name;
+    const char* name;
     EasingFunction f;
 };
 
 const Curve CURVES[] = {
-    {"Linear", Linear::None},     {"BackIn", Back::In},         {"BackOut", Back::Out},
-    {"BackInOut", Back::InOut},   {"BounceIn", Bounce::In},     {"BounceOut", Bounce::Out},
-    {"BounceInOut", Bounce::InOut}, {"CircIn", Circ::In},       {"CircOut", Circ::Out},
-    {"CircInOut", Circ::InOut},   {"CubicIn", Cubic::In},       {"CubicOut", Cubic::Out},
-    {"CubicInOut", Cubic::InOut}, {"ElasticIn", Elastic::In},   {"ElasticOut", Elastic::Out},
-    {"ElasticInOut", Elastic::InOut}, {"ExpoIn", Expo::In},     {"ExpoOut", Expo::Out},
-    {"ExpoInOut", Expo::InOut},   {"QuadIn", Quad::In},         {"QuadOut", Quad::Out},
-    {"QuadInOut", Quad::InOut},   {"QuartIn", Quart::In},       {"QuartOut", Quart::Out},
-    {"QuartInOut", Quart::InOut}, {"QuintIn", Quint::In},       {"QuintOut", Quint::Out},
-    {"QuintInOut", Quint::InOut}, {"SineIn", Sine::In},         {"SineOut", Sine::Out},
+    {"Linear", Linear::None},         {"BackIn", Back::In},       {"BackOut", Back::Out},
+    {"BackInOut", Back::InOut},       {"BounceIn", Bounce::In},   {"BounceOut", Bounce::Out},
+    {"BounceInOut", Bounce::InOut},   {"CircIn", Circ::In},       {"CircOut", Circ::Out},
+    {"CircInOut", Circ::InOut},       {"CubicIn", Cubic::In},     {"CubicOut", Cubic::Out},
+    {"CubicInOut", Cubic::InOut},     {"ElasticIn", Elastic::In}, {"ElasticOut", Elastic::Out},
+    {"ElasticInOut", Elastic::InOut}, {"ExpoIn", Expo::In},       {"ExpoOut", Expo::Out},
+    {"ExpoInOut", Expo::InOut},       {"QuadIn", Quad::In},       {"QuadOut", Quad::Out},
+    {"QuadInOut", Quad::InOut},       {"QuartIn", Quart::In},     {"QuartOut", Quart::Out},
+    {"QuartInOut", Quart::InOut},     {"QuintIn", Quint::In},     {"QuintOut", Quint::Out},
+    {"QuintInOut", Quint::InOut},     {"SineIn", Sine::In},       {"SineOut", Sine::Out},
     {"SineInOut", Sine::InOut},
 };
 
 TEST(EasingTest, EveryCurveStartsAtBAndEndsAtBPlusC) {
     const float b = 2, c = 3, d = 0.8f;
-    for (const Curve &curve : CURVES) {
+    for (const Curve& curve : CURVES) {
         // Expo's In is exact at 0 and its Out at d; the other end is within 2^-10 of the change.
         const float tolerance = std::string(curve.name).find("Expo") != std::string::npos ? c / 1000 : 1e-4f;
         EXPECT_NEAR(curve.f(0, b, c, d), b, tolerance) << curve.name;
@@ -38,7 +38,7 @@ TEST(EasingTest, SymmetricInOutCurvesPassTheMiddleAtHalfTheChange) {
     const Curve symmetric[] = {{"Back", Back::InOut},   {"Bounce", Bounce::InOut}, {"Circ", Circ::InOut},
                                {"Cubic", Cubic::InOut}, {"Expo", Expo::InOut},     {"Quad", Quad::InOut},
                                {"Quart", Quart::InOut}, {"Quint", Quint::InOut},   {"Sine", Sine::InOut}};
-    for (const Curve &curve : symmetric) {
+    for (const Curve& curve : symmetric) {
         EXPECT_NEAR(curve.f(0.5f, 0, 1, 1), 0.5f, 1e-4f) << curve.name;
     }
 }

@@ -14,7 +14,7 @@ namespace {
 
 TEST(EnemiesInfoTest, ParsesRecordsOfThreeLines) {
     struct Row {
-        const char *name;
+        const char* name;
         std::string text;
         EnemiesInfo::Info expected;
     };
@@ -26,7 +26,7 @@ TEST(EnemiesInfoTest, ParsesRecordsOfThreeLines) {
         {"empty text", "", {}},
         {"a name alone", "A", {}},
     };
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         EnemiesInfo::Info info;
         EnemiesInfo::Parse(row.text, info);
         EXPECT_EQ(info, row.expected) << row.name;
@@ -62,7 +62,7 @@ TEST(EnemiesInfoTest, LoadsTheResourceAndDealsOneEntryPerBot) {
     EnemiesInfo enemies(resources, random, log);
     ASSERT_EQ(enemies.GetInfo().size(), 2u);
     // More bots than countries: the candidates start again once used up, so every bot has a name.
-    for (const EnemiesInfo::EnemyInfo &e : enemies.GetEnemyInfos(6)) {
+    for (const EnemiesInfo::EnemyInfo& e : enemies.GetEnemyInfos(6)) {
         EXPECT_FALSE(e.name.empty());
         if (e.country == "Spain") {
             EXPECT_TRUE(e.name == "A" || e.name == "C") << e.name;

@@ -9,23 +9,23 @@
 namespace game::test {
 namespace {
 
-void StartLevel(GameWorld &world) {
+void StartLevel(GameWorld& world) {
     world.GetUI().playButton->Click();
     world.Run(world.GetGame().timeToStart + 0.1f);
 }
 
-Enemy *Bot(Game &game, size_t i) { return game.Enemies()[i]->GetComponent<Enemy>(); }
+Enemy* Bot(Game& game, size_t i) { return game.Enemies()[i]->GetComponent<Enemy>(); }
 
 TEST(EnemyTest, BotsLeaveThePlayerAloneWhileTwoOthersStand) {
     GameWorld world("enemy-player");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     StartLevel(world);
     while (game.Enemies().size() > 2) {
         game.OnEnemyKilled(game.Enemies().back().Get());
     }
     // The player and one other bot stand: never the player.
-    Enemy *bot = Bot(game, 0);
+    Enemy* bot = Bot(game, 0);
     for (int i = 0; i < 200; ++i) {
         bot->FindNextLocationToFollow();
         EXPECT_FALSE(bot->FollowingPlayer() && bot->PlayerToFollow() == game.GetPlayer());
@@ -43,9 +43,9 @@ TEST(EnemyTest, BotsLeaveThePlayerAloneWhileTwoOthersStand) {
 TEST(EnemyTest, ADrawAbove80SendsTheBotToAWaypoint) {
     GameWorld world("enemy-draw");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     StartLevel(world);
-    Enemy *bot = Bot(game, 0);
+    Enemy* bot = Bot(game, 0);
     int waypoints = 0;
     for (int i = 0; i < 300; ++i) {
         // The next draw of the engine's generator is the one the choice starts with.
@@ -66,12 +66,12 @@ TEST(EnemyTest, ADrawAbove80SendsTheBotToAWaypoint) {
 TEST(EnemyTest, TheCurrentWaypointIsNeverChosenAgainDirectly) {
     GameWorld world("enemy-waypoint");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     StartLevel(world);
-    Enemy *bot = Bot(game, 0);
+    Enemy* bot = Bot(game, 0);
     bot->FindNextTargetWayPoint();
     for (int i = 0; i < 200; ++i) {
-        engine::GameObject *before = bot->TargetWayPoint();
+        engine::GameObject* before = bot->TargetWayPoint();
         ASSERT_NE(before, nullptr);
         bot->FindNextTargetWayPoint();
         EXPECT_NE(bot->TargetWayPoint(), before);
@@ -82,10 +82,10 @@ TEST(EnemyTest, TheCurrentWaypointIsNeverChosenAgainDirectly) {
 TEST(EnemyTest, ABumpWithACharacterPicksANewAim) {
     GameWorld world("enemy-bump");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     StartLevel(world);
-    Enemy *a = Bot(game, 0);
-    Enemy *b = Bot(game, 1);
+    Enemy* a = Bot(game, 0);
+    Enemy* b = Bot(game, 1);
     // Put the two face to face in the open and let Bullet bring them together.
     a->GetTransform().SetPosition(engine::Vector3(-1.5f, 0.5f, 4));
     b->GetTransform().SetPosition(engine::Vector3(1.5f, 0.5f, 4));
@@ -100,9 +100,9 @@ TEST(EnemyTest, ABumpWithACharacterPicksANewAim) {
 TEST(EnemyTest, HolesAheadAreSeenByTheRay) {
     GameWorld world("enemy-hole");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     StartLevel(world);
-    Enemy *bot = Bot(game, 0);
+    Enemy* bot = Bot(game, 0);
     // Everyone else out of the way, far off the island.
     for (size_t i = 1; i < game.Enemies().size(); ++i) {
         Bot(game, i)->GetTransform().SetPosition(engine::Vector3(80.0f + 3 * i, 0.5f, 80));

@@ -9,11 +9,11 @@
 #include "engine/core/Engine.h"
 #include "engine/frontend/HeadlessFrontend.h"
 #include "engine/physics/Rigidbody.h"
-#include "engine/ui/Button.h"
 #include "engine/services/AdvertisementService.h"
 #include "engine/services/PreferencesStore.h"
 #include "engine/services/RemoteSettings.h"
 #include "engine/services/Resources.h"
+#include "engine/ui/Button.h"
 #include "game/Game.h"
 #include "game/GameContent.h"
 #include "game/GameServices.h"
@@ -24,7 +24,7 @@ namespace game::test {
 // A fresh engine with the game's real content and services of its own (preferences in a temp folder).
 class GameWorld {
 public:
-    explicit GameWorld(const std::string &name, uint64_t seed = 7) {
+    explicit GameWorld(const std::string& name, uint64_t seed = 7) {
         dir = std::filesystem::path(testing::TempDir()) / ("veyra-game-" + name);
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -41,7 +41,7 @@ public:
         config.randomSeed = seed;
         config.consoleLog = false;
         engine = std::make_unique<engine::Engine>(config);
-        GameServices &services = GameServices::Of(*engine);
+        GameServices& services = GameServices::Of(*engine);
         services.preferences = preferences.get();
         services.resources = resources.get();
         services.remoteSettings = remote.get();
@@ -68,8 +68,8 @@ public:
         frontend->Start(GameContent::SCENE);
         frontend->RunFrames(1);
     }
-    Game &GetGame() { return *Singleton::Get<Game>(); }
-    GameUI &GetUI() { return *Singleton::Get<GameUI>(); }
+    Game& GetGame() { return *Singleton::Get<Game>(); }
+    GameUI& GetUI() { return *Singleton::Get<GameUI>(); }
     void Run(float seconds) { frontend->RunSeconds(seconds); }
 
     std::filesystem::path dir;

@@ -14,7 +14,7 @@ namespace game::test {
 namespace {
 
 // Plays into a level and waits until every bot stands and may move.
-void StartLevel(GameWorld &world) {
+void StartLevel(GameWorld& world) {
     world.GetUI().playButton->Click();
     world.Run(world.GetGame().timeToStart + 0.1f);
 }
@@ -22,7 +22,7 @@ void StartLevel(GameWorld &world) {
 TEST(GameFlowTest, FrontEndBuildsTheFirstLevel) {
     GameWorld world("frontend");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     EXPECT_EQ(game.CurrentState(), "frontend");
     ASSERT_NE(game.GetPlayer(), nullptr);
     ASSERT_NE(game.GetArena(), nullptr);
@@ -35,9 +35,9 @@ TEST(GameFlowTest, FrontEndBuildsTheFirstLevel) {
 TEST(GameFlowTest, HomeInTheFrontEndRebuildsArenaAndPlayer) {
     GameWorld world("home-in-frontend");
     world.Start();
-    Game &game = world.GetGame();
-    engine::GameObject *player = game.PlayerObject();
-    engine::GameObject *arena = game.ArenaObject();
+    Game& game = world.GetGame();
+    engine::GameObject* player = game.PlayerObject();
+    engine::GameObject* arena = game.ArenaObject();
     game.SendEvent("home");
     EXPECT_EQ(game.CurrentState(), "frontend");
     EXPECT_NE(game.PlayerObject(), player);
@@ -49,7 +49,7 @@ TEST(GameFlowTest, HomeInTheFrontEndRebuildsArenaAndPlayer) {
 TEST(GameFlowTest, LevelStartSpawnsEveryBotWithinTheStartDelayThenEveryoneMoves) {
     GameWorld world("level-start");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     world.GetUI().playButton->Click();
     EXPECT_EQ(game.CurrentState(), "game");
     EXPECT_FALSE(game.HasContinued());
@@ -72,11 +72,11 @@ TEST(GameFlowTest, LevelStartSpawnsEveryBotWithinTheStartDelayThenEveryoneMoves)
     EXPECT_LE(placed[1] - placed[0], 0.6 + 2 * frame);
     // Names, colours in palette order after the player's, and the move.
     for (size_t i = 0; i < game.Enemies().size(); ++i) {
-        Enemy *bot = game.Enemies()[i]->GetComponent<Enemy>();
+        Enemy* bot = game.Enemies()[i]->GetComponent<Enemy>();
         ASSERT_NE(bot, nullptr);
         EXPECT_FALSE(bot->CharacterName().empty());
         EXPECT_TRUE(bot->AddForce());
-        const auto &materials = bot->GetComponent<engine::Renderer>()->Materials();
+        const auto& materials = bot->GetComponent<engine::Renderer>()->Materials();
         EXPECT_EQ(materials[1]->GetColor(), game.characterColours[i + 1].baseColour) << i;
         ASSERT_TRUE(bot->countryFlag);
         EXPECT_NE(bot->countryFlag->GetSprite(), nullptr) << "every roster country has a flag";
@@ -87,7 +87,7 @@ TEST(GameFlowTest, LevelStartSpawnsEveryBotWithinTheStartDelayThenEveryoneMoves)
 TEST(GameFlowTest, ALossRanksBehindTheStandingAndKeepsTheLevel) {
     GameWorld world("loss");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     StartLevel(world);
     // Off the island: the player falls through the volume beneath.
     game.GetPlayer()->GetTransform().SetPosition(engine::Vector3(60, 0.5f, 60));
@@ -112,27 +112,27 @@ TEST(GameFlowTest, ALossRanksBehindTheStandingAndKeepsTheLevel) {
 TEST(GameFlowTest, AKillIsCreditedToTheLastToucherAndTheLastBotFallingWins) {
     GameWorld world("kills");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     StartLevel(world);
-    Player *player = game.GetPlayer();
+    Player* player = game.GetPlayer();
     ASSERT_EQ(game.Enemies().size(), 5u);
     const engine::Vector3 scale = player->TargetScale();
 
     // Touched by the player: the player's kill; touched by nobody: nobody's.
-    Enemy *first = game.Enemies()[0]->GetComponent<Enemy>();
+    Enemy* first = game.Enemies()[0]->GetComponent<Enemy>();
     first->SetLastCollided(player);
     game.OnEnemyKilled(&first->GetGameObject());
     EXPECT_EQ(game.Kills(), 1);
     EXPECT_EQ(player->TargetScale(), scale + engine::Vector3::One() * player->scaleIncreasePerKill);
-    Enemy *second = game.Enemies()[0]->GetComponent<Enemy>();
+    Enemy* second = game.Enemies()[0]->GetComponent<Enemy>();
     game.OnEnemyKilled(&second->GetGameObject());
     EXPECT_EQ(game.Kills(), 1);
     // A bot counted once even if it enters the volume twice.
     game.OnEnemyKilled(&second->GetGameObject());
     EXPECT_EQ(game.Enemies().size(), 3u);
     // One bot's kill makes that bot grow.
-    Enemy *killer = game.Enemies()[0]->GetComponent<Enemy>();
-    Enemy *victim = game.Enemies()[1]->GetComponent<Enemy>();
+    Enemy* killer = game.Enemies()[0]->GetComponent<Enemy>();
+    Enemy* victim = game.Enemies()[1]->GetComponent<Enemy>();
     const engine::Vector3 killerScale = killer->TargetScale();
     victim->SetLastCollided(killer);
     game.OnEnemyKilled(&victim->GetGameObject());
@@ -162,11 +162,11 @@ TEST(GameFlowTest, AKillIsCreditedToTheLastToucherAndTheLastBotFallingWins) {
 TEST(GameFlowTest, ALossNamesWhoTouchedThePlayerLast) {
     GameWorld world("killed-by");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     engine::LogCapture log(world.engine->GetLog());
     StartLevel(world);
-    Enemy *bully = game.Enemies()[0]->GetComponent<Enemy>();
-    Enemy *victim = game.Enemies()[1]->GetComponent<Enemy>();
+    Enemy* bully = game.Enemies()[0]->GetComponent<Enemy>();
+    Enemy* victim = game.Enemies()[1]->GetComponent<Enemy>();
     victim->SetLastCollided(bully);
     game.OnEnemyKilled(&victim->GetGameObject());
     EXPECT_TRUE(log.Contains(victim->CharacterName() + " killed by " + bully->CharacterName()));
@@ -178,13 +178,13 @@ TEST(GameFlowTest, ALossNamesWhoTouchedThePlayerLast) {
 TEST(GameFlowTest, WithThePlayerGoneTheLoneBotWins) {
     GameWorld world("lone-bot");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     StartLevel(world);
     game.SendEvent("lose");
     while (game.Enemies().size() > 1) {
         game.OnEnemyKilled(game.Enemies()[0].Get());
     }
-    Enemy *last = game.Enemies()[0]->GetComponent<Enemy>();
+    Enemy* last = game.Enemies()[0]->GetComponent<Enemy>();
     EXPECT_EQ(last->anim->CurrentState(), CharacterController::WIN);
     EXPECT_FALSE(last->AddForce());
     EXPECT_TRUE(last->flag->ActiveSelf());
@@ -193,9 +193,9 @@ TEST(GameFlowTest, WithThePlayerGoneTheLoneBotWins) {
 TEST(GameFlowTest, ContinueGivesANewPlayerWithTheSizeEarned) {
     GameWorld world("continue");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     StartLevel(world);
-    Enemy *bot = game.Enemies()[0]->GetComponent<Enemy>();
+    Enemy* bot = game.Enemies()[0]->GetComponent<Enemy>();
     bot->SetLastCollided(game.GetPlayer());
     game.OnEnemyKilled(&bot->GetGameObject());
     const engine::Vector3 grown = game.GetPlayer()->TargetScale();
@@ -211,9 +211,9 @@ TEST(GameFlowTest, ContinueGivesANewPlayerWithTheSizeEarned) {
 TEST(GameFlowTest, AFullDashNearTheEdgeThrowsABotOffWithinSeconds) {
     GameWorld world("dash-edge");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     StartLevel(world);
-    Player *player = game.GetPlayer();
+    Player* player = game.GetPlayer();
     // Everyone but one bot far away; the player charges facing +x.
     for (size_t i = 1; i < game.Enemies().size(); ++i) {
         game.Enemies()[i]->GetTransform().SetPosition(engine::Vector3(80.0f + 3 * i, 0.5f, 80));
@@ -224,7 +224,7 @@ TEST(GameFlowTest, AFullDashNearTheEdgeThrowsABotOffWithinSeconds) {
     world.Run(1.1f);
     ASSERT_FLOAT_EQ(player->GetCharge(), 1);
     // Meadow's middle row runs to x = 10: the bot stands 2 units from the edge, the player 2 behind it.
-    engine::GameObject *bot = game.Enemies()[0].Get();
+    engine::GameObject* bot = game.Enemies()[0].Get();
     bot->GetTransform().SetPosition(engine::Vector3(8, 0.5f, 0));
     bot->GetComponent<engine::Rigidbody>()->SetVelocity(engine::Vector3::Zero());
     player->GetTransform().SetPosition(engine::Vector3(6, 0.5f, 0));
@@ -232,14 +232,14 @@ TEST(GameFlowTest, AFullDashNearTheEdgeThrowsABotOffWithinSeconds) {
     const double start = world.engine->GetTime().RealtimeSinceStartup();
     // Off the island: below its top, however long the fall to the destructor then takes.
     engine::Ref<engine::GameObject> pushed(bot);
-    const bool off = world.frontend->RunUntil(
-        [&pushed]() { return !pushed || pushed->GetTransform().Position().y < 0; }, 60 * 5);
+    const bool off =
+        world.frontend->RunUntil([&pushed]() { return !pushed || pushed->GetTransform().Position().y < 0; }, 60 * 5);
     EXPECT_TRUE(off);
     EXPECT_LT(world.engine->GetTime().RealtimeSinceStartup() - start, 3.0);
     const bool gone = world.frontend->RunUntil(
         [&game, bot]() {
             return std::none_of(game.Enemies().begin(), game.Enemies().end(),
-                                [bot](const engine::Ref<engine::GameObject> &e) { return e.Get() == bot; });
+                                [bot](const engine::Ref<engine::GameObject>& e) { return e.Get() == bot; });
         },
         60 * 5);
     EXPECT_TRUE(gone);
@@ -249,7 +249,7 @@ TEST(GameFlowTest, AFullDashNearTheEdgeThrowsABotOffWithinSeconds) {
 TEST(GameFlowTest, SpawningWithTooFewLocationsOrNoArena) {
     GameWorld world("spawn-short");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     engine::LogCapture log(world.engine->GetLog());
     const size_t locations = game.GetArena()->spawnLocations.size();
     game.numEnemies = static_cast<int>(locations) + 4;
@@ -266,7 +266,7 @@ TEST(GameFlowTest, SpawningWithTooFewLocationsOrNoArena) {
     world.GetUI().playButton->Click();
     world.Run(0.5f);
     EXPECT_TRUE(log.Contains("Arena is null - can't spawn enemies", engine::LogLevel::Error));
-    for (const engine::Ref<engine::GameObject> &bot : game.Enemies()) {
+    for (const engine::Ref<engine::GameObject>& bot : game.Enemies()) {
         EXPECT_FALSE(bot) << "only the last level's bots, all gone";
     }
 }
@@ -275,11 +275,12 @@ TEST(GameFlowTest, RankTitlesAndRankedLevels) {
     const std::vector<std::string> ranks = {"A", "B", "C", "D", "E"};
     struct Row {
         int level;
-        const char *title;
+        const char* title;
         int ranked;
     };
-    const Row rows[] = {{0, "A", 0}, {9, "A", 9}, {10, "B", 0}, {49, "E", 9}, {50, "E", 10}, {79, "E", 39}, {80, "E", 0}};
-    for (const Row &row : rows) {
+    const Row rows[] = {{0, "A", 0},   {9, "A", 9},   {10, "B", 0}, {49, "E", 9},
+                        {50, "E", 10}, {79, "E", 39}, {80, "E", 0}};
+    for (const Row& row : rows) {
         EXPECT_EQ(Game::RankTitle(row.level, ranks, 10), row.title) << row.level;
         EXPECT_EQ(Game::RankedLevel(row.level, 5, 10), row.ranked) << row.level;
     }
@@ -313,9 +314,11 @@ TEST(GameFlowTest, ProgressAndNameSurviveARestart) {
 TEST(GameFlowTest, ColourCyclingWrapsAtBothEnds) {
     GameWorld world("colours");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     const int last = static_cast<int>(game.characterColours.size()) - 1;
-    auto playerBase = [&game]() { return game.GetPlayer()->GetComponent<engine::Renderer>()->Materials()[1]->GetColor(); };
+    auto playerBase = [&game]() {
+        return game.GetPlayer()->GetComponent<engine::Renderer>()->Materials()[1]->GetColor();
+    };
     game.SetPreviousPlayerColour();
     EXPECT_EQ(game.CurrentPlayerColourIndex(), last);
     EXPECT_EQ(playerBase(), game.characterColours[last].baseColour);
@@ -334,7 +337,7 @@ TEST(GameFlowTest, ColourCyclingWrapsAtBothEnds) {
 TEST(GameFlowTest, RemoteUpdatesChangeThePlaysBeforeInterstitials) {
     GameWorld world("remote");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     EXPECT_EQ(game.NumberPlaysBeforeInterstitials(), game.numberPlaysBeforeInterstitials);
     world.remote->SetInt("NumberPlaysBeforeInterstitials", 9);
     EXPECT_EQ(game.NumberPlaysBeforeInterstitials(), 9);

@@ -9,11 +9,11 @@
 namespace game::test {
 namespace {
 
-std::vector<PlayerUI *> Slots(GameUI &ui) { return ui.players->GetComponentsInChildren<PlayerUI>(true); }
+std::vector<PlayerUI*> Slots(GameUI& ui) { return ui.players->GetComponentsInChildren<PlayerUI>(true); }
 
-int LoadedSlots(GameUI &ui) {
+int LoadedSlots(GameUI& ui) {
     int n = 0;
-    for (PlayerUI *slot : Slots(ui)) {
+    for (PlayerUI* slot : Slots(ui)) {
         n += slot->Loaded();
     }
     return n;
@@ -22,7 +22,7 @@ int LoadedSlots(GameUI &ui) {
 TEST(GameUITest, FrontEndTextsAndScreens) {
     GameWorld world("ui-frontend");
     world.Start();
-    GameUI &ui = world.GetUI();
+    GameUI& ui = world.GetUI();
     world.frontend->RunFrames(1);
     EXPECT_TRUE(ui.frontEnd->ActiveSelf());
     EXPECT_FALSE(ui.game->ActiveSelf());
@@ -48,14 +48,15 @@ TEST(GameUITest, FrontEndTextsAndScreens) {
     EXPECT_EQ(world.GetGame().CurrentPlayerColourIndex(), 1);
     ui.leftArrow->Click();
     ui.leftArrow->Click();
-    EXPECT_EQ(world.GetGame().CurrentPlayerColourIndex(), static_cast<int>(world.GetGame().characterColours.size()) - 1);
+    EXPECT_EQ(world.GetGame().CurrentPlayerColourIndex(),
+              static_cast<int>(world.GetGame().characterColours.size()) - 1);
 }
 
 TEST(GameUITest, TheRosterFillsSlotBySlotAndSaysReady) {
     GameWorld world("ui-roster");
     world.Start();
-    GameUI &ui = world.GetUI();
-    Game &game = world.GetGame();
+    GameUI& ui = world.GetUI();
+    Game& game = world.GetGame();
     ui.playButton->Click();
     world.frontend->RunFrames(1);
     EXPECT_TRUE(ui.game->ActiveSelf());
@@ -88,8 +89,8 @@ TEST(GameUITest, TheRosterFillsSlotBySlotAndSaysReady) {
 TEST(GameUITest, LevelEndScreensTipsAndRestartOnlyOnce) {
     GameWorld world("ui-end");
     world.Start();
-    GameUI &ui = world.GetUI();
-    Game &game = world.GetGame();
+    GameUI& ui = world.GetUI();
+    Game& game = world.GetGame();
     for (int loss = 1; loss <= 2; ++loss) {
         ui.playButton->Click();
         world.Run(game.timeToStart + 0.2f);
@@ -142,10 +143,10 @@ TEST(GameUITest, LevelEndScreensTipsAndRestartOnlyOnce) {
 TEST(GameUITest, ThePlayersTouchSteersChargesAndDashes) {
     GameWorld world("ui-touch");
     world.Start();
-    Game &game = world.GetGame();
+    Game& game = world.GetGame();
     world.GetUI().playButton->Click();
     world.Run(game.timeToStart + 0.2f);
-    Player *player = game.GetPlayer();
+    Player* player = game.GetPlayer();
     ASSERT_TRUE(player->AddForce());
     const engine::Vector2 centre(540, 960);
     // A touch that does not move: the look rotation of a zero vector, no turn.

@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Play(const std::filesystem::path &dataDir, int levels, uint64_t seed) {
+std::string Play(const std::filesystem::path& dataDir, int levels, uint64_t seed) {
     App::Options options;
     options.headless = true;
     options.levels = levels;
@@ -21,13 +21,13 @@ std::string Play(const std::filesystem::path &dataDir, int levels, uint64_t seed
     return out.str();
 }
 
-std::filesystem::path Fresh(const std::string &name) {
+std::filesystem::path Fresh(const std::string& name) {
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / name;
     std::filesystem::remove_all(dir);
     return dir;
 }
 
-int Lines(const std::string &text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 TEST(HeadlessRunTest, TheSameSeedPlaysTheSameFiveLevels) {
     const std::string first = Play(Fresh("veyra-run-a"), 5, 42);
@@ -54,15 +54,18 @@ TEST(HeadlessRunTest, ProgressCarriesOverToTheNextRun) {
 TEST(HeadlessRunTest, CommandLine) {
     App::Options options;
     std::string error;
-    EXPECT_TRUE(App::ParseArguments({"--headless", "--levels", "3", "--seed", "9", "--data-dir", "/tmp/x"}, options,
-                                    &error));
+    EXPECT_TRUE(
+        App::ParseArguments({"--headless", "--levels", "3", "--seed", "9", "--data-dir", "/tmp/x"}, options, &error));
     EXPECT_TRUE(options.headless);
     EXPECT_EQ(options.levels, 3);
     EXPECT_EQ(options.seed, 9u);
     EXPECT_EQ(options.dataDir, "/tmp/x");
-    for (const std::vector<std::string> &bad :
-         {std::vector<std::string>{"--levels"}, {"--levels", "x"}, {"--levels", "-1"}, {"--seed", "1.5"},
-          {"--data-dir"}, {"--what"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--levels"},
+                                                {"--levels", "x"},
+                                                {"--levels", "-1"},
+                                                {"--seed", "1.5"},
+                                                {"--data-dir"},
+                                                {"--what"}}) {
         App::Options o;
         EXPECT_FALSE(App::ParseArguments(bad, o, &error)) << bad[0];
         EXPECT_FALSE(error.empty());

@@ -38,17 +38,18 @@ struct Recorder {
 TEST(StateMachineTest, FollowsTheTableAndNotifiesEveryStepIncludingSelfTransitions) {
     Recorder rec;
     StateMachine<std::string, std::string> sm(
-        Flow, [&](const std::string &f, const std::string &t, const std::string &e) { rec.changes.emplace_back(f, t, e); },
-        [&](bool error, const std::string &line) { rec.lines.emplace_back(error, line); });
+        Flow,
+        [&](const std::string& f, const std::string& t, const std::string& e) { rec.changes.emplace_back(f, t, e); },
+        [&](bool error, const std::string& line) { rec.lines.emplace_back(error, line); });
     EXPECT_EQ(sm.CurrentState(), "a");
     EXPECT_TRUE(rec.changes.empty()) << "the initial state is not notified";
 
     struct Row {
-        const char *event;
-        const char *expected;
+        const char* event;
+        const char* expected;
     };
     const Row rows[] = {{"stop", "a"}, {"play", "b"}, {"play", "b"}, {"stop", "a"}};
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         sm.SendEvent(row.event);
         EXPECT_EQ(sm.CurrentState(), row.expected) << row.event;
     }
@@ -62,8 +63,9 @@ TEST(StateMachineTest, FollowsTheTableAndNotifiesEveryStepIncludingSelfTransitio
 TEST(StateMachineTest, InvalidEventLogsAnErrorStepsAgainAndDoesNotNotify) {
     Recorder rec;
     StateMachine<std::string, std::string> sm(
-        Flow, [&](const std::string &f, const std::string &t, const std::string &e) { rec.changes.emplace_back(f, t, e); },
-        [&](bool error, const std::string &line) { rec.lines.emplace_back(error, line); });
+        Flow,
+        [&](const std::string& f, const std::string& t, const std::string& e) { rec.changes.emplace_back(f, t, e); },
+        [&](bool error, const std::string& line) { rec.lines.emplace_back(error, line); });
     sm.SendEvent("play");
     sm.SendEvent("break");
     EXPECT_EQ(sm.CurrentState(), "b");
@@ -81,7 +83,7 @@ TEST(StateMachineTest, InvalidEventLogsAnErrorStepsAgainAndDoesNotNotify) {
 TEST(StateMachineTest, DefinitionThatEndsYieldsNoStateFromThenOn) {
     auto once = [](std::function<int()> event) -> StateSequence<int> { co_yield 1; };
     std::vector<std::string> errors;
-    StateMachine<int, int> sm(once, nullptr, [&](bool error, const std::string &line) {
+    StateMachine<int, int> sm(once, nullptr, [&](bool error, const std::string& line) {
         if (error) {
             errors.push_back(line);
         }
@@ -101,18 +103,26 @@ TEST(StateMachineTest, TheGameFlowTable) {
         std::string expected;
     };
     const Row rows[] = {
-        {{}, "play", "game"},           {{}, "lose", "frontend"},          {{}, "home", "frontend"},
-        {{"play"}, "lose", "loss"},     {{"play"}, "win", "win"},          {{"play"}, "home", "game"},
-        {{"play"}, "play", "game"},     {{"play", "lose"}, "home", "frontend"},
-        {{"play", "lose"}, "continue", "game"}, {{"play", "lose"}, "win", "loss"},
-        {{"play", "win"}, "home", "frontend"},  {{"play", "win"}, "lose", "win"},
+        {{}, "play", "game"},
+        {{}, "lose", "frontend"},
+        {{}, "home", "frontend"},
+        {{"play"}, "lose", "loss"},
+        {{"play"}, "win", "win"},
+        {{"play"}, "home", "game"},
+        {{"play"}, "play", "game"},
+        {{"play", "lose"}, "home", "frontend"},
+        {{"play", "lose"}, "continue", "game"},
+        {{"play", "lose"}, "win", "loss"},
+        {{"play", "win"}, "home", "frontend"},
+        {{"play", "win"}, "lose", "win"},
         {{"play", "win"}, "continue", "win"},
     };
-    for (const Row &row : rows) {
+    for (const Row& row : rows) {
         std::vector<std::string> changes;
         StateMachine<std::string, std::string> sm(
-            Game::FSM, [&](const std::string &f, const std::string &t, const std::string &e) { changes.push_back(f + ">" + t); });
-        for (const std::string &e : row.path) {
+            Game::FSM,
+            [&](const std::string& f, const std::string& t, const std::string& e) { changes.push_back(f + ">" + t); });
+        for (const std::string& e : row.path) {
             sm.SendEvent(e);
         }
         const std::string from = sm.CurrentState();

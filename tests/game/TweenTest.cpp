@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "engine/core/Engine.h"
+#include "engine/render/Camera.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/Fader.h"
 #include "game/Future.h"
-#include "game/UIPulse.h"
 #include "game/ResolutionIndependentCamera.h"
-#include "engine/render/Camera.h"
+#include "game/UIPulse.h"
 
 namespace game {
 namespace {
@@ -21,7 +21,7 @@ class Host : public engine::Component {};
 
 struct World {
     std::unique_ptr<engine::Engine> engine;
-    Host *host = nullptr;
+    Host* host = nullptr;
     World() {
         engine::EngineConfig config;
         config.consoleLog = false;
@@ -42,7 +42,10 @@ TEST(TweenTest, ZeroDurationEndsDuringStart) {
     std::vector<float> values;
     bool finished = false;
     Tween tween(w.engine->GetTime(), 2, 5, 0);
-    tween.Linear().OnUpdate([&](float v) { values.push_back(v); }).OnFinished([&]() { finished = true; }).Start(*w.host);
+    tween.Linear()
+        .OnUpdate([&](float v) { values.push_back(v); })
+        .OnFinished([&]() { finished = true; })
+        .Start(*w.host);
     EXPECT_TRUE(tween.Finished());
     EXPECT_TRUE(finished);
     EXPECT_EQ(values, std::vector<float>{5});
@@ -79,15 +82,15 @@ TEST(TweenTest, TimeCountsFromConstructionAndIgnoresTheTimeScale) {
 
 TEST(TweenTest, EveryEasingSelectorReachesTheEnd) {
     World w;
-    using Selector = Tween &(Tween::*)();
-    const Selector selectors[] = {
-        &Tween::Linear,      &Tween::QuadIn,      &Tween::QuadOut,     &Tween::QuadInOut,    &Tween::BounceIn,
-        &Tween::BounceOut,   &Tween::BounceInOut, &Tween::BackIn,      &Tween::BackOut,      &Tween::BackInOut,
-        &Tween::CircIn,      &Tween::CircOut,     &Tween::CircInOut,   &Tween::CubicIn,      &Tween::CubicOut,
-        &Tween::CubicInOut,  &Tween::ElasticIn,   &Tween::ElasticOut,  &Tween::ElasticInOut, &Tween::ExpoIn,
-        &Tween::ExpoOut,     &Tween::ExpoInOut,   &Tween::QuartIn,     &Tween::QuartOut,     &Tween::QuartInOut,
-        &Tween::QuintIn,     &Tween::QuintOut,    &Tween::QuintInOut,  &Tween::SineIn,       &Tween::SineOut,
-        &Tween::SineInOut};
+    using Selector = Tween& (Tween::*)();
+    const Selector selectors[] = {&Tween::Linear,     &Tween::QuadIn,     &Tween::QuadOut,      &Tween::QuadInOut,
+                                  &Tween::BounceIn,   &Tween::BounceOut,  &Tween::BounceInOut,  &Tween::BackIn,
+                                  &Tween::BackOut,    &Tween::BackInOut,  &Tween::CircIn,       &Tween::CircOut,
+                                  &Tween::CircInOut,  &Tween::CubicIn,    &Tween::CubicOut,     &Tween::CubicInOut,
+                                  &Tween::ElasticIn,  &Tween::ElasticOut, &Tween::ElasticInOut, &Tween::ExpoIn,
+                                  &Tween::ExpoOut,    &Tween::ExpoInOut,  &Tween::QuartIn,      &Tween::QuartOut,
+                                  &Tween::QuartInOut, &Tween::QuintIn,    &Tween::QuintOut,     &Tween::QuintInOut,
+                                  &Tween::SineIn,     &Tween::SineOut,    &Tween::SineInOut};
     std::vector<float> last(std::size(selectors), -1);
     for (size_t i = 0; i < std::size(selectors); ++i) {
         Tween tween(w.engine->GetTime(), 1, 3, 0.3f);
@@ -128,9 +131,9 @@ TEST(FutureTest, FiresOnceInRealTimeAtTheEndOfAFrame) {
 
 TEST(UIPulseTest, BreathesThenSettlesWithinItsFadeAfterRemove) {
     World w;
-    engine::GameObject &button = w.engine->GetScene().CreateObject("Button");
+    engine::GameObject& button = w.engine->GetScene().CreateObject("Button");
     button.GetTransform().SetLocalScale(engine::Vector3(2, 2, 2));
-    UIPulse &pulse = button.AddComponent<UIPulse>();
+    UIPulse& pulse = button.AddComponent<UIPulse>();
     w.Frames(1, 0.0);
     EXPECT_NEAR(button.GetTransform().LocalScale().x, 2, 1e-4f) << "starts at its normal size";
     float biggest = 0;
@@ -149,11 +152,11 @@ TEST(UIPulseTest, BreathesThenSettlesWithinItsFadeAfterRemove) {
 
 TEST(FaderTest, FadesGraphicsInAndOutAndDeactivatesAtTheEnd) {
     World w;
-    engine::GameObject &panel = w.engine->GetScene().CreateObject("Panel");
-    engine::Image &image = panel.AddComponent<engine::Image>();
-    engine::Text &text = w.engine->GetScene().CreateObject("Label", &panel).AddComponent<engine::Text>();
+    engine::GameObject& panel = w.engine->GetScene().CreateObject("Panel");
+    engine::Image& image = panel.AddComponent<engine::Image>();
+    engine::Text& text = w.engine->GetScene().CreateObject("Label", &panel).AddComponent<engine::Text>();
     text.SetColor(engine::Color(1, 0, 0, 1));
-    Fader &fader = panel.AddComponent<Fader>();
+    Fader& fader = panel.AddComponent<Fader>();
     panel.SetActive(false);
     fader.FadeIn(0.5f);
     EXPECT_TRUE(panel.ActiveSelf());
@@ -177,15 +180,15 @@ TEST(ResolutionIndependentCameraTest, KeepsTheReferenceWidthVisible) {
         int width, height;
         float size;
     };
-    for (const Row &row : {Row{1080, 1920, 10}, Row{1080, 2340, 10 * (1080.0f / 1920) / (1080.0f / 2340)},
+    for (const Row& row : {Row{1080, 1920, 10}, Row{1080, 2340, 10 * (1080.0f / 1920) / (1080.0f / 2340)},
                            Row{1920, 1080, 10 * (1080.0f / 1920) / (1920.0f / 1080)}}) {
         World w;
         w.engine->GetScreen().SetSize(row.width, row.height);
-        engine::GameObject &eye = w.engine->GetScene().CreateObject("Camera");
+        engine::GameObject& eye = w.engine->GetScene().CreateObject("Camera");
         eye.SetActive(false);
-        engine::Camera &camera = eye.AddComponent<engine::Camera>();
+        engine::Camera& camera = eye.AddComponent<engine::Camera>();
         camera.SetOrthographic(true);
-        ResolutionIndependentCamera &fit = eye.AddComponent<ResolutionIndependentCamera>();
+        ResolutionIndependentCamera& fit = eye.AddComponent<ResolutionIndependentCamera>();
         fit.referenceWidth = 1080;
         fit.referenceHeight = 1920;
         fit.referenceSize = 10;

@@ -95,8 +95,10 @@ int RunRewardingWindow(CliContext& context, const CliArgs& args) {
 const CliRegistration LOGIN{{"login", "login --api-key K [--vq-user-id U --auth-token T --device-token D]", &RunLogin}};
 const CliRegistration TRACK_EVENTS{
     {"track-events", "track-events --session S --name N [--data k=v ...] [--replay-id R]", &RunTrackEvents}};
-const CliRegistration TOKEN_BALANCE{{"token-balance", "token-balance --session S --wallet W --nft N", &RunTokenBalance}};
-const CliRegistration REWARDING_WINDOW{{"rewarding-window", "rewarding-window --session S --nft N", &RunRewardingWindow}};
+const CliRegistration TOKEN_BALANCE{
+    {"token-balance", "token-balance --session S --wallet W --nft N", &RunTokenBalance}};
+const CliRegistration REWARDING_WINDOW{
+    {"rewarding-window", "rewarding-window --session S --nft N", &RunRewardingWindow}};
 
 } // namespace
 

@@ -19,9 +19,7 @@ std::vector<CliCommand>& Table() {
     return table;
 }
 
-bool IsOption(const std::string& arg) {
-    return arg.size() > 2 && arg.compare(0, 2, "--") == 0;
-}
+bool IsOption(const std::string& arg) { return arg.size() > 2 && arg.compare(0, 2, "--") == 0; }
 
 } // namespace
 
@@ -109,12 +107,8 @@ void CliArgs::AllowOnly(const std::vector<std::string>& names) const {
     }
 }
 
-CliRegistration::CliRegistration(CliCommand command) {
-    Table().push_back(command);
-}
+CliRegistration::CliRegistration(CliCommand command) { Table().push_back(command); }
 
-const std::vector<CliCommand>& CliRegistration::Commands() {
-    return Table();
-}
+const std::vector<CliCommand>& CliRegistration::Commands() { return Table(); }
 
 } // namespace solvo_cli

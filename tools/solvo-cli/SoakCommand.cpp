@@ -84,7 +84,8 @@ int RunSoak(CliContext& context, const CliArgs& args) {
         auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(handler.get());
         if (!track || handler->WillBeRetried()) return;
         std::lock_guard guard(lock);
-        for (const auto& event : track->AnalyticsEvents()) pending.push_back(event);
+        for (const auto& event : track->AnalyticsEvents())
+            pending.push_back(event);
     });
     std::atomic<int> lastLoginFailure{-1};
     client.LoginFailedEvent.Add([&](RequestStatus status) {
@@ -127,7 +128,8 @@ int RunSoak(CliContext& context, const CliArgs& args) {
     const bool loggedIn = client.LoggedIn();
     client.Close();
     char rate[64];
-    std::snprintf(rate, sizeof rate, "%.2f s (%.1f events/s)", seconds, seconds > 0 ? acknowledged.load() / seconds : 0.0);
+    std::snprintf(rate, sizeof rate, "%.2f s (%.1f events/s)", seconds,
+                  seconds > 0 ? acknowledged.load() / seconds : 0.0);
     *context.out << "Acknowledged: " << acknowledged.load() << " of " << total << " events in " << rate << std::endl;
     if (acknowledged.load() < total && !loggedIn && lastLoginFailure.load() >= 0) {
         err << "Not logged in; the last login ended " << ToString(RequestStatus(lastLoginFailure.load())) << std::endl;

@@ -33,7 +33,8 @@ bool DesktopWindow::Open(const WindowSettings& settings) {
     }
 
     // With multisampling first; a driver that has none gets a plain surface.
-    if (!CreateSurface(settings, std::max(0, settings.msaaSamples)) && (settings.msaaSamples <= 0 || !CreateSurface(settings, 0))) {
+    if (!CreateSurface(settings, std::max(0, settings.msaaSamples)) &&
+        (settings.msaaSamples <= 0 || !CreateSurface(settings, 0))) {
         return Fail("no window with an OpenGL 3.3 core context");
     }
 
@@ -70,8 +71,8 @@ bool DesktopWindow::CreateSurface(const WindowSettings& settings, int samples) {
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     flags |= settings.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
-    _window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               settings.width, settings.height, flags);
+    _window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, settings.width,
+                               settings.height, flags);
     if (_window == nullptr) return false;
     SDL_SetWindowMinimumSize(_window, 320, 240);
     _context = SDL_GL_CreateContext(_window);
@@ -139,7 +140,8 @@ bool DesktopWindow::Capture(RgbaImage* image) const {
         std::copy_n(bottomUp.data() + row * (height - 1 - y), row, image->pixels.data() + row * y);
     }
     // The window has no meaningful alpha; a screenshot is opaque.
-    for (size_t i = 3; i < image->pixels.size(); i += 4) image->pixels[i] = 255;
+    for (size_t i = 3; i < image->pixels.size(); i += 4)
+        image->pixels[i] = 255;
     return true;
 }
 

@@ -248,7 +248,8 @@ GpuMesh GlRenderer::Upload(const MeshData& source) {
     if (_gl == nullptr || source.positions.empty() || source.indices.size() < 3) return mesh;
     const MeshData data = source.normals.size() == source.positions.size() ? source : WithNormals(source);
     std::vector<Vertex> vertices(data.positions.size());
-    for (size_t i = 0; i < vertices.size(); ++i) vertices[i] = {data.positions[i], data.normals[i]};
+    for (size_t i = 0; i < vertices.size(); ++i)
+        vertices[i] = {data.positions[i], data.normals[i]};
     // Indices that point outside the vertex list are dropped with their triangle.
     std::vector<std::uint32_t> indices;
     indices.reserve(data.indices.size());
@@ -269,7 +270,8 @@ GpuMesh GlRenderer::Upload(const MeshData& source) {
     g.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
                  GL_STATIC_DRAW);
     g.EnableVertexAttribArray(0);
-    g.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    g.VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
     g.EnableVertexAttribArray(1);
     g.VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     g.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
@@ -444,8 +446,8 @@ MeshData GlRenderer::MakeBox() {
         for (int k = 0; k < 4; ++k) {
             const float sa = (k == 1 || k == 2) ? 0.5f : -0.5f;
             const float sb = (k >= 2) ? 0.5f : -0.5f;
-            mesh.positions.push_back({n.x * 0.5f + a.x * sa + b.x * sb, n.y * 0.5f + a.y * sa + b.y * sb,
-                                      n.z * 0.5f + a.z * sa + b.z * sb});
+            mesh.positions.push_back(
+                {n.x * 0.5f + a.x * sa + b.x * sb, n.y * 0.5f + a.y * sa + b.y * sb, n.z * 0.5f + a.z * sa + b.z * sb});
             mesh.normals.push_back(n);
         }
         mesh.indices.insert(mesh.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});

@@ -85,8 +85,7 @@ public:
 
 private:
     GLuint Compile(const char* vertex, const char* fragment, std::string* error);
-    void DrawQuads(const std::vector<ParticleInstance>& quads, Vec3f right, Vec3f up, bool additive,
-                   float softness);
+    void DrawQuads(const std::vector<ParticleInstance>& quads, Vec3f right, Vec3f up, bool additive, float softness);
 
     const GlApi* _gl = nullptr;
     GLuint _litProgram = 0;

@@ -19,8 +19,7 @@ namespace {
 bool FileExists(const std::string& path) { return std::ifstream(path).good(); }
 
 std::string FindFont(const char* file) {
-    const char* dirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/",
-                          "/usr/local/share/fonts/"};
+    const char* dirs[] = {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/dejavu/", "/usr/local/share/fonts/"};
     for (const char* dir : dirs) {
         std::string path = std::string(dir) + file;
         if (FileExists(path)) return path;

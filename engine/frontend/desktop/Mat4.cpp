@@ -7,7 +7,8 @@ namespace engine::desktop {
 Mat4 Mat4::Perspective(float fov, float aspect, float n, float f) {
     Mat4 r;
     const float t = 1.0f / std::tan(fov * 0.5f);
-    for (float& v : r.m) v = 0;
+    for (float& v : r.m)
+        v = 0;
     r.At(0, 0) = t / (aspect > 0 ? aspect : 1.0f);
     r.At(1, 1) = t;
     r.At(2, 2) = (f + n) / (n - f);
@@ -32,9 +33,18 @@ Mat4 Mat4::LookAt(Vec3f eye, Vec3f target, Vec3f up) {
     if (Dot(s, s) < 0.5f) s = Normalize(Cross(Vec3f{0, 0, 1}, f)); // looking straight down
     const Vec3f u = Cross(f, s);
     Mat4 r;
-    r.At(0, 0) = s.x; r.At(0, 1) = s.y; r.At(0, 2) = s.z; r.At(0, 3) = -Dot(s, eye);
-    r.At(1, 0) = u.x; r.At(1, 1) = u.y; r.At(1, 2) = u.z; r.At(1, 3) = -Dot(u, eye);
-    r.At(2, 0) = -f.x; r.At(2, 1) = -f.y; r.At(2, 2) = -f.z; r.At(2, 3) = Dot(f, eye);
+    r.At(0, 0) = s.x;
+    r.At(0, 1) = s.y;
+    r.At(0, 2) = s.z;
+    r.At(0, 3) = -Dot(s, eye);
+    r.At(1, 0) = u.x;
+    r.At(1, 1) = u.y;
+    r.At(1, 2) = u.z;
+    r.At(1, 3) = -Dot(u, eye);
+    r.At(2, 0) = -f.x;
+    r.At(2, 1) = -f.y;
+    r.At(2, 2) = -f.z;
+    r.At(2, 3) = Dot(f, eye);
     return r;
 }
 
@@ -77,7 +87,8 @@ Mat4 Mat4::operator*(const Mat4& o) const {
     for (int row = 0; row < 4; ++row) {
         for (int col = 0; col < 4; ++col) {
             float v = 0;
-            for (int k = 0; k < 4; ++k) v += At(row, k) * o.At(k, col);
+            for (int k = 0; k < 4; ++k)
+                v += At(row, k) * o.At(k, col);
             r.At(row, col) = v;
         }
     }
@@ -91,8 +102,7 @@ Vec3f Mat4::TransformPoint(Vec3f p) const {
 }
 
 Vec3f Mat4::TransformDirection(Vec3f d) const {
-    return {At(0, 0) * d.x + At(0, 1) * d.y + At(0, 2) * d.z,
-            At(1, 0) * d.x + At(1, 1) * d.y + At(1, 2) * d.z,
+    return {At(0, 0) * d.x + At(0, 1) * d.y + At(0, 2) * d.z, At(1, 0) * d.x + At(1, 1) * d.y + At(1, 2) * d.z,
             At(2, 0) * d.x + At(2, 1) * d.y + At(2, 2) * d.z};
 }
 

@@ -50,7 +50,8 @@ void ParticleField::Emit(const ParticleSystem& system, int count) {
 
 void ParticleField::Update(const std::vector<ParticleSystem*>& systems, float dt, float worldGravity) {
     dt = std::clamp(dt, 0.0f, 0.25f);
-    for (auto& [key, emitter] : _emitters) emitter.seen = false;
+    for (auto& [key, emitter] : _emitters)
+        emitter.seen = false;
     for (ParticleSystem* system : systems) {
         if (system == nullptr || !system->IsActiveAndEnabled()) continue;
         auto it = _emitters.find(system);
@@ -91,9 +92,9 @@ void ParticleField::Update(const std::vector<ParticleSystem*>& systems, float dt
         p.position.y += p.velocity.y * dt;
         p.position.z += p.velocity.z * dt;
     }
-    _particles.erase(std::remove_if(_particles.begin(), _particles.end(),
-                                    [](const Particle& p) { return p.age >= p.lifetime; }),
-                     _particles.end());
+    _particles.erase(
+        std::remove_if(_particles.begin(), _particles.end(), [](const Particle& p) { return p.age >= p.lifetime; }),
+        _particles.end());
 }
 
 void ParticleField::Collect(std::vector<ParticleInstance>* out) const {

@@ -123,7 +123,8 @@ bool PngFile::Read(const std::string& path, RgbaImage* image, std::string* error
     out.height = static_cast<int>(height);
     out.pixels.resize(static_cast<size_t>(width) * height * 4);
     std::vector<png_bytep> rows(height);
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = out.pixels.data() + static_cast<size_t>(y) * width * 4;
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = out.pixels.data() + static_cast<size_t>(y) * width * 4;
     const bool ok = DecodeRows(png, info, rows.data(), static_cast<size_t>(width) * 4);
     png_destroy_read_struct(&png, &info, nullptr);
     if (!ok) {

@@ -54,7 +54,8 @@ bool SceneRenderer::Init(const GlApi* gl, std::string* error) { return _renderer
 
 void SceneRenderer::Shutdown() {
     for (auto& [key, cached] : _meshes) {
-        for (GpuMesh& m : cached.slots) _renderer.Release(&m);
+        for (GpuMesh& m : cached.slots)
+            _renderer.Release(&m);
     }
     _meshes.clear();
     _renderer.Shutdown();
@@ -65,7 +66,8 @@ const SceneRenderer::CachedMesh* SceneRenderer::MeshFor(const std::shared_ptr<co
     auto it = _meshes.find(mesh.get());
     if (it != _meshes.end()) {
         if (it->second.source.lock() == mesh) return &it->second;
-        for (GpuMesh& m : it->second.slots) _renderer.Release(&m);
+        for (GpuMesh& m : it->second.slots)
+            _renderer.Release(&m);
         _meshes.erase(it);
     }
     CachedMesh cached;
@@ -75,9 +77,11 @@ const SceneRenderer::CachedMesh* SceneRenderer::MeshFor(const std::shared_ptr<co
     if (ranges.empty()) ranges.push_back({0, static_cast<uint32_t>(mesh->indices.size())});
     MeshData data;
     data.positions.reserve(mesh->vertices.size());
-    for (const Vector3& v : mesh->vertices) data.positions.push_back(V(v));
+    for (const Vector3& v : mesh->vertices)
+        data.positions.push_back(V(v));
     if (mesh->normals.size() == mesh->vertices.size()) {
-        for (const Vector3& n : mesh->normals) data.normals.push_back(V(n));
+        for (const Vector3& n : mesh->normals)
+            data.normals.push_back(V(n));
     }
     for (const Mesh::SubMesh& range : ranges) {
         MeshData slot;
@@ -94,7 +98,8 @@ const SceneRenderer::CachedMesh* SceneRenderer::MeshFor(const std::shared_ptr<co
 void SceneRenderer::PruneMeshes() {
     for (auto it = _meshes.begin(); it != _meshes.end();) {
         if (it->second.source.expired()) {
-            for (GpuMesh& m : it->second.slots) _renderer.Release(&m);
+            for (GpuMesh& m : it->second.slots)
+                _renderer.Release(&m);
             it = _meshes.erase(it);
         } else {
             ++it;
@@ -160,7 +165,8 @@ void SceneRenderer::Draw(Engine& engine, int width, int height) {
         if (!physics->Raycast(centre, Vector3(0, -1, 0), hit, 25.0f, ~0, false)) return;
         const float fade = 1.0f - std::clamp((hit.distance - halfHeight) / 10.0f, 0.0f, 1.0f);
         if (fade <= 0.02f) return;
-        _blobs.push_back({{hit.point.x, hit.point.y + 0.03f, hit.point.z}, radius * 3.2f * (0.6f + 0.4f * fade),
+        _blobs.push_back({{hit.point.x, hit.point.y + 0.03f, hit.point.z},
+                          radius * 3.2f * (0.6f + 0.4f * fade),
                           {0.05f, 0.07f, 0.12f, 0.5f * fade}});
     };
     for (Renderer* r : scene.FindObjectsOfType<Renderer>()) {

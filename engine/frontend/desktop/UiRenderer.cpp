@@ -43,7 +43,8 @@ int CodePoints(const char* s, const char* end) {
 
 const char* NextCodePoint(const char* s, const char* end) {
     ++s;
-    while (s < end && (static_cast<unsigned char>(*s) & 0xC0) == 0x80) ++s;
+    while (s < end && (static_cast<unsigned char>(*s) & 0xC0) == 0x80)
+        ++s;
     return s;
 }
 
@@ -67,10 +68,12 @@ void LayoutLines(ImFont* font, float px, const std::string& text, float wrapWidt
             const char* brk = wrapWidth > 1 ? font->CalcWordWrapPositionA(scale, p, pe, wrapWidth) : pe;
             if (brk <= p) brk = NextCodePoint(p, pe);
             const char* le = brk;
-            while (le > p && le[-1] == ' ') --le;
+            while (le > p && le[-1] == ' ')
+                --le;
             out->push_back({p, le, font->CalcTextSizeA(px, FLT_MAX, 0, p, le).x});
             p = brk;
-            while (p < pe && *p == ' ') ++p;
+            while (p < pe && *p == ' ')
+                ++p;
         }
         if (nl == nullptr) break;
         s = nl + 1;
@@ -87,10 +90,14 @@ void DrawTextIn(ImDrawList* draw, ImFont* font, float px, const std::string& tex
     const float total = lineHeight * static_cast<float>(lines.size()) - (lineHeight - px);
     float y = y0;
     switch (anchor) {
-    case TextAnchor::MiddleLeft: case TextAnchor::MiddleCenter: case TextAnchor::MiddleRight:
+    case TextAnchor::MiddleLeft:
+    case TextAnchor::MiddleCenter:
+    case TextAnchor::MiddleRight:
         y = (y0 + y1 - total) * 0.5f;
         break;
-    case TextAnchor::LowerLeft: case TextAnchor::LowerCenter: case TextAnchor::LowerRight:
+    case TextAnchor::LowerLeft:
+    case TextAnchor::LowerCenter:
+    case TextAnchor::LowerRight:
         y = y1 - total;
         break;
     default:
@@ -100,10 +107,14 @@ void DrawTextIn(ImDrawList* draw, ImFont* font, float px, const std::string& tex
     for (const Line& line : lines) {
         float x = x0;
         switch (anchor) {
-        case TextAnchor::UpperCenter: case TextAnchor::MiddleCenter: case TextAnchor::LowerCenter:
+        case TextAnchor::UpperCenter:
+        case TextAnchor::MiddleCenter:
+        case TextAnchor::LowerCenter:
             x = (x0 + x1 - line.width) * 0.5f;
             break;
-        case TextAnchor::UpperRight: case TextAnchor::MiddleRight: case TextAnchor::LowerRight:
+        case TextAnchor::UpperRight:
+        case TextAnchor::MiddleRight:
+        case TextAnchor::LowerRight:
             x = x1 - line.width;
             break;
         default:
@@ -175,11 +186,14 @@ int FilterInput(ImGuiInputTextCallbackData* data) {
     if (data->EventFlag == ImGuiInputTextFlags_CallbackCharFilter) {
         const ImWchar c = data->EventChar;
         switch (limit->type) {
-        case InputField::ContentType::IntegerNumber: return (c >= '0' && c <= '9') || c == '-' ? 0 : 1;
-        case InputField::ContentType::DecimalNumber: return (c >= '0' && c <= '9') || c == '-' || c == '.' ? 0 : 1;
+        case InputField::ContentType::IntegerNumber:
+            return (c >= '0' && c <= '9') || c == '-' ? 0 : 1;
+        case InputField::ContentType::DecimalNumber:
+            return (c >= '0' && c <= '9') || c == '-' || c == '.' ? 0 : 1;
         case InputField::ContentType::Alphanumeric:
             return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? 0 : 1;
-        default: return c < 32 ? 1 : 0;
+        default:
+            return c < 32 ? 1 : 0;
         }
     }
     if (data->EventFlag == ImGuiInputTextFlags_CallbackEdit && limit->limit > 0) {
@@ -206,7 +220,8 @@ bool UiRenderer::Init(const GlApi* gl) {
 
 void UiRenderer::Shutdown() {
     if (_gl != nullptr) {
-        for (auto& [key, t] : _textures) _gl->DeleteTextures(1, &t.id);
+        for (auto& [key, t] : _textures)
+            _gl->DeleteTextures(1, &t.id);
     }
     _textures.clear();
     _gl = nullptr;
@@ -340,7 +355,8 @@ void UiRenderer::DrawTree(GameObject& object, Walk& walk) {
         }
     }
     DrawObject(object, walk);
-    for (GameObject* child : object.Children()) DrawTree(*child, walk);
+    for (GameObject* child : object.Children())
+        DrawTree(*child, walk);
     if (clipped) walk.draw->PopClipRect();
 }
 
@@ -410,7 +426,8 @@ void UiRenderer::DrawObject(GameObject& object, Walk& walk) {
         const ImU32 col = Col(colour, alpha);
         const float area = (x1 - x0) * (y1 - y0);
         const bool backdrop = area > walk.width * walk.height * 0.45f;
-        const float rounding = texture != 0 || backdrop ? 0.0f : std::min({(x1 - x0) * 0.5f, (y1 - y0) * 0.5f, 22.0f * uiScale * 2.0f});
+        const float rounding =
+            texture != 0 || backdrop ? 0.0f : std::min({(x1 - x0) * 0.5f, (y1 - y0) * 0.5f, 22.0f * uiScale * 2.0f});
 
         if (filled && image->GetFillMethod() == Image::FillMethod::Radial360) {
             const ImTextureID id = texture != 0 ? reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture))
@@ -424,15 +441,20 @@ void UiRenderer::DrawObject(GameObject& object, Walk& walk) {
             // Clip the picture to the filled part, keeping its texture where it was.
             float cx0 = x0, cy0 = y0, cx1 = x1, cy1 = y1;
             if (image->GetFillMethod() == Image::FillMethod::Horizontal) {
-                if (image->FillOrigin() == 0) cx1 = x0 + (x1 - x0) * fill;
-                else cx0 = x1 - (x1 - x0) * fill;
+                if (image->FillOrigin() == 0)
+                    cx1 = x0 + (x1 - x0) * fill;
+                else
+                    cx0 = x1 - (x1 - x0) * fill;
             } else {
-                if (image->FillOrigin() == 0) cy0 = y1 - (y1 - y0) * fill;
-                else cy1 = y0 + (y1 - y0) * fill;
+                if (image->FillOrigin() == 0)
+                    cy0 = y1 - (y1 - y0) * fill;
+                else
+                    cy1 = y0 + (y1 - y0) * fill;
             }
             draw->PushClipRect(ImVec2(cx0, cy0), ImVec2(cx1, cy1), true);
             if (texture != 0) {
-                draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), ImVec2(x0, y0), ImVec2(x1, y1), uv0, uv1, col);
+                draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), ImVec2(x0, y0),
+                               ImVec2(x1, y1), uv0, uv1, col);
             } else {
                 draw->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col, rounding);
             }
@@ -440,19 +462,23 @@ void UiRenderer::DrawObject(GameObject& object, Walk& walk) {
             continue;
         }
         if (texture != 0) {
-            draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), ImVec2(x0, y0), ImVec2(x1, y1), uv0, uv1, col);
+            draw->AddImage(reinterpret_cast<ImTextureID>(static_cast<intptr_t>(texture)), ImVec2(x0, y0),
+                           ImVec2(x1, y1), uv0, uv1, col);
             continue;
         }
         if (isButton && !pressed) {
             // The button's darker edge below its face.
-            draw->AddRectFilled(ImVec2(x0, y0 + lip), ImVec2(x1, y1 + lip), Col(colour * Color(0.62f, 0.62f, 0.62f, 1), alpha), rounding);
+            draw->AddRectFilled(ImVec2(x0, y0 + lip), ImVec2(x1, y1 + lip),
+                                Col(colour * Color(0.62f, 0.62f, 0.62f, 1), alpha), rounding);
         } else if (isButton) {
-            draw->AddRectFilled(ImVec2(x0, y0 + lip * 0.4f), ImVec2(x1, y1 + lip * 0.4f), Col(colour * Color(0.62f, 0.62f, 0.62f, 1), alpha), rounding);
+            draw->AddRectFilled(ImVec2(x0, y0 + lip * 0.4f), ImVec2(x1, y1 + lip * 0.4f),
+                                Col(colour * Color(0.62f, 0.62f, 0.62f, 1), alpha), rounding);
         }
         draw->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), col, rounding);
         if (isButton && rounding > 2) {
             // A soft highlight on the upper half of the face.
-            draw->AddRectFilled(ImVec2(x0 + rounding * 0.35f, y0 + (y1 - y0) * 0.08f), ImVec2(x1 - rounding * 0.35f, y0 + (y1 - y0) * 0.36f),
+            draw->AddRectFilled(ImVec2(x0 + rounding * 0.35f, y0 + (y1 - y0) * 0.08f),
+                                ImVec2(x1 - rounding * 0.35f, y0 + (y1 - y0) * 0.36f),
                                 Col(Color(1, 1, 1, 1), alpha * 0.10f), rounding * 0.7f);
         }
     }
@@ -496,8 +522,8 @@ void UiRenderer::DrawObject(GameObject& object, Walk& walk) {
         const bool bold = text->GetFontStyle() == FontStyle::Bold || text->GetFontStyle() == FontStyle::BoldAndItalic;
         const Color c = text->GetColor();
         const ImU32 shadow = Luminance(c) > 0.55f ? IM_COL32(20, 24, 40, static_cast<int>(110 * alpha)) : 0;
-        DrawTextIn(draw, walk.layer->Font(px, bold), px, shown, place.x0, place.y0, place.x1, place.y1, text->Alignment(),
-                   Col(c, alpha), shadow);
+        DrawTextIn(draw, walk.layer->Font(px, bold), px, shown, place.x0, place.y0, place.x1, place.y1,
+                   text->Alignment(), Col(c, alpha), shadow);
     }
 
     if (field != nullptr && field->Enabled()) DrawField(*field, place, walk);
@@ -506,8 +532,10 @@ void UiRenderer::DrawObject(GameObject& object, Walk& walk) {
 void UiRenderer::DrawField(InputField& field, const Place& place, Walk& walk) {
     const float h = place.y1 - place.y0;
     const Text* label = field.TextComponent();
-    const float px = label != nullptr ? static_cast<float>(std::max(1, label->FontSize())) * place.pixelsPerUnit : h * 0.5f;
-    const bool bold = label != nullptr && (label->GetFontStyle() == FontStyle::Bold || label->GetFontStyle() == FontStyle::BoldAndItalic);
+    const float px =
+        label != nullptr ? static_cast<float>(std::max(1, label->FontSize())) * place.pixelsPerUnit : h * 0.5f;
+    const bool bold = label != nullptr &&
+                      (label->GetFontStyle() == FontStyle::Bold || label->GetFontStyle() == FontStyle::BoldAndItalic);
     ImFont* font = walk.layer->Font(px, bold);
     const Color colour = label != nullptr ? label->GetColor() : Color(0.1f, 0.1f, 0.15f, 1);
     if (&field != _editing.Get()) {
@@ -546,8 +574,8 @@ void UiRenderer::DrawField(InputField& field, const Place& place, Walk& walk) {
     }
     // The field being edited gets a light ring, as a focused field does on a phone.
     const float ring = std::min((place.y1 - place.y0) * 0.5f, 22.0f * place.pixelsPerUnit * 2.0f);
-    walk.draw->AddRect(ImVec2(place.x0 - 1, place.y0 - 1), ImVec2(place.x1 + 1, place.y1 + 1), IM_COL32(255, 255, 255, 200), ring, 0,
-                       std::max(1.5f, 3.0f * place.pixelsPerUnit));
+    walk.draw->AddRect(ImVec2(place.x0 - 1, place.y0 - 1), ImVec2(place.x1 + 1, place.y1 + 1),
+                       IM_COL32(255, 255, 255, 200), ring, 0, std::max(1.5f, 3.0f * place.pixelsPerUnit));
     ImGui::SetCursorScreenPos(ImVec2(x0, (place.y0 + place.y1 - textSize.y) * 0.5f - 2));
     ImGui::PushFont(font);
     ImGui::SetWindowFontScale(px / font->FontSize);
@@ -579,7 +607,8 @@ void UiRenderer::DrawField(InputField& field, const Place& place, Walk& walk) {
     }
 }
 
-void UiRenderer::Draw(Engine& engine, ImGuiLayer& layer, const SceneRenderer& scene, int windowWidth, int windowHeight) {
+void UiRenderer::Draw(Engine& engine, ImGuiLayer& layer, const SceneRenderer& scene, int windowWidth,
+                      int windowHeight) {
     if (++_frame % 120 == 0) PruneTextures();
     Scene& sceneObjects = engine.GetScene();
     Walk walk;

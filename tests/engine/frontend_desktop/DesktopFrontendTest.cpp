@@ -16,6 +16,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -24,7 +25,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <unistd.h>
 
 using namespace engine;
 using engine::desktop::DesktopFrontend;
@@ -39,7 +39,8 @@ double LumaVariance(const RgbaImage& image) {
     double sum = 0, sumSq = 0;
     const size_t n = image.pixels.size() / 4;
     for (size_t i = 0; i < n; ++i) {
-        const double y = 0.299 * image.pixels[i * 4] + 0.587 * image.pixels[i * 4 + 1] + 0.114 * image.pixels[i * 4 + 2];
+        const double y =
+            0.299 * image.pixels[i * 4] + 0.587 * image.pixels[i * 4 + 1] + 0.114 * image.pixels[i * 4 + 2];
         sum += y;
         sumSq += y * y;
     }
@@ -52,7 +53,8 @@ std::array<uint8_t, 3> PixelAt(const RgbaImage& image, int x, int y) {
     return {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2]};
 }
 
-RectTransform& UiObject(Scene& scene, const char* name, GameObject* parent, Vector2 anchor, Vector2 position, Vector2 size) {
+RectTransform& UiObject(Scene& scene, const char* name, GameObject* parent, Vector2 anchor, Vector2 position,
+                        Vector2 size) {
     GameObject& o = scene.CreateObject(name, parent);
     RectTransform& r = o.AddComponent<RectTransform>();
     r.SetAnchors(anchor, anchor);
@@ -66,7 +68,8 @@ void PushMouse(Uint32 type, float x, float y) {
     e.type = type;
     if (type == SDL_MOUSEMOTION) {
         // The display's own pointer goes there too, so its motion events cannot pull the click away.
-        if (SDL_Window* window = SDL_GL_GetCurrentWindow()) SDL_WarpMouseInWindow(window, static_cast<int>(x), static_cast<int>(y));
+        if (SDL_Window* window = SDL_GL_GetCurrentWindow())
+            SDL_WarpMouseInWindow(window, static_cast<int>(x), static_cast<int>(y));
         e.motion.x = static_cast<Sint32>(x);
         e.motion.y = static_cast<Sint32>(y);
     } else {
@@ -151,7 +154,8 @@ protected:
 } // namespace
 
 TEST_F(DesktopFrontendTest, DrawsTheSceneAndTheUiIntoAScreenshot) {
-    const std::string path = (std::filesystem::temp_directory_path() / ("veyra-desktop-" + std::to_string(getpid()) + ".png")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("veyra-desktop-" + std::to_string(getpid()) + ".png")).string();
     ASSERT_TRUE(frontend.RunFrames(3, 1.0 / 60));
     frontend.RequestScreenshot(path);
     ASSERT_TRUE(frontend.RunFrame(1.0 / 60));
@@ -185,7 +189,8 @@ TEST_F(DesktopFrontendTest, DrawsTheSceneAndTheUiIntoAScreenshot) {
 TEST_F(DesktopFrontendTest, WhatTheModelHidesIsNotDrawn) {
     RectTransform& rect = *button->GetGameObject().GetComponent<RectTransform>();
     Image& image = *button->GetGameObject().GetComponent<Image>();
-    CanvasGroup& group = button->GetGameObject().GetComponentInParent<Canvas>()->GetGameObject().AddComponent<CanvasGroup>();
+    CanvasGroup& group =
+        button->GetGameObject().GetComponentInParent<Canvas>()->GetGameObject().AddComponent<CanvasGroup>();
     const std::string path =
         (std::filesystem::temp_directory_path() / ("veyra-model-" + std::to_string(getpid()) + ".png")).string();
     auto yellowShown = [&]() {

@@ -83,11 +83,18 @@ TEST(DesktopInput, KeysAndTextReachTheEngine) {
     struct Case {
         SDL_Keycode sym;
         KeyCode key;
-    } cases[] = {{SDLK_a, KeyCode::A},           {SDLK_z, KeyCode::Z},         {SDLK_0, KeyCode::Alpha0},
-                 {SDLK_9, KeyCode::Alpha9},      {SDLK_F12, KeyCode::F12},     {SDLK_SPACE, KeyCode::Space},
-                 {SDLK_KP_ENTER, KeyCode::Return}, {SDLK_ESCAPE, KeyCode::Escape}, {SDLK_LEFT, KeyCode::LeftArrow},
+    } cases[] = {{SDLK_a, KeyCode::A},
+                 {SDLK_z, KeyCode::Z},
+                 {SDLK_0, KeyCode::Alpha0},
+                 {SDLK_9, KeyCode::Alpha9},
+                 {SDLK_F12, KeyCode::F12},
+                 {SDLK_SPACE, KeyCode::Space},
+                 {SDLK_KP_ENTER, KeyCode::Return},
+                 {SDLK_ESCAPE, KeyCode::Escape},
+                 {SDLK_LEFT, KeyCode::LeftArrow},
                  {SDLK_CAPSLOCK, KeyCode::None}};
-    for (const Case& c : cases) EXPECT_EQ(DesktopInput::MapKey(c.sym), c.key) << c.sym;
+    for (const Case& c : cases)
+        EXPECT_EQ(DesktopInput::MapKey(c.sym), c.key) << c.sym;
 
     Input input;
     DesktopInput desktop(input);

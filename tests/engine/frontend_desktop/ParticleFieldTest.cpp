@@ -33,7 +33,8 @@ TEST(ParticleField, BurstOnPlayThenTheRateWhilePlaying) {
     ps.Play();
     field.Update({&ps}, 0.1f, 9.81f);
     EXPECT_EQ(field.Count(), 31u); // the burst and one from the rate
-    for (int i = 0; i < 9; ++i) field.Update({&ps}, 0.1f, 9.81f);
+    for (int i = 0; i < 9; ++i)
+        field.Update({&ps}, 0.1f, 9.81f);
     EXPECT_EQ(field.Count(), 40u);
     ps.Stop();
     field.Update({&ps}, 0.1f, 9.81f);
@@ -41,7 +42,8 @@ TEST(ParticleField, BurstOnPlayThenTheRateWhilePlaying) {
     std::vector<ParticleInstance> out;
     field.Collect(&out);
     ASSERT_EQ(out.size(), 40u);
-    for (const ParticleInstance& p : out) EXPECT_LT(std::fabs(p.position.x - 1), 3.0f);
+    for (const ParticleInstance& p : out)
+        EXPECT_LT(std::fabs(p.position.x - 1), 3.0f);
 }
 
 TEST(ParticleField, ParticlesDieOfAgeAndOutliveTheirSystem) {
@@ -71,6 +73,7 @@ TEST(ParticleField, ReplayBurstsAgainAndAHugeRateIsCapped) {
 
     ParticleSystem& hose = MakeSystem(engine, 0, 1e9f, 10);
     hose.Play();
-    for (int i = 0; i < 50; ++i) field.Update({&hose}, 0.25f, 9.81f);
+    for (int i = 0; i < 50; ++i)
+        field.Update({&hose}, 0.25f, 9.81f);
     EXPECT_LE(field.Count(), 20000u);
 }

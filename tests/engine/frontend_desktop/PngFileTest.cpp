@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <unistd.h>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -13,7 +13,8 @@ using engine::desktop::RgbaImage;
 namespace {
 
 std::string TempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / (std::string("veyra-png-") + std::to_string(::getpid()) + name)).string();
+    return (std::filesystem::temp_directory_path() / (std::string("veyra-png-") + std::to_string(::getpid()) + name))
+        .string();
 }
 
 } // namespace
@@ -24,7 +25,7 @@ TEST(PngFile, RoundTripKeepsEveryPixel) {
     image.height = 3;
     for (int i = 0; i < image.width * image.height; ++i) {
         image.pixels.insert(image.pixels.end(), {static_cast<uint8_t>(i * 11), static_cast<uint8_t>(255 - i),
-                                                  static_cast<uint8_t>(i * 3), static_cast<uint8_t>(200 + i)});
+                                                 static_cast<uint8_t>(i * 3), static_cast<uint8_t>(200 + i)});
     }
     const std::string path = TempPath("round.png");
     std::string error;

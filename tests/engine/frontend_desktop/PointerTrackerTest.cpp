@@ -53,7 +53,8 @@ void Play(const std::vector<Frame>& frames) {
     PointerTracker p;
     p.SetWindowSize(1000, 500);
     for (size_t i = 0; i < frames.size(); ++i) {
-        for (const SDL_Event& e : frames[i].events) p.Handle(e);
+        for (const SDL_Event& e : frames[i].events)
+            p.Handle(e);
         p.BeginFrame();
         EXPECT_EQ(Seen(p), frames[i].expected) << "frame " << i;
     }
@@ -69,9 +70,7 @@ TEST(PointerTracker, PressHoldRelease) {
 }
 
 TEST(PointerTracker, ClickWithinOneFrameIsDownForThatFrameAndUpOnTheNext) {
-    Play({{{Mouse(SDL_MOUSEBUTTONDOWN, 5, 5), Mouse(SDL_MOUSEBUTTONUP, 5, 5)}, "Dv"},
-          {{}, "^"},
-          {{}, ""}});
+    Play({{{Mouse(SDL_MOUSEBUTTONDOWN, 5, 5), Mouse(SDL_MOUSEBUTTONUP, 5, 5)}, "Dv"}, {{}, "^"}, {{}, ""}});
 }
 
 TEST(PointerTracker, QuickClicksOnConsecutiveFramesAreTwoPresses) {

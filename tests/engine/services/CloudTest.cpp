@@ -18,8 +18,7 @@ using engine::testing::LocalHttpServer;
 namespace {
 
 // Runs the frame loop's share (web callbacks) until the condition holds.
-template <typename Condition>
-bool PumpUntil(WebClient& web, Condition condition) {
+template <typename Condition> bool PumpUntil(WebClient& web, Condition condition) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until) {
@@ -31,18 +30,20 @@ bool PumpUntil(WebClient& web, Condition condition) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 TEST(CloudAnalyticsClientTest, BatchesRetriesAndRefusals) {
     std::mutex mutex;
     std::vector<nlohmann::json> bodies;
-    std::vector<int> answers = {500, 200, 400, 200};  // one per POST, in order
-    LocalHttpServer collector([&](const HttpExchange& exchange) -> std::optional<std::string> {
-        std::lock_guard lock(mutex);
-        bodies.push_back(nlohmann::json::parse(exchange.body));
-        const int code = answers[std::min(bodies.size(), answers.size()) - 1];
-        return HttpResponse(code, code == 200 ? "{\"accepted\": 1}" : "no", "application/json");
-    }, false);
+    std::vector<int> answers = {500, 200, 400, 200}; // one per POST, in order
+    LocalHttpServer collector(
+        [&](const HttpExchange& exchange) -> std::optional<std::string> {
+            std::lock_guard lock(mutex);
+            bodies.push_back(nlohmann::json::parse(exchange.body));
+            const int code = answers[std::min(bodies.size(), answers.size()) - 1];
+            return HttpResponse(code, code == 200 ? "{\"accepted\": 1}" : "no", "application/json");
+        },
+        false);
     WebClient web({});
     int64_t now = 1700000000000;
     CloudAnalyticsClient::Options options;
@@ -57,24 +58,24 @@ TEST(CloudAnalyticsClientTest, BatchesRetriesAndRefusals) {
     cloud.LogEvent("Level_Start", {{"level", std::string("3")}, {"session_length", int64_t{10000}}});
     now += 5;
     cloud.LogEvent("SDKSession_Pause");
-    cloud.Update(1.0);  // neither a full batch nor the interval
+    cloud.Update(1.0); // neither a full batch nor the interval
     EXPECT_EQ(collector.Requests(), 0);
-    cloud.Update(4.0);  // the interval: the first POST, answered 500
+    cloud.Update(4.0); // the interval: the first POST, answered 500
     ASSERT_TRUE(PumpUntil(web, [&] { return collector.Requests() == 1 && !cloud.InFlight(); }));
-    EXPECT_EQ(cloud.Queued(), 2u);  // back in the queue
-    cloud.Flush();  // 200
+    EXPECT_EQ(cloud.Queued(), 2u); // back in the queue
+    cloud.Flush();                 // 200
     ASSERT_TRUE(PumpUntil(web, [&] { return collector.Requests() == 2 && !cloud.InFlight(); }));
     EXPECT_EQ(cloud.Accepted(), 2u);
     EXPECT_EQ(cloud.Queued(), 0u);
     cloud.LogEvent("Bad");
-    cloud.Flush();  // 400: refused for good
+    cloud.Flush(); // 400: refused for good
     ASSERT_TRUE(PumpUntil(web, [&] { return collector.Requests() == 3 && !cloud.InFlight(); }));
     EXPECT_EQ(cloud.Queued(), 0u);
     EXPECT_EQ(cloud.Accepted(), 2u);
 
     std::lock_guard lock(mutex);
     ASSERT_EQ(bodies.size(), 3u);
-    EXPECT_EQ(bodies[0], bodies[1]);  // the retry sends the same events and time stamps
+    EXPECT_EQ(bodies[0], bodies[1]); // the retry sends the same events and time stamps
     const nlohmann::json expected = nlohmann::json::parse(R"({
         "appInstanceId": "install-1", "userId": "user-7", "userProperties": {"veyra_version": "0.1.1"},
         "events": [
@@ -101,13 +102,20 @@ TEST(CloudAnalyticsClientTest, DropsEventsOutsideTheLimits) {
 
 TEST(RemoteConfigClientTest, DefaultsFetchAndActivate) {
     std::atomic<int> mode{0};
-    LocalHttpServer service([&](const HttpExchange&) -> std::optional<std::string> {
-        switch (mode.load()) {
-        case 0: return HttpResponse(200, R"({"version": 4, "parameters": {"veyraActive": false, "NumberPlaysBeforeInterstitials": 5}})");
-        case 1: return HttpResponse(503, "down");
-        default: return HttpResponse(200, R"({"version": 5, "params": []})");
-        }
-    }, false);
+    LocalHttpServer service(
+        [&](const HttpExchange&) -> std::optional<std::string> {
+            switch (mode.load()) {
+            case 0:
+                return HttpResponse(
+                    200,
+                    R"({"version": 4, "parameters": {"veyraActive": false, "NumberPlaysBeforeInterstitials": 5}})");
+            case 1:
+                return HttpResponse(503, "down");
+            default:
+                return HttpResponse(200, R"({"version": 5, "params": []})");
+            }
+        },
+        false);
     WebClient web({});
     RemoteConfigClient::Options options;
     options.url = service.Url("/remote-config");
@@ -122,7 +130,7 @@ TEST(RemoteConfigClientTest, DefaultsFetchAndActivate) {
     config.Fetch([&](bool ok) { fetched = ok; });
     ASSERT_TRUE(PumpUntil(web, [&] { return fetched.has_value(); }));
     EXPECT_TRUE(*fetched);
-    EXPECT_TRUE(config.GetValue("veyraActive").BooleanValue());  // fetched, not yet active
+    EXPECT_TRUE(config.GetValue("veyraActive").BooleanValue()); // fetched, not yet active
     EXPECT_TRUE(config.Activate());
     EXPECT_FALSE(config.GetValue("veyraActive").BooleanValue());
     EXPECT_EQ(config.GetValue("veyraActive").Source(), ConfigValueSource::Remote);
@@ -158,7 +166,7 @@ TEST(ConfigValueTest, ConversionsOfServerValues) {
         {"2.9", true, 2, 2.9},
         {"-7", true, -7, -7.0},
         {"null", false, 0, 0.0},
-        {"1e300", true, INT64_MAX, 1e300},  // saturates instead of leaving the range
+        {"1e300", true, INT64_MAX, 1e300}, // saturates instead of leaving the range
         {"-1e300", true, INT64_MIN, -1e300},
         {"18446744073709551615", true, INT64_MAX, 18446744073709551615.0},
     };

@@ -93,7 +93,8 @@ private:
         X509_gmtime_adj(X509_getm_notAfter(_certificate), 3600);
         X509_set_pubkey(_certificate, _key);
         X509_NAME* name = X509_get_subject_name(_certificate);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1,
+                                   -1, 0);
         X509_set_issuer_name(_certificate, name);
         X509V3_CTX ctx;
         X509V3_set_ctx_nodb(&ctx);
@@ -124,7 +125,7 @@ private:
             if (_context != nullptr) {
                 ssl = SSL_new(_context);
                 SSL_set_fd(ssl, fd);
-                if (SSL_accept(ssl) <= 0) {  // e.g. the client refused our certificate
+                if (SSL_accept(ssl) <= 0) { // e.g. the client refused our certificate
                     SSL_free(ssl);
                     close(fd);
                     continue;
@@ -139,14 +140,16 @@ private:
             ++_requests;
             const std::optional<std::string> response = _handler(exchange);
             if (!response) {
-                SSL_free(ssl);  // no close_notify: the peer just waits
+                SSL_free(ssl); // no close_notify: the peer just waits
                 _hanging.push_back(fd);
                 continue;
             }
             size_t sent = 0;
             while (sent < response->size()) {
-                const int n = ssl != nullptr ? SSL_write(ssl, response->data() + sent, static_cast<int>(response->size() - sent))
-                                             : static_cast<int>(send(fd, response->data() + sent, response->size() - sent, MSG_NOSIGNAL));
+                const int n =
+                    ssl != nullptr
+                        ? SSL_write(ssl, response->data() + sent, static_cast<int>(response->size() - sent))
+                        : static_cast<int>(send(fd, response->data() + sent, response->size() - sent, MSG_NOSIGNAL));
                 if (n <= 0) {
                     break;
                 }
@@ -175,7 +178,8 @@ private:
                     return false;
                 }
             }
-            const int n = ssl != nullptr ? SSL_read(ssl, buffer, sizeof buffer) : static_cast<int>(recv(fd, buffer, sizeof buffer, 0));
+            const int n = ssl != nullptr ? SSL_read(ssl, buffer, sizeof buffer)
+                                         : static_cast<int>(recv(fd, buffer, sizeof buffer, 0));
             if (n <= 0) {
                 return false;
             }
@@ -211,4 +215,4 @@ private:
     EVP_PKEY* _key = nullptr;
 };
 
-}  // namespace engine::testing
+} // namespace engine::testing

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
-#include <thread>
 #include <sstream>
+#include <thread>
 
 #include "LocalHttpServer.h"
 #include "TestFiles.h"
@@ -45,7 +45,7 @@ std::vector<std::vector<std::string>> ReadRecord(const std::string& file) {
 
 const char* const NASTY_URL = "https://example.test/a?b=1;rm -rf ~&c=$(touch /tmp/x)`id` 'q' \"d\" | e > f";
 
-}  // namespace
+} // namespace
 
 TEST(UrlOpenerTest, UrlIsOneArgumentNeverAShell) {
     TempDir temp;
@@ -61,8 +61,9 @@ TEST(UrlOpenerTest, UrlIsOneArgumentNeverAShell) {
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0], std::vector<std::string>{NASTY_URL});
     EXPECT_EQ(runs[1], std::vector<std::string>{"mailto:someone@example.test"});
-    EXPECT_FALSE(std::filesystem::exists("/tmp/x") && std::filesystem::last_write_time("/tmp/x") >
-                 std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/x") &&
+                 std::filesystem::last_write_time("/tmp/x") >
+                     std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
 }
 
 TEST(UrlOpenerTest, RefusesWhatIsNotAUrl) {
@@ -82,14 +83,17 @@ TEST(UrlOpenerTest, HeadlessRecordsInsteadOfOpening) {
     options.systemOpener = {ARGV_RECORDER, temp / "argv"};
     UrlOpener opener(options, nullptr);
     ASSERT_TRUE(opener.OpenURL("https://veyra.example/terms"));
-    ASSERT_TRUE(opener.OpenURL("wc:abc@1?bridge=x&key=00"));  // system wallet route: recorded too
-    EXPECT_EQ(opener.OpenedUrls(), (std::vector<std::string>{"https://veyra.example/terms", "wc:abc@1?bridge=x&key=00"}));
+    ASSERT_TRUE(opener.OpenURL("wc:abc@1?bridge=x&key=00")); // system wallet route: recorded too
+    EXPECT_EQ(opener.OpenedUrls(),
+              (std::vector<std::string>{"https://veyra.example/terms", "wc:abc@1?bridge=x&key=00"}));
     ASSERT_TRUE(opener.WaitForChildren(1.0));
     EXPECT_FALSE(std::filesystem::exists(temp / "argv"));
 }
 
 TEST(UrlOpenerTest, WalletLinksFollowTheWalletOpener) {
-    const std::string uri = "wc:8a5e5bdc-a0e4@1?bridge=http%3A%2F%2F127.0.0.1%3A9&key=41791102999c339c844880b23950704cc43aa840f3739e365323cda4dfa89e7a";
+    const std::string uri =
+        "wc:8a5e5bdc-a0e4@1?bridge=http%3A%2F%2F127.0.0.1%3A9&key="
+        "41791102999c339c844880b23950704cc43aa840f3739e365323cda4dfa89e7a";
     std::string logged;
     ServiceLog log([&](ServiceLogLevel, const std::string& text) { logged += text + "\n"; });
 
@@ -101,21 +105,23 @@ TEST(UrlOpenerTest, WalletLinksFollowTheWalletOpener) {
     command.log = log;
     UrlOpener byCommand(command, nullptr);
     ASSERT_TRUE(byCommand.OpenURL(uri));
-    ASSERT_TRUE(byCommand.WaitForChildren(5.0));  // one at a time, so the record keeps their order
-    ASSERT_TRUE(byCommand.OpenURL("https://metamask.app.link/wc?uri=wc%3Aabc%401"));  // a deep link carrying one
+    ASSERT_TRUE(byCommand.WaitForChildren(5.0)); // one at a time, so the record keeps their order
+    ASSERT_TRUE(byCommand.OpenURL("https://metamask.app.link/wc?uri=wc%3Aabc%401")); // a deep link carrying one
     ASSERT_TRUE(byCommand.WaitForChildren(5.0));
     const auto runs = ReadRecord(temp / "argv");
     ASSERT_EQ(runs.size(), 2u);
     EXPECT_EQ(runs[0], (std::vector<std::string>{"--open", uri}));
 
     // "http": the URI is POSTed as {"uri": ...}.
-    std::mutex postedLock;  // written on the server's thread
+    std::mutex postedLock; // written on the server's thread
     std::string posted;
-    LocalHttpServer wallet([&](const HttpExchange& exchange) -> std::optional<std::string> {
-        std::lock_guard<std::mutex> guard(postedLock);
-        posted = exchange.method + " " + exchange.target + " " + exchange.body;
-        return HttpResponse(200, "{}", "application/json");
-    }, false);
+    LocalHttpServer wallet(
+        [&](const HttpExchange& exchange) -> std::optional<std::string> {
+            std::lock_guard<std::mutex> guard(postedLock);
+            posted = exchange.method + " " + exchange.target + " " + exchange.body;
+            return HttpResponse(200, "{}", "application/json");
+        },
+        false);
     WebClient web({});
     UrlOpener::Options http;
     http.wallet = {"http", wallet.Url("/open"), {}};
@@ -132,7 +138,7 @@ TEST(UrlOpenerTest, WalletLinksFollowTheWalletOpener) {
     web.Update();
     const std::string expected = "POST /open " + nlohmann::json{{"uri", uri}}.dump();
     EXPECT_EQ(readPosted(), expected);
-    EXPECT_EQ(logged.find("key="), std::string::npos) << logged;  // the session key is never logged
+    EXPECT_EQ(logged.find("key="), std::string::npos) << logged; // the session key is never logged
 }
 
 namespace {
@@ -163,14 +169,14 @@ void Advance(AdvertisementService& ads, double seconds) {
     }
 }
 
-}  // namespace
+} // namespace
 
 TEST(AdvertisementServiceTest, DefaultCycleRunsOnFrameTime) {
     AdvertisementService ads({.initializeSeconds = 0.1, .loadSeconds = 0.5, .showSeconds = 2.0});
     AdRecorder recorder;
     ads.Initialize("5500101", false, &recorder);
-    ads.Load("Android_Rewarded", &recorder);  // waits for the initialisation
-    EXPECT_TRUE(recorder.seen.empty());       // nothing inside the calls
+    ads.Load("Android_Rewarded", &recorder); // waits for the initialisation
+    EXPECT_TRUE(recorder.seen.empty());      // nothing inside the calls
     Advance(ads, 0.3);
     EXPECT_EQ(recorder.seen, std::vector<std::string>{"init"});
     EXPECT_FALSE(ads.IsLoaded("Android_Rewarded"));
@@ -184,7 +190,7 @@ TEST(AdvertisementServiceTest, DefaultCycleRunsOnFrameTime) {
     EXPECT_EQ(recorder.seen, (std::vector<std::string>{"init", "loaded Android_Rewarded", "start Android_Rewarded",
                                                        "show-failed Android_Rewarded ALREADY_SHOWING",
                                                        "complete Android_Rewarded COMPLETED"}));
-    EXPECT_FALSE(ads.IsLoaded("Android_Rewarded"));  // used up
+    EXPECT_FALSE(ads.IsLoaded("Android_Rewarded")); // used up
 }
 
 TEST(AdvertisementServiceTest, ScriptedOutcomes) {
@@ -224,7 +230,8 @@ TEST(AdvertisementServiceTest, FailuresBeforeAndDuringInitialisation) {
     ads.Show("p", &recorder);
     ads.Load("p", &recorder);
     Advance(ads, 0.1);
-    EXPECT_EQ(recorder.seen, (std::vector<std::string>{"show-failed p NOT_INITIALIZED", "load-failed p INITIALIZE_FAILED"}));
+    EXPECT_EQ(recorder.seen,
+              (std::vector<std::string>{"show-failed p NOT_INITIALIZED", "load-failed p INITIALIZE_FAILED"}));
 
     AdvertisementService empty;
     AdRecorder second;

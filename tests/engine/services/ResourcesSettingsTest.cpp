@@ -37,7 +37,7 @@ TEST(ResourcesTest, PathChecks) {
         {"./EnemiesInfo", false},
         {"AppConfigs//AndroidConfig", false},
         {"AppConfigs\\AndroidConfig", false},
-        {"Link", false},  // a link out of the root
+        {"Link", false}, // a link out of the root
         {"Missing", false},
     };
     for (const Case& c : cases) {
@@ -69,7 +69,7 @@ TEST(DeploymentSettingsTest, OverrideKeyByKey) {
     ASSERT_TRUE(settings) << error;
     EXPECT_EQ(settings->BackendHost(), "127.0.0.1:4443");
     EXPECT_EQ(settings->CaFile(), "/tmp/ca.pem");
-    EXPECT_EQ(settings->NodeList(), (std::vector<std::string>{"a", "b"}));  // kept from the defaults
+    EXPECT_EQ(settings->NodeList(), (std::vector<std::string>{"a", "b"})); // kept from the defaults
     EXPECT_EQ(settings->AdGameId("ios"), "I1");
     EXPECT_EQ(settings->WalletOpener().kind, "http");
     EXPECT_EQ(settings->WalletOpener().url, "http://127.0.0.1:9/open");
@@ -118,7 +118,7 @@ TEST(DeploymentSettingsTest, TheShippedDefaultsLoad) {
     std::string error;
     const auto settings = DeploymentSettings::Load("app/assets/Settings/deployment.json", "", &error);
     ASSERT_TRUE(settings) << error;
-    EXPECT_EQ(settings->BackendApiKey(), "");  // no secret ships in the defaults
+    EXPECT_EQ(settings->BackendApiKey(), ""); // no secret ships in the defaults
     EXPECT_EQ(settings->WalletOpener().kind, "system");
 }
 
@@ -152,7 +152,7 @@ TEST(RemoteSettingsTest, TakesOnlyNumbersThatFitAnInt) {
         {"2147483647", INT32_MAX},
         {"2147483648", std::nullopt},
         {"-2147483649", std::nullopt},
-        {"18446744073709551613", std::nullopt},  // would wrap to -3 through int64
+        {"18446744073709551613", std::nullopt}, // would wrap to -3 through int64
         {"3.0", std::nullopt},
         {"\"3\"", std::nullopt},
     };
@@ -167,15 +167,18 @@ TEST(RemoteSettingsTest, TakesOnlyNumbersThatFitAnInt) {
 }
 
 TEST(DeviceInfoTest, AnswersAreInjectableAndAsynchronous) {
-    DeviceInfo device({RuntimePlatform::Android, "com.veyra.arena", "1.2.3", "Pixel", "Android 14"},
-                      [] { return NetworkReachability::NotReachable; },
-                      [] { return std::optional<AdvertisingIdAnswer>({"ad-id-1", true, ""}); });
+    DeviceInfo device(
+        {RuntimePlatform::Android, "com.veyra.arena", "1.2.3", "Pixel", "Android 14"},
+        [] { return NetworkReachability::NotReachable; },
+        [] {
+            return std::optional<AdvertisingIdAnswer>({"ad-id-1", true, ""});
+        });
     EXPECT_EQ(device.Platform(), RuntimePlatform::Android);
     EXPECT_EQ(device.InternetReachability(), NetworkReachability::NotReachable);
     std::string answered;
     ASSERT_TRUE(device.RequestAdvertisingIdentifierAsync(
         [&](const std::string& id, bool, const std::string&) { answered = id; }));
-    EXPECT_EQ(answered, "");  // not inside the request
+    EXPECT_EQ(answered, ""); // not inside the request
     device.Update();
     EXPECT_EQ(answered, "ad-id-1");
 

@@ -32,8 +32,7 @@ protected:
         web = std::make_unique<WebClient>(options);
     }
 
-    template <typename Condition>
-    bool PumpUntil(Condition condition) {
+    template <typename Condition> bool PumpUntil(Condition condition) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > until) {
@@ -51,7 +50,8 @@ protected:
     }
 
     nlohmann::json Admin(const std::string& service, const std::string& command, const nlohmann::json& body) {
-        const auto request = Finish(web->Post(settings.Admin(service) + "/" + command, body.dump(), "application/json"));
+        const auto request =
+            Finish(web->Post(settings.Admin(service) + "/" + command, body.dump(), "application/json"));
         EXPECT_TRUE(request->Succeeded()) << command << ": " << request->Error() << " " << request->Text();
         return nlohmann::json::parse(request->Text(), nullptr, false);
     }
@@ -60,7 +60,7 @@ protected:
     std::unique_ptr<WebClient> web;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ServicesInteropTest, SettingsOfTheStackAreComplete) {
     EXPECT_FALSE(settings.BackendHost().empty());
@@ -100,7 +100,8 @@ TEST_F(ServicesInteropTest, PicturesOfTheNftHostDecode) {
 }
 
 TEST_F(ServicesInteropTest, CloudAnalyticsReachTheCollector) {
-    const std::string name = "Services_Interop_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007);
+    const std::string name =
+        "Services_Interop_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000007);
     CloudAnalyticsClient::Options options;
     options.analyticsUrl = settings.CloudAnalyticsUrl();
     options.appInstanceId = "services-interop";
@@ -140,7 +141,7 @@ TEST_F(ServicesInteropTest, RemoteConfigFollowsTheService) {
 
 TEST_F(ServicesInteropTest, WalletLinksReachTheReferenceWallet) {
     std::string bridge = settings.BridgeAddress();
-    bridge.replace(0, 2, "http");  // the URI names the bridge in its http form
+    bridge.replace(0, 2, "http"); // the URI names the bridge in its http form
     std::string encoded;
     for (const unsigned char c : bridge) {
         static const char HEX[] = "0123456789ABCDEF";

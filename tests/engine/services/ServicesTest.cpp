@@ -23,7 +23,7 @@ struct Recorder : IAdInitializationListener {
     void OnInitializationFailed(AdInitializationError, const std::string&) override {}
 };
 
-}  // namespace
+} // namespace
 
 TEST(ServicesTest, OpensFromConfigAndRunsOnTheFrameLoop) {
     TempDir temp;
@@ -45,7 +45,7 @@ TEST(ServicesTest, OpensFromConfigAndRunsOnTheFrameLoop) {
         EXPECT_EQ(services.GetSettings().AdGameId("android"), "A");
         EXPECT_EQ(services.GetRemoteSettings().GetInt("NumberPlaysBeforeInterstitials"), 4);
         EXPECT_TRUE(services.GetUrlOpener().OpenURL("https://veyra.example/"));
-        EXPECT_EQ(services.GetUrlOpener().OpenedUrls().size(), 1u);  // headless: recorded
+        EXPECT_EQ(services.GetUrlOpener().OpenedUrls().size(), 1u); // headless: recorded
         ASSERT_TRUE(services.GetProtectedStorage().Set("save-key-auth-token", "t"));
         instanceId = services.GetPreferences().GetString(Services::KEY_APP_INSTANCE_ID);
         EXPECT_EQ(instanceId.size(), 36u);
@@ -53,10 +53,10 @@ TEST(ServicesTest, OpensFromConfigAndRunsOnTheFrameLoop) {
         Recorder recorder;
         services.GetAdvertisements().Initialize("A", false, &recorder);
         for (int i = 0; i < 30; ++i) {
-            engine.Frame(1.0 / 60.0);  // the ads' time is the frames' time
+            engine.Frame(1.0 / 60.0); // the ads' time is the frames' time
         }
         EXPECT_EQ(recorder.completed, 1);
-        services.GetPreferences().SetInt("Level", 3);  // not saved by the caller
+        services.GetPreferences().SetInt("Level", 3); // not saved by the caller
     }
     struct stat info {};
     ASSERT_EQ(stat(config.dataDir.c_str(), &info), 0);

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <filesystem>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <filesystem>
 
+#include "TestFiles.h"
 #include "engine/services/DataDir.h"
 #include "engine/services/PreferencesStore.h"
 #include "engine/services/ProtectedStorage.h"
-#include "TestFiles.h"
 
 namespace fs = std::filesystem;
 using namespace engine;
@@ -24,7 +24,7 @@ mode_t ModeOf(const std::string& path) {
     return info.st_mode & 0777;
 }
 
-}  // namespace
+} // namespace
 
 TEST(DataDirTest, LocatesByPrecedence) {
     struct Case {
@@ -36,12 +36,13 @@ TEST(DataDirTest, LocatesByPrecedence) {
     const Case cases[] = {
         {"/srv/data", "/x", "/home/a", "/srv/data"},
         {"", "/x/share", "/home/a", "/x/share/veyra-arena"},
-        {"", "relative/share", "/home/a", "/home/a/.local/share/veyra-arena"},  // only an absolute XDG path counts
+        {"", "relative/share", "/home/a", "/home/a/.local/share/veyra-arena"}, // only an absolute XDG path counts
         {"", nullptr, "/home/a", "/home/a/.local/share/veyra-arena"},
         {"", "", nullptr, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DataDir::Locate(c.explicitDir, c.xdg, c.home), c.expected) << c.explicitDir << "|" << (c.xdg ? c.xdg : "");
+        EXPECT_EQ(DataDir::Locate(c.explicitDir, c.xdg, c.home), c.expected)
+            << c.explicitDir << "|" << (c.xdg ? c.xdg : "");
     }
 }
 
@@ -99,7 +100,7 @@ TEST(PreferencesStoreTest, DeletesTakeEffectOnSave) {
         EXPECT_FALSE(store.HasKey("a"));
         EXPECT_TRUE(store.HasKey("b"));
         store.DeleteAll();
-        store.SetInt("d", 4);  // written after the wipe, so it stays
+        store.SetInt("d", 4); // written after the wipe, so it stays
         ASSERT_TRUE(store.Save());
     }
     PreferencesStore store(file);
@@ -122,7 +123,7 @@ TEST(PreferencesStoreTest, SurvivesKilledProcessAndDropsUnsaved) {
         store.SetInt("Level", 12);
         store.SetString("PlayerName", "Kit");
         store.Save();
-        store.SetInt("Level", 13);  // never saved
+        store.SetInt("Level", 13); // never saved
         store.SetInt("TotalKills", 99);
         const char done = 'x';
         (void)!write(ready[1], &done, 1);
@@ -187,8 +188,8 @@ TEST(ProtectedStorageTest, FailuresNeverShowTheValue) {
     // Replace the table by a view so that every write fails inside SQLite.
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder + "/" + ProtectedStorage::FILE_NAME).c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE secrets; CREATE VIEW secrets AS SELECT 'k' AS key, 'v' AS value;",
-                           nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db, "DROP TABLE secrets; CREATE VIEW secrets AS SELECT 'k' AS key, 'v' AS value;", nullptr,
+                           nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
 

@@ -33,4 +33,4 @@ private:
     std::string _path;
 };
 
-}  // namespace engine::testing
+} // namespace engine::testing

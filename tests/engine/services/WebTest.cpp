@@ -62,7 +62,7 @@ std::string WithClaimedSize(std::string png, uint32_t width, uint32_t height) {
     return png;
 }
 
-}  // namespace
+} // namespace
 
 TEST(PictureDecoderTest, GoodCorruptAndOversized) {
     const std::string good = MakePng(3, 2);
@@ -104,21 +104,28 @@ TEST(PictureDecoderTest, ClaimsBeyondTheDataAreRefused) {
     std::string error;
     EXPECT_FALSE(PictureDecoder().Decode(WithClaimedSize(good, 4000, 4000), &error));
     EXPECT_NE(error.find("claims more pixels"), std::string::npos) << error;
-    EXPECT_TRUE(PictureDecoder().Decode(MakePng(512, 512), &error)) << error;  // highly compressible, still fine
+    EXPECT_TRUE(PictureDecoder().Decode(MakePng(512, 512), &error)) << error; // highly compressible, still fine
 }
 
 TEST(WebClientTest, OnlyHttpAndHttpsSchemes) {
     LocalHttpServer server(
         [](const HttpExchange& exchange) -> std::optional<std::string> {
-            return "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            return "HTTP/1.1 302 Found\r\nLocation: file:///etc/passwd\r\nContent-Length: 0\r\nConnection: "
+                   "close\r\n\r\n";
         },
         false);
     WebClient client({});
-    const char* refused[] = {"file:///etc/passwd", "ftp://127.0.0.1/x", "gopher://127.0.0.1/", "javascript:alert(1)",
-                             "127.0.0.1:80/x",     "http:/x",           "",                    "http://a b/"};
+    const char* refused[] = {"file:///etc/passwd",
+                             "ftp://127.0.0.1/x",
+                             "gopher://127.0.0.1/",
+                             "javascript:alert(1)",
+                             "127.0.0.1:80/x",
+                             "http:/x",
+                             "",
+                             "http://a b/"};
     for (const char* url : refused) {
         const auto request = client.Get(url);
-        ASSERT_TRUE(request->IsDone()) << url;  // refused before any worker sees it
+        ASSERT_TRUE(request->IsDone()) << url; // refused before any worker sees it
         EXPECT_EQ(request->Result(), WebResult::ConnectionError) << url;
         EXPECT_FALSE(request->Error().empty()) << url;
     }
@@ -130,8 +137,8 @@ TEST(WebClientTest, OnlyHttpAndHttpsSchemes) {
 }
 
 TEST(WebClientTest, TlsIsVerifiedAgainstTheExtraCa) {
-    LocalHttpServer server([](const HttpExchange&) -> std::optional<std::string> { return HttpResponse(200, "secure"); },
-                           true);
+    LocalHttpServer server(
+        [](const HttpExchange&) -> std::optional<std::string> { return HttpResponse(200, "secure"); }, true);
     {
         WebClient untrusting({});
         const auto request = untrusting.Get(server.Url("/"));
@@ -215,9 +222,9 @@ TEST(WebClientTest, OutcomesOfPlainRequests) {
 }
 
 TEST(WebClientTest, CallbacksRunInUpdateOnTheCallingThread) {
-    LocalHttpServer server([](const HttpExchange& exchange) -> std::optional<std::string> {
-        return HttpResponse(200, exchange.target);
-    }, false);
+    LocalHttpServer server(
+        [](const HttpExchange& exchange) -> std::optional<std::string> { return HttpResponse(200, exchange.target); },
+        false);
     WebClient::Options four;
     four.workers = 4;
     WebClient client(four);
@@ -238,7 +245,7 @@ TEST(WebClientTest, CallbacksRunInUpdateOnTheCallingThread) {
     for (const auto& request : requests) {
         ASSERT_TRUE(WaitDone(*request));
     }
-    EXPECT_TRUE(answers.empty());  // nothing runs outside Update()
+    EXPECT_TRUE(answers.empty()); // nothing runs outside Update()
     client.Update();
     EXPECT_EQ(answers.size(), 24u);
     int succeeded = 0;

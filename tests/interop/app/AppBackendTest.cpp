@@ -9,7 +9,7 @@ namespace {
 
 // The game with the dev stack's settings (VEYRA_SETTINGS): the SDK logs in to its backend while the levels
 // play, and a second run logs in again with the tokens the first one kept.
-std::string Play(const std::filesystem::path &dataDir) {
+std::string Play(const std::filesystem::path& dataDir) {
     App::Options options;
     options.headless = true;
     options.levels = 1;
@@ -34,4 +34,4 @@ TEST(AppBackendTest, TheGameLogsInToTheBackendOnEveryRun) {
     EXPECT_NE(second.find("backend: logged in\n"), std::string::npos) << second;
 }
 
-}  // namespace
+} // namespace

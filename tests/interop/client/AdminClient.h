@@ -15,7 +15,7 @@ struct StackSettings {
     std::string backendHost;
     std::string caFile;
     std::string apiKey;
-    std::string admin;  // https://127.0.0.1:PORT/admin
+    std::string admin; // https://127.0.0.1:PORT/admin
 
     // From the file named in $VEYRA_SETTINGS; none when unset or incomplete.
     static std::optional<StackSettings> FromEnvironment() {
@@ -72,12 +72,14 @@ private:
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         curl_slist_free_all(headers);
         curl_easy_cleanup(curl);
-        if (code != CURLE_OK) throw std::runtime_error(std::string("admin ") + command + ": " + curl_easy_strerror(code));
-        if (status != 200) throw std::runtime_error("admin " + command + ": HTTP " + std::to_string(status) + " " + answer);
+        if (code != CURLE_OK)
+            throw std::runtime_error(std::string("admin ") + command + ": " + curl_easy_strerror(code));
+        if (status != 200)
+            throw std::runtime_error("admin " + command + ": HTTP " + std::to_string(status) + " " + answer);
         return nlohmann::json::parse(answer);
     }
 
     StackSettings _s;
 };
 
-}  // namespace interop_client
+} // namespace interop_client

@@ -58,7 +58,7 @@ private:
     std::filesystem::path _path;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
     const std::optional<StackSettings> settings = StackSettings::FromEnvironment();
@@ -72,8 +72,8 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
     TempDir dir;
     engine::PreferencesStore preferences(dir.Path() + "/preferences.sqlite");
     engine::ProtectedStorage secrets(dir.Path() + "/protected");
-    engine::DeviceInfo device(engine::DeviceInfo::Description{engine::RuntimePlatform::LinuxPlayer,
-                                                              "com.veyra.arena", "0.1.0", "Soak", "Linux"});
+    engine::DeviceInfo device(engine::DeviceInfo::Description{engine::RuntimePlatform::LinuxPlayer, "com.veyra.arena",
+                                                              "0.1.0", "Soak", "Linux"});
     std::atomic<int> consoleLines{0};
 
     PlatformClientOptions options;
@@ -122,13 +122,15 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
         auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(handler.get());
         if (!track) return;
         std::lock_guard lock(sinkLock);
-        for (const auto& event : track->AnalyticsEvents()) ++acked[event.Replay_id()];
+        for (const auto& event : track->AnalyticsEvents())
+            ++acked[event.Replay_id()];
     });
     client->RequestFailedEvent.Add([&](HandlerPtr handler) {
         auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(handler.get());
         if (!track || handler->WillBeRetried()) return;
         std::lock_guard lock(sinkLock);
-        for (const auto& event : track->AnalyticsEvents()) sinkQueue.push_back(event);
+        for (const auto& event : track->AnalyticsEvents())
+            sinkQueue.push_back(event);
         handedBack += int(track->AnalyticsEvents().size());
     });
 
@@ -145,7 +147,7 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
             {"drop", {{"count", 1}}},
             {"exception", {{"count", 1}, {"message", "soak exception"}}},
             {"garbage", {{"count", 1}}},
-            {"session-ttl", {{"ms", 250}}},  // from now on every session lasts a quarter second
+            {"session-ttl", {{"ms", 250}}}, // from now on every session lasts a quarter second
         };
         for (int round = 0; round < FAULT_ROUNDS && !stop.stop_requested(); ++round) {
             for (const auto& [command, body] : cycle) {
@@ -207,7 +209,8 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
 
     {
         std::lock_guard lock(sinkLock);
-        for (const auto& [id, count] : acked) EXPECT_EQ(count, 1) << id << " acknowledged more than once";
+        for (const auto& [id, count] : acked)
+            EXPECT_EQ(count, 1) << id << " acknowledged more than once";
         std::cout << "[soak] acknowledged " << acked.size() << ", handed back " << handedBack << ", faults "
                   << faultsApplied.load() << ", console lines " << consoleLines.load() << std::endl;
     }
@@ -218,10 +221,12 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
     // The backend holds each event exactly once.
     const nlohmann::json stored = admin.Get("events?name=" + eventName);
     std::set<std::string> ids;
-    for (const auto& event : stored["events"]) ids.insert(event["replay_id"].get<std::string>());
+    for (const auto& event : stored["events"])
+        ids.insert(event["replay_id"].get<std::string>());
     EXPECT_EQ(stored["count"].get<int>(), EVENT_COUNT);
     EXPECT_EQ(ids.size(), size_t(EVENT_COUNT));
-    for (int i = 0; i < EVENT_COUNT; ++i) EXPECT_TRUE(ids.count(eventName + "-" + std::to_string(i))) << i;
+    for (int i = 0; i < EVENT_COUNT; ++i)
+        EXPECT_TRUE(ids.count(eventName + "-" + std::to_string(i))) << i;
 
     driver->Dispose();
     EXPECT_FALSE(client->MainLoopRunning());

@@ -402,7 +402,6 @@ TEST_F(BackendInteropTest, CommandLineTool) {
     EXPECT_EQ(RunCli(base + "track-events --session " + session + " --name Custom_Cli --data a=1 b=2", out), 0) << out;
     EXPECT_NE(out.find("Accepted: True"), std::string::npos) << out;
 
-
     // Failures: exit 1 with the error's text form and nothing before it; usage errors exit 2.
     const std::string host = "--host " + settings.backendHost + " ";
     struct Failure {

@@ -40,7 +40,7 @@ private:
 class RecordingSleeper final : public ISleeper {
 public:
     std::atomic<int64_t> holdMs{30000};
-    std::atomic<bool> fireTimeouts{false};  // when set, waits of holdMs return at once too
+    std::atomic<bool> fireTimeouts{false}; // when set, waits of holdMs return at once too
 
     bool SleepFor(Milliseconds duration, std::stop_token stop) override {
         if (stop.stop_requested()) return false;
@@ -116,18 +116,18 @@ inline VQClient::ServiceError MakeServiceError(VQClient::ErrorCode code, const s
 // Calls are recorded; any hook may block on the token (a backend that does not answer).
 struct FakeBackend {
     std::mutex mutex;
-    std::vector<std::string> calls;                       // call names in order
-    std::vector<std::vector<AnalyticsEvent>> trackBatches;  // events of every trackEvents call
+    std::vector<std::string> calls;                        // call names in order
+    std::vector<std::vector<AnalyticsEvent>> trackBatches; // events of every trackEvents call
     std::vector<std::pair<std::string, std::string>> balanceArgs;
     std::vector<std::string> windowArgs;
     std::vector<VQClient::LoginRequest> logins;
     std::atomic<int> sessionCounter{0};
     std::atomic<int64_t> serverTime{1'700'000'000'000};
-    std::string authTokenAnswer = "auth-1";  // set before the client runs
+    std::string authTokenAnswer = "auth-1"; // set before the client runs
 
     std::function<void(std::stop_token)> onOpen;
     std::function<void(const VQClient::LoginRequest&, std::stop_token)> onLogin;
-    std::function<bool(const std::vector<AnalyticsEvent>&, std::stop_token)> onTrack;  // answer
+    std::function<bool(const std::vector<AnalyticsEvent>&, std::stop_token)> onTrack; // answer
     std::function<void(std::stop_token)> onBalance;
     std::function<void(std::stop_token)> onWindow;
     std::atomic<int> disposeCount{0};
@@ -284,4 +284,4 @@ struct ClientRig {
     }
 };
 
-}  // namespace client_test
+} // namespace client_test

@@ -102,15 +102,15 @@ struct DriverRig {
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(LoginDriver, FirstLoginSendsOnlyTheKeyAndPropertiesThenSavesTheTokens) {
     DriverRig d;
     std::atomic<int> loggedIn{0};
     d.driver->SolvoPlatformLoggedIn.Add([&] { loggedIn.fetch_add(1); });
     d.driver->Init();
-    EXPECT_EQ(d.mainThread.RunNext(), 1.0f);  // the first login waits 1 s
-    EXPECT_EQ(d.mainThread.RunNext(), 0.0f);  // the success work, at once
+    EXPECT_EQ(d.mainThread.RunNext(), 1.0f); // the first login waits 1 s
+    EXPECT_EQ(d.mainThread.RunNext(), 0.0f); // the success work, at once
     EXPECT_EQ(loggedIn.load(), 1);
     EXPECT_TRUE(d.driver->LoggedIn());
 
@@ -169,8 +169,8 @@ TEST(LoginDriver, EmptyTokenInTheAnswerKeepsTheSavedOne) {
     d.secrets.Set(UserLoginData::SAVE_KEY_AUTH_TOKEN, "kept");
     d.rig.backend->authTokenAnswer = "";
     d.driver->Init();
-    d.mainThread.RunNext();  // login
-    d.mainThread.RunNext();  // logged in
+    d.mainThread.RunNext(); // login
+    d.mainThread.RunNext(); // logged in
     EXPECT_EQ(d.secrets.Get(UserLoginData::SAVE_KEY_AUTH_TOKEN), "kept");
     EXPECT_EQ(d.secrets.Get(UserLoginData::SAVE_KEY_DEVICE_TOKEN), "device-1");
     std::lock_guard lock(d.rig.backend->mutex);
@@ -184,7 +184,7 @@ TEST(LoginDriver, FailedTransportOpeningIsRepeatedAtOnce) {
         if (opens.fetch_add(1) == 0) throw std::runtime_error("transport down");
     };
     d.driver->Init();
-    EXPECT_EQ(d.mainThread.RunNext(), 1.0f);  // the login, after the second opening
+    EXPECT_EQ(d.mainThread.RunNext(), 1.0f); // the login, after the second opening
     EXPECT_EQ(d.mainThread.RunNext(), 0.0f);
     EXPECT_TRUE(d.driver->LoggedIn());
     EXPECT_EQ(opens.load(), 2);
@@ -224,11 +224,11 @@ TEST(LoginDriver, ExpiredSessionResetsAndLogsInAgain) {
         if (failOtherOnce.exchange(false)) throw MakeServiceError(VQClient::ErrorCode::UnknownError);
     };
     d.driver->Init();
-    d.mainThread.RunNext();  // login
-    d.mainThread.RunNext();  // logged in
+    d.mainThread.RunNext(); // login
+    d.mainThread.RunNext(); // logged in
     ASSERT_EQ(loggedIn.load(), 1);
 
-    d.rig.client->GetRewardingWindow("3");  // another failure does nothing here
+    d.rig.client->GetRewardingWindow("3"); // another failure does nothing here
     ASSERT_TRUE(WaitFor([&] { return d.rig.backend->CallCount("getRewardingWindow") == 2; }));
     EXPECT_EQ(resetting.load(), 0);
 
@@ -239,8 +239,8 @@ TEST(LoginDriver, ExpiredSessionResetsAndLogsInAgain) {
     EXPECT_TRUE(d.log.Contains(
         "Request:Solvo.Platform.RequestHandlers.TokenBalanceRequestHandler:status:FailedSessionExpired\nTrying To "
         "Re-Login"));
-    d.mainThread.RunNext();  // login after the new transport opening
-    d.mainThread.RunNext();  // logged in
+    d.mainThread.RunNext(); // login after the new transport opening
+    d.mainThread.RunNext(); // logged in
     EXPECT_EQ(loggedIn.load(), 2);
     EXPECT_EQ(d.rig.backend->CallCount("login"), 2u);
     EXPECT_EQ(d.rig.backend->CallCount("open"), 2u);
@@ -260,15 +260,16 @@ TEST(LoginDriver, BothRoadsAfterAnExpiredLoginReportOneSuccess) {
     d.driver->SolvoPlatformLoggedIn.Add([&] { loggedIn.fetch_add(1); });
     d.rig.backend->onLogin = [&](const VQClient::LoginRequest&, std::stop_token stop) {
         if (logins.fetch_add(1) == 0) throw MakeServiceError(VQClient::ErrorCode::InvalidSession);
-        while (!release.load() && !stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        while (!release.load() && !stop.stop_requested())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
     d.driver->Init();
-    EXPECT_EQ(d.mainThread.RunNext(), 1.0f);  // the first login: session expired
-    EXPECT_EQ(d.mainThread.RunNext(), 2.0f);  // one road's login: sent, not answered yet
+    EXPECT_EQ(d.mainThread.RunNext(), 1.0f); // the first login: session expired
+    EXPECT_EQ(d.mainThread.RunNext(), 2.0f); // one road's login: sent, not answered yet
     ASSERT_TRUE(WaitFor([&] { return logins.load() == 2; }));
-    EXPECT_EQ(d.mainThread.RunNext(), 2.0f);  // the other road's: no second request
+    EXPECT_EQ(d.mainThread.RunNext(), 2.0f); // the other road's: no second request
     release = true;
-    EXPECT_EQ(d.mainThread.RunNext(), 0.0f);  // the success work
+    EXPECT_EQ(d.mainThread.RunNext(), 0.0f); // the success work
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(d.mainThread.Pending(), 0u);
     EXPECT_EQ(loggedIn.load(), 1);

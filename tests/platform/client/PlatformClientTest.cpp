@@ -22,7 +22,8 @@ std::vector<std::string> QueuedReplayIds(const PlatformClient& client) {
     std::vector<std::string> ids;
     for (const HandlerPtr& handler : client.RequestQueueSnapshot()) {
         if (auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(handler.get()))
-            for (const AnalyticsEvent& e : track->AnalyticsEvents()) ids.push_back(e.Replay_id());
+            for (const AnalyticsEvent& e : track->AnalyticsEvents())
+                ids.push_back(e.Replay_id());
     }
     return ids;
 }
@@ -31,25 +32,27 @@ std::vector<std::string> QueuedReplayIds(const PlatformClient& client) {
 std::vector<std::string> Delivered(FakeBackend& backend) {
     std::vector<std::string> ids;
     for (const auto& batch : backend.Batches())
-        for (const AnalyticsEvent& e : batch) ids.push_back(e.Replay_id());
+        for (const AnalyticsEvent& e : batch)
+            ids.push_back(e.Replay_id());
     return ids;
 }
 
 std::vector<std::string> Ids(int count) {
     std::vector<std::string> ids;
-    for (int i = 0; i < count; ++i) ids.push_back("replay-" + std::to_string(i));
+    for (int i = 0; i < count; ++i)
+        ids.push_back("replay-" + std::to_string(i));
     return ids;
 }
 
-}  // namespace
+} // namespace
 
 // ---- batching
 
 struct BatchCase {
     const char* name;
-    std::vector<int> queuedBefore;  // events of requests already waiting unsent
+    std::vector<int> queuedBefore; // events of requests already waiting unsent
     int handedOver;
-    std::vector<size_t> expected;   // every queued analytics request afterwards
+    std::vector<size_t> expected; // every queued analytics request afterwards
     size_t created;
 };
 
@@ -75,14 +78,12 @@ TEST_P(Batching, FillsWaitingRequestsFirstThenPacksAtMostTen) {
     EXPECT_EQ(QueuedReplayIds(*rig.client), Ids(next + c.handedOver));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Batching,
-                         ::testing::Values(BatchCase{"TwentyFive", {}, 25, {10, 10, 5}, 3},
-                                           BatchCase{"TopsUpEight", {8}, 3, {10, 1}, 1},
-                                           BatchCase{"ExactlyTen", {}, 10, {10}, 1},
-                                           BatchCase{"Eleven", {}, 11, {10, 1}, 2},
-                                           BatchCase{"FullOneLeftAlone", {10}, 4, {10, 4}, 1},
-                                           BatchCase{"None", {}, 0, {}, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Batching,
+    ::testing::Values(BatchCase{"TwentyFive", {}, 25, {10, 10, 5}, 3}, BatchCase{"TopsUpEight", {8}, 3, {10, 1}, 1},
+                      BatchCase{"ExactlyTen", {}, 10, {10}, 1}, BatchCase{"Eleven", {}, 11, {10, 1}, 2},
+                      BatchCase{"FullOneLeftAlone", {10}, 4, {10, 4}, 1}, BatchCase{"None", {}, 0, {}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PlatformClient, RequestNotReadyToSendIsNotToppedUp) {
     ClientRig rig;
@@ -98,7 +99,7 @@ TEST(PlatformClient, RequestNotReadyToSendIsNotToppedUp) {
 // ---- the main queue
 
 TEST(PlatformClient, LoginAndOpenTransportAreQueuedOnce) {
-    ClientRig rig;  // not initialized: nothing works the main queue
+    ClientRig rig; // not initialized: nothing works the main queue
     rig.client->Login(VQClient::LoginRequest());
     rig.client->Login(VQClient::LoginRequest());
     rig.client->OpenTransport();
@@ -171,13 +172,13 @@ TEST(PlatformClient, ServerTimeFollowsTheOffsetOfTheLastLogin) {
     ClientRig rig;
     const int64_t device = rig.clock->UtcNowMs();
     EXPECT_EQ(rig.client->ServerTimeMs(), device);
-    rig.backend->serverTime = device - 5000;  // the device runs 5 s ahead
+    rig.backend->serverTime = device - 5000; // the device runs 5 s ahead
     int64_t seenInsideEvent = 0;
     auto closing = rig.CloseAtExit();
     rig.client->LoginSuccessfulEvent.Add([&] { seenInsideEvent = rig.client->ServerTimeMs(); });
     ASSERT_TRUE(rig.LogIn());
     ASSERT_TRUE(WaitFor([&] { return rig.client->ServerTimeMs() == device - 5000; }));
-    EXPECT_EQ(seenInsideEvent, device);  // the event comes before the offset moves
+    EXPECT_EQ(seenInsideEvent, device); // the event comes before the offset moves
     rig.clock->Advance(1234);
     EXPECT_EQ(rig.client->ServerTimeMs(), device - 5000 + 1234);
     // The lines follow the offset's move on the main loop's thread.
@@ -267,7 +268,7 @@ protected:
     std::string BackendErrorLine(const VQClient::ServiceError&) const override { return {}; }
     std::string FailureLine(const std::exception&) const override { return {}; }
 };
-}  // namespace
+} // namespace
 
 TEST(PlatformClient, TimedOutRequestIsSentAgainAtOnce) {
     ClientRig rig;
@@ -283,7 +284,7 @@ TEST(PlatformClient, TimedOutRequestIsSentAgainAtOnce) {
     ASSERT_TRUE(WaitFor([&] { return rig.client->RequestQueueSnapshot().empty(); }));
     EXPECT_EQ(handler->sends.load(), 2);
     EXPECT_EQ(failed.load(), 1);
-    EXPECT_TRUE(rig.sleeper->Waits().empty());  // no back-off
+    EXPECT_TRUE(rig.sleeper->Waits().empty()); // no back-off
     EXPECT_TRUE(rig.console->Contains("Request Time out"));
 }
 
@@ -345,7 +346,7 @@ TEST(PlatformClient, FailedBatchEventsArePendingExactlyOnce) {
     rig.backend->onTrack = [&](const std::vector<AnalyticsEvent>& events, std::stop_token) -> bool {
         if (events.size() == 3 && failuresLeft.load() > 0) {
             failuresLeft.fetch_sub(1);
-            return false;  // the backend refused the batch
+            return false; // the backend refused the batch
         }
         return true;
     };
@@ -366,8 +367,9 @@ TEST(PlatformClient, FailedBatchEventsArePendingExactlyOnce) {
     ASSERT_TRUE(WaitFor([&] { return rig.client->RequestQueueSnapshot().empty(); }));
     EXPECT_EQ(Delivered(*rig.backend), Ids(3));
     EXPECT_TRUE(handedBack.empty());
-    EXPECT_TRUE(rig.console->Contains("[TrackAnalyticsEvent Result] [FAIL][TrackAnalyticsEvent Result] "
-                                      "[AnalyticsEvent] Level_Start replay-0:"));
+    EXPECT_TRUE(
+        rig.console->Contains("[TrackAnalyticsEvent Result] [FAIL][TrackAnalyticsEvent Result] "
+                              "[AnalyticsEvent] Level_Start replay-0:"));
 }
 
 // ---- request handlers
@@ -412,8 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                          RequestStatus::FailedSessionExpired},
         LoginFailureCase{"InvalidSDKAPIKey", [] { throw MakeServiceError(VQClient::ErrorCode::InvalidSDKAPIKey); },
                          RequestStatus::FailedInvalidData},
-        LoginFailureCase{"InvalidCredentials",
-                         [] { throw MakeServiceError(VQClient::ErrorCode::InvalidCredentials); },
+        LoginFailureCase{"InvalidCredentials", [] { throw MakeServiceError(VQClient::ErrorCode::InvalidCredentials); },
                          RequestStatus::FailedInvalidData},
         LoginFailureCase{"UnknownError", [] { throw MakeServiceError(VQClient::ErrorCode::UnknownError); },
                          RequestStatus::FailedUnknown},

@@ -35,9 +35,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
     close(_listen);
 }
 
-std::string LoopbackHttpServer::Url() const {
-    return "http://127.0.0.1:" + std::to_string(_port) + "/rpc";
-}
+std::string LoopbackHttpServer::Url() const { return "http://127.0.0.1:" + std::to_string(_port) + "/rpc"; }
 
 void LoopbackHttpServer::Queue(Response response) {
     std::lock_guard<std::mutex> lock(_mutex);

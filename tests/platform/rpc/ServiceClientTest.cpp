@@ -100,8 +100,10 @@ TEST_F(ServiceClientTest, CallsReturnTheirResults) {
     window.SetSecs(120);
     memory->QueueReply(Reply("login", Result(TType::Struct, [&](TProtocol& p) { login.WriteAsync(p, NONE); })));
     memory->QueueReply(Reply("trackEvents", Result(TType::Bool, [](TProtocol& p) { p.WriteBoolAsync(true, NONE); })));
-    memory->QueueReply(Reply("getTokenBalance", Result(TType::Struct, [&](TProtocol& p) { balance.WriteAsync(p, NONE); })));
-    memory->QueueReply(Reply("getRewardingWindow", Result(TType::Struct, [&](TProtocol& p) { window.WriteAsync(p, NONE); })));
+    memory->QueueReply(
+        Reply("getTokenBalance", Result(TType::Struct, [&](TProtocol& p) { balance.WriteAsync(p, NONE); })));
+    memory->QueueReply(
+        Reply("getRewardingWindow", Result(TType::Struct, [&](TProtocol& p) { window.WriteAsync(p, NONE); })));
 
     EXPECT_EQ(client->loginAsync(LoginRequest(), NONE), login);
     EXPECT_TRUE(client->trackEventsAsync("session-1", {}, NONE));
@@ -116,9 +118,12 @@ TEST_F(ServiceClientTest, RequestsCarryTheirArgumentsAndSequenceIds) {
         WireBytes().Message("trackEvents", 1, 2).Field(11, 1).Str("s").Field(15, 2).U8(12).I32(1).Stop().Stop().bytes,
         WireBytes()
             .Message("getTokenBalance", 1, 3)
-            .Field(11, 1).Str("s")
-            .Field(11, 2).Str("0xabc")
-            .Field(11, 3).Str("1")
+            .Field(11, 1)
+            .Str("s")
+            .Field(11, 2)
+            .Str("0xabc")
+            .Field(11, 3)
+            .Str("1")
             .Stop()
             .bytes,
         WireBytes().Message("getRewardingWindow", 1, 4).Field(11, 1).Str("s").Field(11, 2).Str("1").Stop().bytes,
@@ -146,19 +151,29 @@ TEST_F(ServiceClientTest, TrackEventsWritesTheEventList) {
     EXPECT_FALSE(client->trackEventsAsync("s", {event, event}, NONE));
     const std::vector<uint8_t> expected = WireBytes()
                                               .Message("trackEvents", 1, 1)
-                                              .Field(11, 1).Str("s")
-                                              .Field(15, 2).U8(12).I32(2)
-                                              .Field(11, 1).Str("Level_Start").Stop()
-                                              .Field(11, 1).Str("Level_Start").Stop()
+                                              .Field(11, 1)
+                                              .Str("s")
+                                              .Field(15, 2)
+                                              .U8(12)
+                                              .I32(2)
+                                              .Field(11, 1)
+                                              .Str("Level_Start")
+                                              .Stop()
+                                              .Field(11, 1)
+                                              .Str("Level_Start")
+                                              .Stop()
                                               .Stop()
                                               .bytes;
     EXPECT_EQ(memory->FlushedRequests().at(0), expected);
 }
 
 TEST_F(ServiceClientTest, ExceptionReplyRaisesTheApplicationException) {
-    memory->QueueReply(Reply("login", [](TProtocol& p) {
-        TApplicationException(TApplicationException::ExceptionType::InternalError, "boom").WriteAsync(p, NONE);
-    }, TMessageType::Exception));
+    memory->QueueReply(Reply(
+        "login",
+        [](TProtocol& p) {
+            TApplicationException(TApplicationException::ExceptionType::InternalError, "boom").WriteAsync(p, NONE);
+        },
+        TMessageType::Exception));
     try {
         client->loginAsync(LoginRequest(), NONE);
         ADD_FAILURE() << "no failure";
@@ -214,10 +229,10 @@ TEST_F(ServiceClientTest, CanceledCallFailsBeforeAnythingIsSent) {
 
 TEST_F(ServiceClientTest, TruncatedReplyFailsAsShortRead) {
     std::vector<uint8_t> reply = Reply("login", Result(TType::Struct, [](TProtocol& p) {
-        LoginResponse response;
-        response.SetSessionID("abcdef");
-        response.WriteAsync(p, NONE);
-    }));
+                                           LoginResponse response;
+                                           response.SetSessionID("abcdef");
+                                           response.WriteAsync(p, NONE);
+                                       }));
     for (size_t cut : {size_t{0}, size_t{3}, reply.size() / 2, reply.size() - 1}) {
         SCOPED_TRACE(cut);
         memory->QueueReply(std::vector<uint8_t>(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(cut)));

@@ -9,8 +9,8 @@
 #include "platform/rpc/RewardingWindow.h"
 #include "platform/rpc/ServiceError.h"
 #include "platform/rpc/TBinaryProtocol.h"
-#include "platform/rpc/TProtocolException.h"
 #include "platform/rpc/TMemoryTransport.h"
+#include "platform/rpc/TProtocolException.h"
 #include "platform/rpc/TokenBalance.h"
 #include "tests/platform/rpc/WireBytes.h"
 
@@ -32,15 +32,13 @@ struct Wire {
     std::unique_ptr<TBinaryProtocol> protocol;
 };
 
-template <typename Record>
-std::vector<uint8_t> Encode(const Record& record) {
+template <typename Record> std::vector<uint8_t> Encode(const Record& record) {
     Wire wire;
     record.WriteAsync(*wire.protocol, NONE);
     return wire.memory->Output();
 }
 
-template <typename Record>
-Record Decode(std::vector<uint8_t> bytes) {
+template <typename Record> Record Decode(std::vector<uint8_t> bytes) {
     Wire wire(std::move(bytes));
     Record record;
     record.ReadAsync(*wire.protocol, NONE);
@@ -109,7 +107,16 @@ TEST(ServiceRecordsTest, RecordsRoundTripAndCompareByContent) {
 
 // A login reply whose field 9 is of some unknown shape before the real fields.
 std::vector<uint8_t> ResponseWithExtraField(const std::vector<uint8_t>& extra) {
-    return WireBytes().Append(extra).Field(11, 1).Str("s-1").Field(2, 2).U8(1).Field(10, 6).I64(1700000000123).Stop().bytes;
+    return WireBytes()
+        .Append(extra)
+        .Field(11, 1)
+        .Str("s-1")
+        .Field(2, 2)
+        .U8(1)
+        .Field(10, 6)
+        .I64(1700000000123)
+        .Stop()
+        .bytes;
 }
 
 TEST(ServiceRecordsTest, UnknownFieldIsSkipped) {
@@ -154,8 +161,10 @@ TEST(ServiceRecordsTest, EachRecordTakesOneNestingLevel) {
         bool succeeds;
     };
     const DepthCase cases[] = {
-        {"write, limit 2", {}, 2, true},  {"write, limit 1", {}, 1, false},
-        {"read, limit 2", bytes, 2, true}, {"read, limit 1", bytes, 1, false},
+        {"write, limit 2", {}, 2, true},
+        {"write, limit 1", {}, 1, false},
+        {"read, limit 2", bytes, 2, true},
+        {"read, limit 1", bytes, 1, false},
         {"read a skipped field, limit 2", withUnknown, 2, true},
         {"read a skipped field, limit 1", withUnknown, 1, false},
     };
@@ -183,9 +192,18 @@ TEST(ServiceRecordsTest, EachRecordTakesOneNestingLevel) {
 
 TEST(ServiceRecordsTest, ServiceErrorMapKeepsTheLastValueOfARepeatedKey) {
     const ServiceError error = Decode<ServiceError>(WireBytes()
-                                                        .Field(8, 1).I32(2)
-                                                        .Field(11, 2).Str("expired")
-                                                        .Field(13, 3).U8(11).U8(11).I32(2).Str("k").Str("v1").Str("k").Str("v2")
+                                                        .Field(8, 1)
+                                                        .I32(2)
+                                                        .Field(11, 2)
+                                                        .Str("expired")
+                                                        .Field(13, 3)
+                                                        .U8(11)
+                                                        .U8(11)
+                                                        .I32(2)
+                                                        .Str("k")
+                                                        .Str("v1")
+                                                        .Str("k")
+                                                        .Str("v2")
                                                         .Stop()
                                                         .bytes);
     EXPECT_EQ(error.Code(), ErrorCode::InvalidSession);

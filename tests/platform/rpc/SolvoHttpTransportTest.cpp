@@ -59,7 +59,8 @@ protected:
     }
 
     static void Write(SolvoHttpTransport& transport, const std::string& bytes) {
-        transport.WriteAsync(reinterpret_cast<const uint8_t*>(bytes.data()), 0, static_cast<int32_t>(bytes.size()), NONE);
+        transport.WriteAsync(reinterpret_cast<const uint8_t*>(bytes.data()), 0, static_cast<int32_t>(bytes.size()),
+                             NONE);
     }
 
     static std::string ReadRest(SolvoHttpTransport& transport) {
@@ -154,18 +155,26 @@ struct StatusCase {
 };
 
 TEST_F(SolvoHttpTransportTest, UnsuccessfulStatusFailsAfterTheDebugReport) {
-    const std::string wx500 =
-        "[WX] Response status code does not indicate success: 500 (Internal Server Error).";
+    const std::string wx500 = "[WX] Response status code does not indicate success: 500 (Internal Server Error).";
     const StatusCase cases[] = {
-        {500, "Internal Server Error", {}, true,
+        {500,
+         "Internal Server Error",
+         {},
+         true,
          {"A response didn't return with 200.\nRequest: POST\nStatus Code: InternalServerError\n"
           "Response does not have a B3 header.",
           wx500}},
-        {500, "Internal Server Error", {"B3: 80f198ee56343ba8-e457b5a2e4d86bd1-1", "b3: second"}, true,
+        {500,
+         "Internal Server Error",
+         {"B3: 80f198ee56343ba8-e457b5a2e4d86bd1-1", "b3: second"},
+         true,
          {"A response didn't return with 200.\nRequest: POST\nStatus Code: InternalServerError\n"
           "B3: 80f198ee56343ba8-e457b5a2e4d86bd1-1\nB3: second",
           wx500}},
-        {418, "I'm a teapot", {}, true,
+        {418,
+         "I'm a teapot",
+         {},
+         true,
          {"A response didn't return with 200.\nRequest: POST\nStatus Code: 418\nResponse does not have a B3 header.",
           "[WX] Response status code does not indicate success: 418 (I'm a teapot)."}},
         {500, "Internal Server Error", {}, false, {wx500}},

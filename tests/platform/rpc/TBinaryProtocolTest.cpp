@@ -79,7 +79,8 @@ TEST(TBinaryProtocolTest, ReadMessageBeginTable) {
         {"bad version", WireBytes().I32(0x80020001).Str("login").I32(1).bytes, false,
          "Bad version in ReadMessageBegin: 2147614720", "", TMessageType::Call, 0},
         {"old style", WireBytes().Str("login").U8(2).I32(3).bytes, false, nullptr, "login", TMessageType::Reply, 3},
-        {"old style, empty name", WireBytes().I32(0).U8(3).I32(9).bytes, false, nullptr, "", TMessageType::Exception, 9},
+        {"old style, empty name", WireBytes().I32(0).U8(3).I32(9).bytes, false, nullptr, "", TMessageType::Exception,
+         9},
         {"old style, strict read", WireBytes().Str("login").U8(2).I32(3).bytes, true,
          "Missing version in ReadMessageBegin, old client?", "", TMessageType::Call, 0},
     };
@@ -129,7 +130,10 @@ TEST(TBinaryProtocolTest, StringsOfScratchSizeAndOneMoreDecodeAlike) {
 
 TEST(TBinaryProtocolTest, MalformedUtf8BecomesReplacementCharacters) {
     Wire wire(WireBytes().I32(5).U8('a').U8(0xC3).U8('b').U8(0xFF).U8('c').bytes);
-    EXPECT_EQ(wire.protocol->ReadStringAsync(NONE), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c");
+    EXPECT_EQ(wire.protocol->ReadStringAsync(NONE),
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD"
+              "c");
 }
 
 TEST(TBinaryProtocolTest, BoolIsTrueOnlyForByteOne) {
@@ -304,11 +308,19 @@ TEST(TBinaryProtocolTest, NestingDepthLimit) {
 
 TEST(TBinaryProtocolTest, CanceledWritersThatWriteBytesSucceedSilently) {
     const std::function<void(TProtocol&, const std::stop_token&)> writers[] = {
-        [](TProtocol& p, const std::stop_token& t) { p.WriteMessageBeginAsync(TMessage{"login", TMessageType::Call, 1}, t); },
-        [](TProtocol& p, const std::stop_token& t) { p.WriteFieldBeginAsync(TField{"f", TType::I32, 1}, t); },
+        [](TProtocol& p, const std::stop_token& t) {
+            p.WriteMessageBeginAsync(TMessage{"login", TMessageType::Call, 1}, t);
+        },
+        [](TProtocol& p, const std::stop_token& t) {
+            p.WriteFieldBeginAsync(TField{"f", TType::I32, 1}, t);
+        },
         [](TProtocol& p, const std::stop_token& t) { p.WriteFieldStopAsync(t); },
-        [](TProtocol& p, const std::stop_token& t) { p.WriteMapBeginAsync(TMap{TType::String, TType::String, 1}, t); },
-        [](TProtocol& p, const std::stop_token& t) { p.WriteListBeginAsync(TList{TType::Struct, 1}, t); },
+        [](TProtocol& p, const std::stop_token& t) {
+            p.WriteMapBeginAsync(TMap{TType::String, TType::String, 1}, t);
+        },
+        [](TProtocol& p, const std::stop_token& t) {
+            p.WriteListBeginAsync(TList{TType::Struct, 1}, t);
+        },
         [](TProtocol& p, const std::stop_token& t) { p.WriteBoolAsync(true, t); },
         [](TProtocol& p, const std::stop_token& t) { p.WriteByteAsync(1, t); },
         [](TProtocol& p, const std::stop_token& t) { p.WriteI16Async(1, t); },

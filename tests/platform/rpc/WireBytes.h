@@ -18,7 +18,10 @@ public:
     }
     WireBytes& I32(int64_t v) {
         const uint32_t u = static_cast<uint32_t>(v);
-        return U8(static_cast<uint8_t>(u >> 24)).U8(static_cast<uint8_t>(u >> 16)).U8(static_cast<uint8_t>(u >> 8)).U8(static_cast<uint8_t>(u));
+        return U8(static_cast<uint8_t>(u >> 24))
+            .U8(static_cast<uint8_t>(u >> 16))
+            .U8(static_cast<uint8_t>(u >> 8))
+            .U8(static_cast<uint8_t>(u));
     }
     WireBytes& I64(int64_t v) {
         const uint64_t u = static_cast<uint64_t>(v);

@@ -4,15 +4,15 @@
 #include <fstream>
 
 #include "engine/core/Log.h"
+#include "engine/services/DeviceInfo.h"
 #include "engine/services/PreferencesStore.h"
+#include "engine/services/ProtectedStorage.h"
 #include "engine/services/Resources.h"
+#include "platform/client/VQPlatformController.h"
 #include "sdk/core/Extentions.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraConfigs.h"
 #include "sdk/core/VeyraPlatformBindings.h"
-#include "engine/services/DeviceInfo.h"
-#include "engine/services/ProtectedStorage.h"
-#include "platform/client/VQPlatformController.h"
 #include "sdk/core/VeyraVersion.h"
 
 using namespace VeyraSDK::Scripts;
@@ -67,13 +67,13 @@ struct ConfigRig {
     }
 };
 
-}  // namespace
+} // namespace
 
 struct BuildCase {
     const char* name;
-    std::string baseConfig;  // empty: no asset
+    std::string baseConfig; // empty: no asset
     int32_t expected;
-    const char* line;        // the information line written, if any
+    const char* line; // the information line written, if any
 };
 
 void PrintTo(const BuildCase& c, std::ostream* os) { *os << c.name; }
@@ -127,7 +127,7 @@ TEST(VeyraConfigs, RecordsLoadFromTheirPathsAndAMissingOneIsTriedAgain) {
     rig.store->Init();
     EXPECT_FALSE(rig.store->BaseConfig().has_value());
     ASSERT_TRUE(rig.store->GetCurrentConfig().has_value());
-    EXPECT_EQ(rig.store->GetCurrentConfig()->VQApiKey, "ios-key");  // every platform but Android
+    EXPECT_EQ(rig.store->GetCurrentConfig()->VQApiKey, "ios-key"); // every platform but Android
     EXPECT_EQ(rig.store->AndroidAppConfig()->AndroidId, "x");
     rig.assets.Write("BaseConfig/BaseConfig", R"({"BuildNumber": "2.0", "VerboseLogs": true})");
     ASSERT_TRUE(rig.store->BaseConfig().has_value());
@@ -155,14 +155,14 @@ TEST(VQLogger, SilentUnlessVerboseThenTagged) {
     int asked = 0;
     SdkLogger logger(&log, [&] {
         ++asked;
-        return std::optional<bool>(false);  // VerboseLogs off
+        return std::optional<bool>(false); // VerboseLogs off
     });
     logger.Log("Trying To Login");
     logger.LogWarning("warning");
     logger.LogError("error");
     logger.LogError("SolvoAnalytic", "error");
     EXPECT_TRUE(capture.Lines().empty());
-    EXPECT_EQ(asked, 1);  // read once, at the first use
+    EXPECT_EQ(asked, 1); // read once, at the first use
 
     logger.EnableVerboseLogging();
     logger.Log("Trying To Login");
@@ -197,10 +197,11 @@ struct ZeroCase {
 };
 
 TEST(Extentions, ZeroIfEmptyOrNull) {
-    const ZeroCase cases[] = {{std::nullopt, "0"}, {"", "0"},        {"abc", "0"},     {"0", "0"},
-                              {"-3", "0"},         {"12.5", "12.5"}, {"1e3", "1e3"},   {"0.000", "0"},
-                              {"12.5abc", "0"},    {"7", "7"},       {"  ", "0"},      {"1,5", "0"}};
-    for (const ZeroCase& c : cases) EXPECT_EQ(Extentions::ZeroIfEmptyOrNull(c.in), c.out) << c.in.value_or("<none>");
+    const ZeroCase cases[] = {{std::nullopt, "0"}, {"", "0"},        {"abc", "0"},   {"0", "0"},
+                              {"-3", "0"},         {"12.5", "12.5"}, {"1e3", "1e3"}, {"0.000", "0"},
+                              {"12.5abc", "0"},    {"7", "7"},       {"  ", "0"},    {"1,5", "0"}};
+    for (const ZeroCase& c : cases)
+        EXPECT_EQ(Extentions::ZeroIfEmptyOrNull(c.in), c.out) << c.in.value_or("<none>");
 }
 
 TEST(Extentions, ToDateTimeCountsFromTheEpoch) {
@@ -223,14 +224,14 @@ struct Second : IThing {
 struct Third : IThing {
     std::string Name() const override { return "Third"; }
 };
-}  // namespace
+} // namespace
 
 TEST(Extentions, CreateInstancesOfTypeKeepsOrderSkipsExceptionsAndMakesNewObjects) {
     TypeRegistry<IThing>::Clear();
     TypeRegistry<IThing>::Register<First>();
     TypeRegistry<IThing>::Register<Second>();
     TypeRegistry<IThing>::Register<Third>();
-    TypeRegistry<IThing>::Register<Second>();  // once only
+    TypeRegistry<IThing>::Register<Second>(); // once only
     auto all = Extentions::CreateInstancesOfType<IThing>();
     ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0]->Name(), "First");
@@ -243,9 +244,7 @@ TEST(Extentions, CreateInstancesOfTypeKeepsOrderSkipsExceptionsAndMakesNewObject
     TypeRegistry<IThing>::Clear();
 }
 
-TEST(VeyraVersion, IsTheSdkVersion) {
-    EXPECT_STREQ(VeyraVersion::VEYRA_VERSION, "0.1.1");
-}
+TEST(VeyraVersion, IsTheSdkVersion) { EXPECT_STREQ(VeyraVersion::VEYRA_VERSION, "0.1.1"); }
 
 // The process-wide foundation, bound once to real services: the login request it builds comes from the shipped
 // data assets and the preferences.

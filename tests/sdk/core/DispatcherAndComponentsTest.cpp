@@ -4,13 +4,13 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/services/UrlOpener.h"
+#include "engine/ui/Button.h"
 #include "sdk/core/EndlessRotateBehaviour.h"
 #include "sdk/core/Extentions.h"
 #include "sdk/core/KeepAcrossScenesBehaviour.h"
 #include "sdk/core/MainThreadDispatcher.h"
 #include "sdk/core/SendToUrlBehaviour.h"
-#include "engine/services/UrlOpener.h"
-#include "engine/ui/Button.h"
 #include "sdk/core/VQLogger.h"
 
 using namespace VeyraSDK::Scripts;
@@ -26,14 +26,14 @@ struct DispatcherRig {
     void Tick(float scaled = 0.016f, float unscaled = 0.016f) { dispatcher.Tick(scaled, unscaled); }
 };
 
-}  // namespace
+} // namespace
 
 TEST(MainThreadDispatcher, PostedWorkRunsInTheSecondTickAfterPosting) {
     DispatcherRig rig;
     std::atomic<int> ran{0};
     std::thread worker([&] { rig.pending.Add([&] { ran.fetch_add(1); }, 0.0f, false); });
     worker.join();
-    rig.Tick();  // moves it to the active list
+    rig.Tick(); // moves it to the active list
     EXPECT_EQ(ran.load(), 0);
     rig.Tick();
     EXPECT_EQ(ran.load(), 1);
@@ -64,9 +64,11 @@ TEST(MainThreadDispatcher, ScaledDelayWaitsForGameTime) {
     int ran = 0;
     rig.pending.Add([&] { ++ran; }, 1.0f, true);
     rig.Tick();
-    for (int i = 0; i < 100; ++i) rig.Tick(0.0f, 0.1f);  // time scale 0: ten real seconds, no game time
+    for (int i = 0; i < 100; ++i)
+        rig.Tick(0.0f, 0.1f); // time scale 0: ten real seconds, no game time
     EXPECT_EQ(ran, 0);
-    for (int i = 0; i < 9; ++i) rig.Tick(0.1f, 0.1f);
+    for (int i = 0; i < 9; ++i)
+        rig.Tick(0.1f, 0.1f);
     EXPECT_EQ(ran, 0);
     rig.Tick(0.11f, 0.11f);
     EXPECT_EQ(ran, 1);
@@ -77,7 +79,8 @@ TEST(MainThreadDispatcher, UnscaledDelayCountsRealFrameTime) {
     int ran = 0;
     rig.pending.Add([&] { ++ran; }, 0.5f, false);
     rig.Tick();
-    for (int i = 0; i < 4; ++i) rig.Tick(0.0f, 0.1f);
+    for (int i = 0; i < 4; ++i)
+        rig.Tick(0.0f, 0.1f);
     EXPECT_EQ(ran, 0);
     rig.Tick(0.0f, 0.11f);
     EXPECT_EQ(ran, 1);
@@ -99,7 +102,7 @@ TEST(MainThreadDispatcher, ThrowingCallbackIsLoggedAndRetriedNullIgnored) {
     rig.Tick();
     rig.Tick();
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(after, 1);  // the others of the tick still run
+    EXPECT_EQ(after, 1); // the others of the tick still run
     rig.Tick();
     rig.Tick();
     EXPECT_EQ(calls, 3);
@@ -116,10 +119,13 @@ TEST(MainThreadDispatcher, ManyThreadsPostWhileTheFrameLoopTicks) {
     std::vector<std::thread> workers;
     for (int t = 0; t < 4; ++t)
         workers.emplace_back([&] {
-            for (int i = 0; i < 200; ++i) rig.pending.Add([&] { ran.fetch_add(1); }, 0.0f, false);
+            for (int i = 0; i < 200; ++i)
+                rig.pending.Add([&] { ran.fetch_add(1); }, 0.0f, false);
         });
-    for (int i = 0; i < 50; ++i) rig.Tick();
-    for (auto& w : workers) w.join();
+    for (int i = 0; i < 50; ++i)
+        rig.Tick();
+    for (auto& w : workers)
+        w.join();
     rig.Tick();
     rig.Tick();
     EXPECT_EQ(ran.load(), 800);
@@ -141,11 +147,12 @@ struct EngineRig {
     engine::GameObject& root = engine.GetScene().CreateObject("root");
     Host& host = root.AddComponent<Host>();
     void Frames(int count, double delta) {
-        for (int i = 0; i < count; ++i) engine.Frame(delta);
+        for (int i = 0; i < count; ++i)
+            engine.Frame(delta);
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST(Extentions, StartTimeOutGivesUpAfterTheAttemptsThenActs) {
     EngineRig rig;
@@ -158,7 +165,7 @@ TEST(Extentions, StartTimeOutGivesUpAfterTheAttemptsThenActs) {
             ++actions;
             actedAt = rig.engine.GetTime().RealtimeSinceStartup();
         });
-    EXPECT_EQ(evaluations, 1);  // returned at the first wait
+    EXPECT_EQ(evaluations, 1); // returned at the first wait
     rig.Frames(40, 0.1);
     EXPECT_EQ(evaluations, 3);
     EXPECT_EQ(actions, 1);
@@ -168,7 +175,8 @@ TEST(Extentions, StartTimeOutGivesUpAfterTheAttemptsThenActs) {
 TEST(Extentions, StartTimeOutActsAtOnceWhenTheConditionHolds) {
     EngineRig rig;
     int actions = 0;
-    Extentions::StartTimeOut(rig.host, 2, 1000, [] { return true; }, [&] { ++actions; });
+    Extentions::StartTimeOut(
+        rig.host, 2, 1000, [] { return true; }, [&] { ++actions; });
     EXPECT_EQ(actions, 1);
 }
 
@@ -183,14 +191,14 @@ TEST(Extentions, StartTimeOutStopsPollingOnceTheConditionHolds) {
     ready = true;
     rig.Frames(10, 0.1);
     EXPECT_EQ(actions, 1);
-    EXPECT_EQ(evaluations, 3);  // at 0, 0.5 and 1.0 s
+    EXPECT_EQ(evaluations, 3); // at 0, 0.5 and 1.0 s
 }
 
 TEST(Extentions, GetAllInstancesOfMonoWalksChildrenDepthFirst) {
     EngineRig rig;
     auto& scene = rig.engine.GetScene();
     engine::GameObject& parent = scene.CreateObject("parent");
-    parent.AddComponent<Marked>();  // the object's own: not included
+    parent.AddComponent<Marked>(); // the object's own: not included
     EXPECT_TRUE(Extentions::GetAllInstancesOfMono<Marker>(parent).empty());
 
     engine::GameObject& a = scene.CreateObject("a", &parent);
