@@ -253,8 +253,8 @@ std::string App::FormatLevel(const LevelLine& line) {
 }
 
 bool App::PlayLevel(engine::HeadlessFrontend& frontend, LevelLine& line) {
-    game::Game* g = game::Singleton::Get<game::Game>();
-    game::GameUI* ui = game::Singleton::Get<game::GameUI>();
+    game::Game* g = game::Singleton::Get<game::Game>(frontend.GetEngine());
+    game::GameUI* ui = game::Singleton::Get<game::GameUI>(frontend.GetEngine());
     if (g == nullptr || ui == nullptr || !ui->playButton) {
         return false;
     }
@@ -317,7 +317,7 @@ int App::RunHeadless(std::ostream& out) {
         }
         out << FormatLevel(line) << "\n";
     }
-    game::Game* g = game::Singleton::Get<game::Game>();
+    game::Game* g = game::Singleton::Get<game::Game>(frontend.GetEngine());
     const engine::PreferencesStore& store = _engine->UseModule<engine::Services>().GetPreferences();
     out << "progress: level " << store.GetInt(game::Game::KEY_LEVEL, 0) << ", total kills "
         << store.GetInt(game::Game::KEY_TOTAL_KILLS, 0) << ", player "

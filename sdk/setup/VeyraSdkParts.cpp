@@ -1,0 +1,14 @@
+// How a part joins the SDK: its controller class (or part) has a static JoinSdk(SdkRegistry&) that adds its
+// controller (registry.AddController<T>()), the lookups it answers and the orchestrator's subscriptions to its
+// events (registry.Link(...)); add one line here calling it, in the place of the initialisation order, with
+// its include, and list its target in sdk/setup/CMakeLists.txt. The order is the SDK's initialisation order:
+// VeyraAnalyticsController, VeyraCallsController, VeyraDataController, VeyraCloudController,
+// VeyraRemoteController, VeyraWalletCheckController; the view controller is the panel's object part and is
+// initialised last whatever its place here. A part that is not built in is simply not listed.
+#include "sdk/setup/VeyraSdkParts.h"
+
+namespace VeyraSDK::Scripts::Setup {
+
+void JoinSdkParts(SdkRegistry& registry) { (void)registry; }
+
+} // namespace VeyraSDK::Scripts::Setup
