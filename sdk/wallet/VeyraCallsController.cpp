@@ -74,6 +74,12 @@ VeyraCallsController::VeyraCallsController(VeyraCallsControllerOptions options) 
 
 VeyraCallsController::~VeyraCallsController() {
     *_alive = false;
+    // Dispose leaves the subscriptions in place; a controller that goes away takes them with it.
+    if (_isInitialized) {
+        VeyraDataController::RewardsForLevelReceived().Remove(this, &VeyraCallsController::OnRewardsForLevelReceived);
+        Hub().WalletConnectedToPolygon.Remove(this, &VeyraCallsController::OnWalletConnectedToPolygon);
+        Hub().WalletDisconnected.Remove(this, &VeyraCallsController::OnWalletDisconnected);
+    }
     // A refresh still running would resume into a controller that is gone.
     if (engine::Component* host = _routineHost.Get()) host->StopRoutine(_routine);
     if (_activeRequest) _activeRequest->Cancel();
@@ -98,7 +104,7 @@ void VeyraCallsController::Init() {
 }
 
 void VeyraCallsController::Dispose() {
-    // The subscriptions stay, as they always have; the controller's owner removes them with it.
+    // The subscriptions stay until the controller goes away.
     CancelProcess();
 }
 

@@ -108,6 +108,7 @@ VeyraDataController::VeyraDataController(VeyraDataControllerOptions options) : _
 
 VeyraDataController::~VeyraDataController() {
     _alive->store(false);
+    if (_isInitialized) Dispose();
     // Answers may still come on the client's loop; they find the controller gone and do nothing.
     while (Client().TokenBalanceRequestResulted.Remove(&_passKey)) {
     }
@@ -182,6 +183,7 @@ void VeyraDataController::Init() {
 }
 
 void VeyraDataController::Dispose() {
+    _isInitialized = false;
     Hub().WalletConnectedToPolygon.Remove(this, &VeyraDataController::OnWalletConnectedToPolygon);
     Hub().WalletDisconnected.Remove(this, &VeyraDataController::OnWalletDisconnected);
     Hub().WalletData().PropertyChanged.Remove(this, &VeyraDataController::OnNftIdChanged);

@@ -63,7 +63,10 @@ public:
         std::lock_guard lock(_ledger->mutex);
         _ledger->calls.push_back("balance " + nft);
         const auto found = _ledger->balances.find(nft);
-        if (found == _ledger->balances.end()) throw std::runtime_error("no balance for " + nft);
+        // Refused for good (the client drops the request rather than retrying it at the head of its queue).
+        if (found == _ledger->balances.end()) {
+            throw client_test::MakeServiceError(VQClient::ErrorCode::InvalidCredentials, "no balance for " + nft);
+        }
         VQClient::TokenBalance balance;
         balance.SetNftID(nft);
         balance.SetTokens(found->second);
@@ -249,6 +252,9 @@ TEST(VeyraDataController, AFailedBalanceWaitsOutTheBudgetAndKeepsThePreviousValu
     nfts[0]->NftBalance = "12";
     VeyraCallsController::NftDatasRefreshed().Invoke(nfts);
     ASSERT_TRUE(rig.Until([&] { return !rig.completed.empty(); }, 6000));
+    // The budget went on the first NFT; the second is asked without waiting and answers after the pass.
+    ASSERT_TRUE(rig.Until([&] { return !rig.updated.empty(); }));
+    EXPECT_EQ(rig.updated[0], nfts[1]);
     EXPECT_EQ(nfts[0]->NftBalance, "12");
     EXPECT_FALSE(nfts[0]->Rewardable);
     EXPECT_EQ(nfts[1]->RemainingRewardWindow, 10);
