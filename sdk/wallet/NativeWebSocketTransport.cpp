@@ -129,6 +129,7 @@ void NativeWebSocketTransport::OnSocketDestroyed(AsyncWebSocket* socket) {
     }
 }
 
-void NativeWebSocketTransport::OnDestroy() { Dispose(); }
+// Graceful, unlike Dispose: what was already sent still reaches the bridge.
+void NativeWebSocketTransport::OnDestroy() { Close(); }
 
 } // namespace VeyraSDK::Scripts
