@@ -28,8 +28,8 @@ public:
     explicit DesktopAutoplay(uint64_t seed) : _pilot(seed) {}
 
     void Step(engine::desktop::DesktopFrontend& frontend, engine::Engine& engine) {
-        game::Game* g = game::Singleton::Get<game::Game>();
-        game::GameUI* ui = game::Singleton::Get<game::GameUI>();
+        game::Game* g = game::Singleton::Get<game::Game>(engine);
+        game::GameUI* ui = game::Singleton::Get<game::GameUI>(engine);
         if (g == nullptr || ui == nullptr) {
             return;
         }

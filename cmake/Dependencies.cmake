@@ -9,6 +9,7 @@ find_package(ZLIB REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
 find_package(Boost 1.74 REQUIRED)
 find_package(PNG REQUIRED)
+pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 
 # Bullet's config gives include dirs and library names, not a target.
 add_library(veyra_bullet INTERFACE)
@@ -18,6 +19,8 @@ target_link_directories(veyra_bullet INTERFACE ${BULLET_ROOT_DIR}/${BULLET_LIBRA
 
 if(VEYRA_BUILD_TESTS)
   find_package(GTest REQUIRED)
+  # Reads QR codes back in the tests.
+  pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
 endif()
 if(VEYRA_BUILD_BENCH)
   find_package(benchmark REQUIRED)

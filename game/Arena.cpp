@@ -72,7 +72,7 @@ void Arena::RecolourChildren(engine::GameObject* container, const std::vector<Ma
 
 void Arena::SetColor(const ArenaColours& colours) {
     std::string grassName, cliffName;
-    if (Game* game = Singleton::Get<Game>()) {
+    if (Game* game = Singleton::Get<Game>(GetEngine())) {
         grassName = game->grassMaterial ? game->grassMaterial->Name() : std::string();
         cliffName = game->cliffMaterial ? game->cliffMaterial->Name() : std::string();
     }

@@ -58,7 +58,7 @@ void Autopilot::Release(engine::Engine& engine) {
 
 void Autopilot::Step(engine::Engine& engine) {
     const double now = engine.GetTime().RealtimeSinceStartup();
-    Game* game = Singleton::Get<Game>();
+    Game* game = Singleton::Get<Game>(engine);
     Player* player = game != nullptr && game->CurrentState() == "game" ? game->GetPlayer() : nullptr;
     if (player == nullptr || !player->AddForce()) {
         if (_holding) {

@@ -307,7 +307,7 @@ void CharacterController::OnCollisionEnter(const engine::Collision& collision) {
             if (engine::ParticleSystem* ps = fx->GetComponentInChildren<engine::ParticleSystem>(true)) {
                 duration = ps->Duration();
             }
-            if (Game* game = Singleton::Get<Game>()) {
+            if (Game* game = Singleton::Get<Game>(GetEngine())) {
                 engine::Ref<engine::GameObject> doomed(fx);
                 engine::Scene* scene = &GetScene();
                 Future(*game, duration * 2, [doomed, scene]() {

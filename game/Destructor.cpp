@@ -7,7 +7,7 @@
 namespace game {
 
 void Destructor::OnTriggerEnter(engine::Collider& other) {
-    Game* game = Singleton::Get<Game>();
+    Game* game = Singleton::Get<Game>(GetEngine());
     if (game == nullptr) {
         return;
     }

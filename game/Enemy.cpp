@@ -49,7 +49,7 @@ bool Enemy::WillFallFollowingLocation(const Vector3& location) {
 void Enemy::FindNextLocationToFollow() {
     engine::Random& random = GetEngine().GetRandom();
     const int r = random.Range(0, 100);
-    Game* game = Singleton::Get<Game>();
+    Game* game = Singleton::Get<Game>(GetEngine());
     std::vector<CharacterController*> candidates;
     if (game != nullptr) {
         for (CharacterController* c : game->AliveCharacters()) {
@@ -93,7 +93,7 @@ void Enemy::FindNextTargetWayPoint() {
     playerToFollow = nullptr;
     followingPlayer = false;
     std::vector<engine::GameObject*> candidates;
-    Game* game = Singleton::Get<Game>();
+    Game* game = Singleton::Get<Game>(GetEngine());
     if (Arena* arena = game != nullptr ? game->GetArena() : nullptr) {
         for (const engine::Ref<engine::GameObject>& location : arena->spawnLocations) {
             if (location && location.Get() != targetWayPoint.Get()) {

@@ -143,8 +143,8 @@ void Game::DestroyObject(Ref<GameObject>& object) {
 }
 
 void Game::OnStateChange(const std::string& from, const std::string& to, const std::string& e) {
-    GameUI* ui = Singleton::Get<GameUI>();
-    Analytics* analytics = Singleton::Get<Analytics>();
+    GameUI* ui = Singleton::Get<GameUI>(GetEngine());
+    Analytics* analytics = Singleton::Get<Analytics>(GetEngine());
     if (to == FRONTEND) {
         InitialiseLevel();
         for (Ref<GameObject>& firework : fireworks) {
@@ -288,7 +288,7 @@ std::vector<CharacterController*> Game::AliveCharacters() const {
 }
 
 void Game::StartGame() {
-    if (GameUI* ui = Singleton::Get<GameUI>()) {
+    if (GameUI* ui = Singleton::Get<GameUI>(GetEngine())) {
         ui->ShowTutorial(false);
     }
     StartEnemies();
@@ -506,7 +506,7 @@ engine::Routine Game::SpawnEnemies() {
         enemies.push_back(bot);
         const float bound = static_cast<float>((timeToStart - (t - start)) / (numEnemies - i));
         const float delay = random.Range(0.0f, std::max(0.0f, bound));
-        if (GameUI* ui = Singleton::Get<GameUI>()) {
+        if (GameUI* ui = Singleton::Get<GameUI>(GetEngine())) {
             ui->CharacterLoaded();
         }
         co_await engine::WaitForSeconds{delay};

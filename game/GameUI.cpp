@@ -26,7 +26,7 @@ void GameUI::Show(const Ref<GameObject>& object, bool show) {
 void GameUI::Awake() { Singleton::Awake(); }
 
 void GameUI::Start() {
-    gameController = Singleton::Get<Game>();
+    gameController = Singleton::Get<Game>(GetEngine());
     auto state = [this]() -> std::string { return gameController ? gameController->CurrentState() : std::string(); };
     controller.Add([state]() { return state() == "frontend"; }, [this]() { Show(frontEnd, true); },
                    [this]() { Show(frontEnd, false); });
@@ -206,7 +206,7 @@ void GameUI::Update() {
 }
 
 void GameUI::ShowTutorial(bool show) {
-    Game* g = gameController ? gameController.Get() : Singleton::Get<Game>();
+    Game* g = gameController ? gameController.Get() : Singleton::Get<Game>(GetEngine());
     const bool allowDebug = g != nullptr && g->allowDebug;
     Show(tutorial, show);
     Show(winDebug, !show && allowDebug);
@@ -275,7 +275,7 @@ void GameUI::CharacterLoaded() {
             break;
         }
     }
-    Game* g = gameController ? gameController.Get() : Singleton::Get<Game>();
+    Game* g = gameController ? gameController.Get() : Singleton::Get<Game>(GetEngine());
     const int count = static_cast<int>(slots.size());
     if (static_cast<int>(i) == count - 1) {
         if (waitingForPlayersText) {

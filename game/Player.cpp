@@ -51,7 +51,7 @@ void Player::Update() {
         chargeFill->SetFillAmount(charge);
     }
     if (IsFalling() && !addForce) {
-        if (Game* game = Singleton::Get<Game>()) {
+        if (Game* game = Singleton::Get<Game>(GetEngine())) {
             game->OnPlayerFalling();
         }
     }
@@ -59,7 +59,7 @@ void Player::Update() {
 
 void Player::OnLanded() {
     // The camera let go when the fall began.
-    if (Game* game = Singleton::Get<Game>(); game != nullptr && game->gameCamera) {
+    if (Game* game = Singleton::Get<Game>(GetEngine()); game != nullptr && game->gameCamera) {
         game->gameCamera->StartFollowingObject(&GetGameObject());
     }
 }

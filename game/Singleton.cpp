@@ -10,23 +10,36 @@
 
 namespace game {
 
-std::map<std::type_index, Singleton*>& Singleton::Registry() {
-    static std::map<std::type_index, Singleton*> registry;
-    return registry;
+SingletonRegistry& SingletonRegistry::Of(engine::Engine& engine) { return engine.UseModule<SingletonRegistry>(); }
+
+Singleton* SingletonRegistry::Find(std::type_index type) const {
+    auto it = _instances.find(type);
+    return it != _instances.end() ? it->second : nullptr;
 }
 
-Singleton* Singleton::Find(std::type_index type) {
-    auto it = Registry().find(type);
-    return it != Registry().end() ? it->second : nullptr;
-}
-
-std::vector<Singleton*> Singleton::GetAll() {
+std::vector<Singleton*> SingletonRegistry::All() const {
     std::vector<Singleton*> all;
-    for (const auto& [type, instance] : Registry()) {
+    for (const auto& [type, instance] : _instances) {
         all.push_back(instance);
     }
     return all;
 }
+
+bool SingletonRegistry::Add(std::type_index type, Singleton* instance) {
+    auto [it, added] = _instances.emplace(type, instance);
+    return added || it->second == instance;
+}
+
+void SingletonRegistry::Remove(const Singleton* instance) {
+    for (auto it = _instances.begin(); it != _instances.end(); ++it) {
+        if (it->second == instance) {
+            _instances.erase(it);
+            return;
+        }
+    }
+}
+
+std::vector<Singleton*> Singleton::GetAll(engine::Engine& engine) { return SingletonRegistry::Of(engine).All(); }
 
 std::string Singleton::ClassName() const {
     const char* mangled = typeid(*this).name();
@@ -39,14 +52,12 @@ std::string Singleton::ClassName() const {
 }
 
 void Singleton::Awake() {
-    auto& registry = Registry();
-    const std::type_index type(typeid(*this));
-    auto it = registry.find(type);
-    if (it != registry.end() && it->second != this) {
+    SingletonRegistry& registry = SingletonRegistry::Of(GetEngine());
+    if (!registry.Add(std::type_index(typeid(*this)), this)) {
         GetEngine().GetLog().Error("there is already a singleton for " + ClassName());
         return;
     }
-    registry[type] = this;
+    _registry = &registry;
 }
 
 void Singleton::OnDestroy() { Unregister(); }
@@ -54,14 +65,10 @@ void Singleton::OnDestroy() { Unregister(); }
 Singleton::~Singleton() { Unregister(); }
 
 void Singleton::Unregister() {
-    // Only the registered instance takes its entry away: a refused duplicate going away leaves the
-    // first instance in place.
-    auto& registry = Registry();
-    for (auto it = registry.begin(); it != registry.end(); ++it) {
-        if (it->second == this) {
-            registry.erase(it);
-            return;
-        }
+    // A refused duplicate never registered, so its going away leaves the first instance in place.
+    if (_registry != nullptr) {
+        _registry->Remove(this);
+        _registry = nullptr;
     }
 }
 

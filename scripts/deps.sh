@@ -7,7 +7,7 @@ PKGS=(
   build-essential cmake ninja-build pkg-config clang-14 clang-format-14 libclang-rt-14-dev lld-14
   libbullet-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libboost-dev libboost-system-dev libgtest-dev libgmock-dev libbenchmark-dev
-  libthrift-dev thrift-compiler zlib1g-dev libpng-dev
+  libthrift-dev thrift-compiler zlib1g-dev libpng-dev libqrencode-dev libzbar-dev zbar-tools
   libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libegl-dev xvfb xauth fonts-dejavu-core
   openssl ca-certificates curl
 )

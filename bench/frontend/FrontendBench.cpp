@@ -157,10 +157,10 @@ struct Session {
         frontend->SetAutopilot([pilot](Engine& e, int) { pilot->Step(e); });
         frontend->Start(game::GameContent::SCENE);
         frontend->RunFrames(10, 1.0 / 60);
-        if (game::GameUI* ui = game::Singleton::Get<game::GameUI>(); ui != nullptr && ui->playButton)
+        if (game::GameUI* ui = game::Singleton::Get<game::GameUI>(*engine); ui != nullptr && ui->playButton)
             ui->playButton->Click();
         frontend->RunFrames(200, 1.0 / 60); // past the start delay: everyone moving
-        if (game::Game* g = game::Singleton::Get<game::Game>()) {
+        if (game::Game* g = game::Singleton::Get<game::Game>(*engine)) {
             std::fprintf(stderr, "frontend bench: the game's level, state \"%s\", %d characters\n",
                          g->CurrentState().c_str(), static_cast<int>(g->AliveCharacters().size()));
         }

@@ -74,8 +74,8 @@ public:
     void Play(double seconds) {
         const int frames = static_cast<int>(seconds * 60);
         for (int i = 0; i < frames; ++i) {
-            game::Game* g = game::Singleton::Get<game::Game>();
-            game::GameUI* ui = game::Singleton::Get<game::GameUI>();
+            game::Game* g = game::Singleton::Get<game::Game>(*_engine);
+            game::GameUI* ui = game::Singleton::Get<game::GameUI>(*_engine);
             const std::string& state = g->CurrentState();
             if (state == "frontend" && ui->frontEnd->ActiveSelf()) {
                 ui->playButton->Click();
@@ -87,13 +87,13 @@ public:
     }
     float FixedStep() const { return _engine->GetTime().FixedDeltaTime(); }
     std::shared_ptr<const engine::Mesh> IslandMesh() const {
-        game::Game* g = game::Singleton::Get<game::Game>();
+        game::Game* g = game::Singleton::Get<game::Game>(*_engine);
         return g->ArenaObject()->GetComponent<engine::MeshCollider>()->GetMesh();
     }
     // The arena's hole volumes: centre and size of each.
     std::vector<std::pair<engine::Vector3, engine::Vector3>> Holes() const {
         std::vector<std::pair<engine::Vector3, engine::Vector3>> holes;
-        game::Game* g = game::Singleton::Get<game::Game>();
+        game::Game* g = game::Singleton::Get<game::Game>(*_engine);
         for (engine::BoxCollider* box : g->ArenaObject()->GetComponentsInChildren<engine::BoxCollider>(true)) {
             if (box->IsTrigger() && box->CompareTag("Hole")) {
                 holes.emplace_back(box->GetTransform().Position() + box->Center(), box->Size());

@@ -119,8 +119,8 @@ protected:
 
 TEST_F(DesktopAppTest, ClickOnPlayStartsALevelAndTheScreensAreDrawn) {
     ASSERT_TRUE(frontend->RunFrames(30, kDelta));
-    game::Game* g = game::Singleton::Get<game::Game>();
-    game::GameUI* ui = game::Singleton::Get<game::GameUI>();
+    game::Game* g = game::Singleton::Get<game::Game>(*app.GetEngine());
+    game::GameUI* ui = game::Singleton::Get<game::GameUI>(*app.GetEngine());
     ASSERT_NE(g, nullptr);
     ASSERT_NE(ui, nullptr);
     ASSERT_TRUE(ui->playButton);

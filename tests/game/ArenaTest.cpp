@@ -93,21 +93,42 @@ TEST(SingletonTest, OneInstancePerExactClass) {
     engine::Scene& scene = engine.GetScene();
     SomeSingleton& first = scene.CreateObject("A").AddComponent<SomeSingleton>();
     OtherSingleton& other = scene.CreateObject("B").AddComponent<OtherSingleton>();
-    EXPECT_EQ(Singleton::Get<SomeSingleton>(), &first);
-    EXPECT_EQ(Singleton::Get<OtherSingleton>(), &other);
-    EXPECT_EQ(Singleton::Get<Game>(), nullptr);
-    EXPECT_EQ(Singleton::GetAll().size(), 2u);
+    EXPECT_EQ(Singleton::Get<SomeSingleton>(engine), &first);
+    EXPECT_EQ(Singleton::Get<OtherSingleton>(engine), &other);
+    EXPECT_EQ(Singleton::Get<Game>(engine), nullptr);
+    EXPECT_EQ(Singleton::GetAll(engine).size(), 2u);
 
     SomeSingleton& second = scene.CreateObject("C").AddComponent<SomeSingleton>();
     EXPECT_TRUE(log.Contains("there is already a singleton for SomeSingleton", engine::LogLevel::Error));
-    EXPECT_EQ(Singleton::Get<SomeSingleton>(), &first);
+    EXPECT_EQ(Singleton::Get<SomeSingleton>(engine), &first);
     // The refused one going away leaves the first in place.
     scene.DestroyImmediate(&second.GetGameObject());
-    EXPECT_EQ(Singleton::Get<SomeSingleton>(), &first);
+    EXPECT_EQ(Singleton::Get<SomeSingleton>(engine), &first);
     scene.DestroyImmediate(&first.GetGameObject());
-    EXPECT_EQ(Singleton::Get<SomeSingleton>(), nullptr);
+    EXPECT_EQ(Singleton::Get<SomeSingleton>(engine), nullptr);
     engine.Quit();
-    EXPECT_TRUE(Singleton::GetAll().empty());
+    EXPECT_TRUE(Singleton::GetAll(engine).empty());
+}
+
+TEST(SingletonTest, EachEngineHasItsOwnInstances) {
+    engine::EngineConfig config;
+    config.consoleLog = false;
+    engine::Engine one(config);
+    engine::Engine two(config);
+    engine::LogCapture log(two.GetLog());
+    one.Start();
+    two.Start();
+    SomeSingleton& inOne = one.GetScene().CreateObject("A").AddComponent<SomeSingleton>();
+    EXPECT_EQ(Singleton::Get<SomeSingleton>(two), nullptr);
+    // The same class in a second engine is no duplicate there.
+    SomeSingleton& inTwo = two.GetScene().CreateObject("A").AddComponent<SomeSingleton>();
+    EXPECT_FALSE(log.Contains("there is already a singleton", engine::LogLevel::Error));
+    EXPECT_EQ(Singleton::Get<SomeSingleton>(one), &inOne);
+    EXPECT_EQ(Singleton::Get<SomeSingleton>(two), &inTwo);
+    one.Quit();
+    EXPECT_EQ(Singleton::Get<SomeSingleton>(one), nullptr);
+    EXPECT_EQ(Singleton::Get<SomeSingleton>(two), &inTwo);
+    two.Quit();
 }
 
 } // namespace

@@ -68,8 +68,8 @@ public:
         frontend->Start(GameContent::SCENE);
         frontend->RunFrames(1);
     }
-    Game& GetGame() { return *Singleton::Get<Game>(); }
-    GameUI& GetUI() { return *Singleton::Get<GameUI>(); }
+    Game& GetGame() { return *Singleton::Get<Game>(*engine); }
+    GameUI& GetUI() { return *Singleton::Get<GameUI>(*engine); }
     void Run(float seconds) { frontend->RunSeconds(seconds); }
 
     std::filesystem::path dir;

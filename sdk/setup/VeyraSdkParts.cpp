@@ -1,0 +1,25 @@
+// How a part joins the SDK: its controller class (or part) has a static JoinSdk(SdkRegistry&) that adds its
+// controller (registry.AddController<T>()), the lookups it answers and the orchestrator's subscriptions to its
+// events (registry.Link(...)); add one line here calling it, in the place of the initialisation order, with
+// its include, and list its target in sdk/setup/CMakeLists.txt. The order is the SDK's initialisation order:
+// VeyraAnalyticsController, VeyraCallsController, VeyraDataController, VeyraCloudController,
+// VeyraRemoteController, VeyraWalletCheckController; the view controller is the panel's object part and is
+// initialised last whatever its place here. A part that is not built in is simply not listed.
+#include "sdk/setup/VeyraSdkParts.h"
+
+#include "sdk/analytics/VeyraAnalyticsController.h"
+#include "sdk/analytics/VeyraCloudController.h"
+#include "sdk/analytics/VeyraRemoteController.h"
+#include "sdk/ui/VeyraViewController.h"
+
+namespace VeyraSDK::Scripts::Setup {
+
+void JoinSdkParts(SdkRegistry& registry) {
+    Analytics::VeyraAnalyticsController::JoinSdk(registry);
+    Analytics::VeyraCloudController::JoinSdk(registry);
+    Analytics::VeyraRemoteController::JoinSdk(registry);
+    // The panel: the template's object part; its view controller is initialised last.
+    UI::VeyraViewController::JoinSdk(registry);
+}
+
+} // namespace VeyraSDK::Scripts::Setup
