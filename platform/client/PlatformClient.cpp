@@ -46,7 +46,8 @@ PlatformClient::PlatformClient(PlatformClientOptions options)
       _sleeper(options.sleeper ? std::move(options.sleeper) : std::make_shared<RealSleeper>()),
       _serviceFactory(std::move(options.serviceFactory)),
       _console(std::move(options.console)),
-      _requestTimeoutMs(options.requestTimeoutMs) {}
+      _requestTimeoutMs(options.requestTimeoutMs),
+      _timers(*_sleeper) {}
 
 PlatformClient::~PlatformClient() {
     Close();

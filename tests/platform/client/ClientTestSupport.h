@@ -36,11 +36,19 @@ private:
 };
 
 // Polls (100 ms) take a short real pause so the loops do not spin; other waits are recorded and return at once,
-// except those of holdMs or longer, which last until their stop token fires (a time-out that never comes).
+// except those of holdMs or longer, which last until their stop token fires (a time-out that never comes). The
+// time-out timer asks for what is left of its 30 s, a little less once real time has passed; every other wait
+// (back-offs up to 16 s) is shorter than holdMs.
 class RecordingSleeper final : public ISleeper {
 public:
-    std::atomic<int64_t> holdMs{30000};
-    std::atomic<bool> fireTimeouts{false}; // when set, waits of holdMs return at once too
+    std::atomic<int64_t> holdMs{20000};
+
+    // From now on waits of holdMs end as run out, those in progress too: every time-out fires.
+    void FireTimeouts() {
+        std::lock_guard lock(_holdMutex);
+        _fireTimeouts = true;
+        _held.notify_all();
+    }
 
     bool SleepFor(Milliseconds duration, std::stop_token stop) override {
         if (stop.stop_requested()) return false;
@@ -52,21 +60,18 @@ public:
             std::lock_guard lock(_mutex);
             _waits.push_back(duration.count());
         }
-        if (duration.count() >= holdMs.load() && !fireTimeouts.load()) {
-            std::mutex m;
-            std::condition_variable_any cv;
-            std::unique_lock lock(m);
-            cv.wait(lock, stop, [] { return false; });
-            return false;
+        if (duration.count() >= holdMs.load()) {
+            std::unique_lock lock(_holdMutex);
+            return _held.wait(lock, stop, [&] { return _fireTimeouts; });
         }
         return !stop.stop_requested();
     }
-    // Every recorded wait other than the time-out timers.
-    std::vector<int64_t> Waits(int64_t except = 30000) const {
+    // Every recorded wait other than the time-out timers'.
+    std::vector<int64_t> Waits() const {
         std::lock_guard lock(_mutex);
         std::vector<int64_t> out;
         for (int64_t w : _waits)
-            if (w != except) out.push_back(w);
+            if (w < holdMs.load()) out.push_back(w);
         return out;
     }
     void Clear() {
@@ -77,6 +82,9 @@ public:
 private:
     mutable std::mutex _mutex;
     std::vector<int64_t> _waits;
+    std::mutex _holdMutex;
+    std::condition_variable_any _held;
+    bool _fireTimeouts = false; // guarded by _holdMutex
 };
 
 class ConsoleLines {

@@ -302,7 +302,7 @@ TEST(PlatformClient, TimerAbortsACallThatDoesNotAnswer) {
         std::lock_guard lock(m);
         reported.push_back(s);
     });
-    rig.sleeper->fireTimeouts = true;
+    rig.sleeper->FireTimeouts();
     rig.client->GetTokenBalances("0xabc", "7");
     ASSERT_TRUE(WaitFor([&] { return rig.client->RequestQueueSnapshot().empty(); }));
     EXPECT_TRUE(rig.console->Contains("TokenBalanceRequestHandler is timed out at: "));
