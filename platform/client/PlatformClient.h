@@ -116,6 +116,8 @@ private:
     // A handler of exactly that class that has not finished yet.
     template <class T> static bool HasPendingElementOfType(const std::deque<HandlerPtr>& queue);
     ISolvoService& Service();
+    // Makes the RPC client if there is none; logs and throws a not-open failure when that fails.
+    void CreateClientLocked();
 
     std::shared_ptr<IClock> _clock;
     std::shared_ptr<ISleeper> _sleeper;

@@ -6,17 +6,20 @@ using SteadyClock = std::chrono::steady_clock;
 
 TimerService::TimerService(ISleeper& sleeper) : _sleeper(sleeper) {}
 
-TimerService::~TimerService() {
+TimerService::~TimerService() { Shutdown(); }
+
+void TimerService::Shutdown() {
+    std::jthread thread;
     {
         std::lock_guard lock(_lock);
         _timers.clear();
         _keys.clear();
         _wait.request_stop();
+        thread = std::move(_thread);
     }
-    if (_thread.joinable()) {
-        _thread.request_stop();
-        _changed.notify_all();
-        _thread.join();
+    if (thread.joinable()) {
+        thread.request_stop();
+        thread.join();
     }
 }
 
@@ -28,6 +31,7 @@ TimerService::TimerId TimerService::Start(Milliseconds duration, std::function<v
     _keys.emplace(id, key);
     if (!_thread.joinable()) {
         _thread = std::jthread([this](std::stop_token stop) { Run(stop); });
+        _threadId = _thread.get_id();
     } else if (_idle) {
         _changed.notify_all();
     } else if (_waiting && key.first < _waitingUntil) {
@@ -44,7 +48,7 @@ void TimerService::Stop(TimerId id, bool waitIfFiring) {
         _keys.erase(found);
         return;
     }
-    if (!waitIfFiring || std::this_thread::get_id() == _thread.get_id()) return;
+    if (!waitIfFiring || std::this_thread::get_id() == _threadId) return;
     _fired.wait(lock, [&] { return _firing != id; });
 }
 

@@ -33,6 +33,8 @@ public:
     // thread has also ended (not when called from that callback); without, it may still be running: callers
     // holding a lock that the callback takes pass false.
     void Stop(TimerId id, bool waitIfFiring = true);
+    // Drops every pending timer and ends the thread (the next Start begins a new one). Not from a callback.
+    void Shutdown();
 
 private:
     using Key = std::pair<std::chrono::steady_clock::time_point, TimerId>;
@@ -51,6 +53,7 @@ private:
     TimerId _firing = 0;                                 // the timer whose callback is running
     std::condition_variable _fired;
     std::jthread _thread; // started with the first timer
+    std::thread::id _threadId;
 };
 
 } // namespace Solvo::Platform

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +54,10 @@ public:
     bool SleepFor(Milliseconds duration, std::stop_token stop) override {
         if (stop.stop_requested()) return false;
         if (duration == PlatformClient::POLL_INTERVAL) {
+            {
+                std::lock_guard lock(_mutex);
+                ++_polls[std::this_thread::get_id()];
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(300));
             return !stop.stop_requested();
         }
@@ -74,14 +79,39 @@ public:
             if (w < holdMs.load()) out.push_back(w);
         return out;
     }
+    // Waits until every loop that has polled so far has polled passes more times: whatever those passes would
+    // have done is done, without guessing at a real pause.
+    bool WaitForPolls(int64_t passes) {
+        std::map<std::thread::id, int64_t> from;
+        {
+            std::lock_guard lock(_mutex);
+            from = _polls;
+        }
+        return WaitForCondition([&] {
+            std::lock_guard lock(_mutex);
+            for (const auto& [thread, count] : from)
+                if (_polls[thread] < count + passes) return false;
+            return true;
+        });
+    }
     void Clear() {
         std::lock_guard lock(_mutex);
         _waits.clear();
     }
 
 private:
+    static bool WaitForCondition(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return true;
+    }
+
     mutable std::mutex _mutex;
     std::vector<int64_t> _waits;
+    std::map<std::thread::id, int64_t> _polls; // poll waits per loop thread
     std::mutex _holdMutex;
     std::condition_variable_any _held;
     bool _fireTimeouts = false; // guarded by _holdMutex
@@ -131,6 +161,7 @@ struct FakeBackend {
     std::vector<VQClient::LoginRequest> logins;
     std::atomic<int> sessionCounter{0};
     std::atomic<int64_t> serverTime{1'700'000'000'000};
+    std::atomic<bool> sendServerTime{true}; // false: the login answer leaves serverTime unset
     std::string authTokenAnswer = "auth-1"; // set before the client runs
 
     std::function<void(std::stop_token)> onOpen;
@@ -171,7 +202,7 @@ public:
         response.SetAuthToken(_b->authTokenAnswer);
         response.SetDeviceToken("device-1");
         response.SetNewUser(true);
-        response.SetServerTime(_b->serverTime.load());
+        if (_b->sendServerTime.load()) response.SetServerTime(_b->serverTime.load());
         return response;
     }
     bool TrackEvents(const std::string&, const std::vector<AnalyticsEvent>& events, std::stop_token stop) override {
@@ -259,6 +290,7 @@ struct ClientRig {
     std::shared_ptr<ConsoleLines> console = std::make_shared<ConsoleLines>();
     std::atomic<int> servicesMade{0};
     std::atomic<bool> factoryThrows{false};
+    std::atomic<int> factoryFailuresLeft{0}; // the next so many makings fail
     std::unique_ptr<PlatformClient> client;
 
     ClientRig() {
@@ -267,7 +299,8 @@ struct ClientRig {
         options.sleeper = sleeper;
         options.console = [c = console](const std::string& line) { c->Add(line); };
         options.serviceFactory = [this](bool) -> std::unique_ptr<ISolvoService> {
-            if (factoryThrows.load()) throw std::runtime_error("no HTTP client");
+            if (factoryThrows.load() || factoryFailuresLeft.fetch_sub(1) > 0)
+                throw std::runtime_error("no HTTP client");
             servicesMade.fetch_add(1);
             return std::make_unique<FakeService>(backend);
         };
