@@ -7,8 +7,13 @@
 // initialised last whatever its place here. A part that is not built in is simply not listed.
 #include "sdk/setup/VeyraSdkParts.h"
 
+#include "sdk/ui/VeyraViewController.h"
+
 namespace VeyraSDK::Scripts::Setup {
 
-void JoinSdkParts(SdkRegistry& registry) { (void)registry; }
+void JoinSdkParts(SdkRegistry& registry) {
+    // The panel: the template's object part; its view controller is initialised last.
+    UI::VeyraViewController::JoinSdk(registry);
+}
 
 } // namespace VeyraSDK::Scripts::Setup
