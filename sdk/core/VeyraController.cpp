@@ -291,7 +291,9 @@ void VeyraController::OnApplicationPause(bool paused) {
 }
 
 void VeyraController::OnApplicationQuit() {
-    if (!_isInitialized) return;
+    // An application quits once: a run that told the SDK early is not told again by the engine.
+    if (!_isInitialized || _quitForwarded) return;
+    _quitForwarded = true;
     Logger().Log("Application Quit");
     for (const auto& mono : _monos)
         mono->OnAppQuit();

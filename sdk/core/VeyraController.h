@@ -128,6 +128,7 @@ private:
     std::vector<std::unique_ptr<IMono>> _monos;
     bool _isInitialized = false;
     bool _subscribedToLogin = false;
+    bool _quitForwarded = false;
     bool _autoConnectAfterReset = false;
     bool _connectedFromSavedData = false;
     bool _wentToWallet = false;

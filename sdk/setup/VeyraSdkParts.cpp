@@ -7,11 +7,17 @@
 // initialised last whatever its place here. A part that is not built in is simply not listed.
 #include "sdk/setup/VeyraSdkParts.h"
 
+#include "sdk/analytics/VeyraAnalyticsController.h"
+#include "sdk/analytics/VeyraCloudController.h"
+#include "sdk/analytics/VeyraRemoteController.h"
 #include "sdk/ui/VeyraViewController.h"
 
 namespace VeyraSDK::Scripts::Setup {
 
 void JoinSdkParts(SdkRegistry& registry) {
+    Analytics::VeyraAnalyticsController::JoinSdk(registry);
+    Analytics::VeyraCloudController::JoinSdk(registry);
+    Analytics::VeyraRemoteController::JoinSdk(registry);
     // The panel: the template's object part; its view controller is initialised last.
     UI::VeyraViewController::JoinSdk(registry);
 }
