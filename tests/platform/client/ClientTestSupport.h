@@ -44,12 +44,8 @@ class RecordingSleeper final : public ISleeper {
 public:
     std::atomic<int64_t> holdMs{20000};
 
-    // From now on waits of holdMs end as run out, those in progress too: every time-out fires.
-    void FireTimeouts() {
-        std::lock_guard lock(_holdMutex);
-        _fireTimeouts = true;
-        _held.notify_all();
-    }
+    // While set, waits of holdMs end as run out, those in progress too: every time-out fires.
+    std::atomic<bool> fireTimeouts{false};
 
     bool SleepFor(Milliseconds duration, std::stop_token stop) override {
         if (stop.stop_requested()) return false;
@@ -66,8 +62,13 @@ public:
             _waits.push_back(duration.count());
         }
         if (duration.count() >= holdMs.load()) {
+            // The flag is a plain atomic the tests set: a held wait looks at it every millisecond.
             std::unique_lock lock(_holdMutex);
-            return _held.wait(lock, stop, [&] { return _fireTimeouts; });
+            while (!fireTimeouts.load()) {
+                _held.wait_for(lock, stop, std::chrono::milliseconds(1), [] { return false; });
+                if (stop.stop_requested()) return false;
+            }
+            return true;
         }
         return !stop.stop_requested();
     }
@@ -114,7 +115,6 @@ private:
     std::map<std::thread::id, int64_t> _polls; // poll waits per loop thread
     std::mutex _holdMutex;
     std::condition_variable_any _held;
-    bool _fireTimeouts = false; // guarded by _holdMutex
 };
 
 class ConsoleLines {

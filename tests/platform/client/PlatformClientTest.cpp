@@ -319,7 +319,7 @@ TEST(PlatformClient, TimerAbortsACallThatDoesNotAnswer) {
         std::lock_guard lock(m);
         reported.push_back(s);
     });
-    rig.sleeper->FireTimeouts();
+    rig.sleeper->fireTimeouts = true;
     rig.client->GetTokenBalances("0xabc", "7");
     ASSERT_TRUE(WaitFor([&] { return rig.client->RequestQueueSnapshot().empty(); }));
     EXPECT_TRUE(rig.console->Contains("TokenBalanceRequestHandler is timed out at: "));
