@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
@@ -41,7 +43,27 @@ bool CharacterController::IsFalling() const {
     }
     // Rounded to hundredths, half to even: -0.165 and above count as -0.16, which is not falling.
     const double hundredths = std::nearbyint(static_cast<double>(body->Velocity().y) * 100.0);
-    return hundredths < -16.0;
+    return hundredths < -16.0 && !GroundBelow();
+}
+
+bool CharacterController::GroundBelow() const {
+    // A bump on flat ground can move a character down for a step or two: that is no fall while the ground
+    // is right under it. Only solid colliders count: a hole's volume is no ground.
+    float radius = 0.5f;
+    if (const engine::SphereCollider* sphere = GetComponent<engine::SphereCollider>()) {
+        radius = sphere->Radius();
+    }
+    const engine::Transform& transform = GetTransform();
+    const Vector3 scale = transform.LossyScale();
+    radius *= std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
+    for (const engine::RaycastHit& hit :
+         physics.RaycastAll(transform.Position(), Vector3::Down(), radius + GROUND_PROBE, ~0, false)) {
+        if (hit.gameObject != &GetGameObject()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void CharacterController::Awake() {
@@ -188,14 +210,18 @@ void CharacterController::MouseUp() {
             anim->Play(CHARGE);
         }
         if (rb) {
-            const float dt = GetEngine().GetTime().DeltaTime();
-            rb->AddForce(GetTransform().Forward() * (maxChargeImpulse * charge * dt * 100.0f),
-                         engine::ForceMode::VelocityChange);
+            // The dash's strength was set for a 60 Hz frame; the frame the release lands in (a stutter, a
+            // 144 Hz display) must not change it.
+            rb->AddForce(GetTransform().Forward() * DashSpeed(charge), engine::ForceMode::VelocityChange);
         }
         isCharging = true;
         chargeStartedTimestamp = Now();
     }
     charge = 0;
+}
+
+float CharacterController::DashSpeed(float atCharge) const {
+    return maxChargeImpulse * atCharge * DASH_FRAME_TIME * 100.0f;
 }
 
 void CharacterController::SetColours(const CharacterColours& colours) {
