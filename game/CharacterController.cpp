@@ -47,8 +47,9 @@ bool CharacterController::IsFalling() const {
 }
 
 bool CharacterController::GroundBelow() const {
-    // A bump on flat ground can move a character down for a step or two: that is no fall while the ground
-    // is right under it. Only solid colliders count: a hole's volume is no ground.
+    // A bump on flat ground can move a character down for a step or two, and one skimming a hole's rim has its
+    // centre over the hole for a moment: neither is a fall while the ground is right under it. Only solid
+    // colliders count: a hole's volume is no ground.
     float radius = 0.5f;
     if (const engine::SphereCollider* sphere = GetComponent<engine::SphereCollider>()) {
         radius = sphere->Radius();
@@ -57,10 +58,15 @@ bool CharacterController::GroundBelow() const {
     const Vector3 scale = transform.LossyScale();
     radius *= std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
     engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
-    for (const engine::RaycastHit& hit :
-         physics.RaycastAll(transform.Position(), Vector3::Down(), radius + GROUND_PROBE, ~0, false)) {
-        if (hit.gameObject != &GetGameObject()) {
-            return true;
+    const Vector3 centre = transform.Position();
+    const float foot = radius * GROUND_FOOTPRINT;
+    for (const Vector3& offset :
+         {Vector3::Zero(), Vector3(foot, 0, 0), Vector3(-foot, 0, 0), Vector3(0, 0, foot), Vector3(0, 0, -foot)}) {
+        for (const engine::RaycastHit& hit :
+             physics.RaycastAll(centre + offset, Vector3::Down(), radius + GROUND_PROBE, ~0, false)) {
+            if (hit.gameObject != &GetGameObject()) {
+                return true;
+            }
         }
     }
     return false;

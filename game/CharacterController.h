@@ -33,6 +33,9 @@ public:
     static constexpr double RECOVERY_SECONDS = 0.5;
     // How far below its bottom the ground may be for a character that moves down to be still on it.
     static constexpr float GROUND_PROBE = 0.25f;
+    // How far from under its centre (in radii) ground still carries a character: one whose centre has just
+    // passed a rim is still on it.
+    static constexpr float GROUND_FOOTPRINT = 0.4f;
     // The frame time the dash's velocity change is set for (the game's 60 frames a second).
     static constexpr float DASH_FRAME_TIME = 1.0f / 60.0f;
 
@@ -67,9 +70,10 @@ public:
     // True also plays "Run".
     void SetAddForce(bool value);
     // The body's vertical velocity, rounded to two decimals (half to even), is below -0.16, and no solid
-    // ground lies within GROUND_PROBE under the character.
+    // ground lies within GROUND_PROBE under the character's footprint.
     bool IsFalling() const;
-    // A solid collider other than its own lies within GROUND_PROBE below the character's bottom.
+    // A solid collider other than its own lies within GROUND_PROBE below the character's bottom, under its
+    // centre or within GROUND_FOOTPRINT radii of it.
     bool GroundBelow() const;
     // The velocity change a release at that charge gives: maxChargeImpulse x charge x 100 per 60 Hz frame,
     // whatever the frame rate.
