@@ -187,7 +187,9 @@ void CharacterController::Update() {
 
 bool CharacterController::Recovered() {
     const engine::Rigidbody* body = Body();
-    if (body == nullptr || std::fabs(body->Velocity().y) > 0.01f) {
+    // At rest hanging on a rim is no landing: given the drive back, it would press into the island's side for
+    // good (characters never climb).
+    if (body == nullptr || std::fabs(body->Velocity().y) > 0.01f || !GroundBelow()) {
         restingSince = -1;
         return false;
     }

@@ -147,6 +147,11 @@ void Game::OnStateChange(const std::string& from, const std::string& to, const s
     Analytics* analytics = Singleton::Get<Analytics>(GetEngine());
     if (to == FRONTEND) {
         InitialiseLevel();
+        // A quick restart must not leave the last win's routine spawning into the front end.
+        if (_fireworksRoutine.Valid()) {
+            StopRoutine(_fireworksRoutine);
+            _fireworksRoutine = {};
+        }
         for (Ref<GameObject>& firework : fireworks) {
             DestroyObject(firework);
         }
@@ -185,7 +190,8 @@ void Game::OnStateChange(const std::string& from, const std::string& to, const s
         CharacterController* controller = PlayerController();
         CharacterController* killer = controller != nullptr ? controller->LastCollided() : nullptr;
         _playerKilledBy = killer != nullptr ? killer->CharacterName() : _playerName;
-        _rank = static_cast<int>(AliveCharacters().size()) + 1;
+        // Behind every bot still standing, and behind the last one at least, even when it is falling too.
+        _rank = std::max(2, StandingBots() + 1);
         DestroyObject(player);
         if (enemies.size() == 1 && enemies[0]) {
             if (CharacterController* last = enemies[0]->GetComponentInChildren<CharacterController>(true)) {
@@ -213,11 +219,12 @@ void Game::OnStateChange(const std::string& from, const std::string& to, const s
             store->SetInt(KEY_TOTAL_KILLS, _totalKills);
         }
         SaveStore();
-        _rank = static_cast<int>(AliveCharacters().size());
+        // The last one standing, even when the last bot's fall took the player over the edge too.
+        _rank = 1;
         if (CharacterController* controller = PlayerController()) {
             controller->OnWinning();
         }
-        StartRoutine(DisplayFireworks());
+        _fireworksRoutine = StartRoutine(DisplayFireworks());
         plays += 1;
         return;
     }
@@ -285,6 +292,13 @@ std::vector<CharacterController*> Game::AliveCharacters() const {
         alive.push_back(controller);
     }
     return alive;
+}
+
+int Game::StandingBots() const {
+    CharacterController* own = PlayerController();
+    const std::vector<CharacterController*> alive = AliveCharacters();
+    return static_cast<int>(
+        std::count_if(alive.begin(), alive.end(), [own](CharacterController* c) { return c != own; }));
 }
 
 void Game::StartGame() {

@@ -85,6 +85,8 @@ public:
     const std::vector<engine::Ref<engine::GameObject>>& Enemies() const { return enemies; }
     // Bots still standing, in list order, then the player if standing.
     std::vector<CharacterController*> AliveCharacters() const;
+    // The bots among AliveCharacters.
+    int StandingBots() const;
     const std::vector<engine::Ref<engine::GameObject>>& Fireworks() const { return fireworks; }
     EnemiesInfo* GetEnemiesInfo() const { return enemiesInfo.get(); }
 
@@ -151,6 +153,8 @@ private:
     double continueTimestamp = 0;
     int _remoteHandler = 0;
     engine::RoutineHandle _spawnRoutine;
+    // The fireworks of the last win: they stop with the level.
+    engine::RoutineHandle _fireworksRoutine;
 };
 
 } // namespace game

@@ -4,6 +4,8 @@
 // it never left the ground).
 //
 //   game_play_measures [--seeds N] [--levels-per-seed N] [--first-level-seeds N]
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -131,7 +133,9 @@ int main(int argc, char** argv) {
     const int seeds = Arg(argc, argv, "--seeds", 10);
     const int levelsPerSeed = Arg(argc, argv, "--levels-per-seed", 100);
     const int firstLevelSeeds = Arg(argc, argv, "--first-level-seeds", 200);
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "veyra-play-measures";
+    // A folder of this run's own: runs side by side do not share preferences.
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("veyra-play-measures-" + std::to_string(getpid()));
 
     std::vector<double> lengths;
     int timeouts = 0, wins = 0, falseFalls = 0;
@@ -155,6 +159,8 @@ int main(int argc, char** argv) {
         firstWins += session.PlayLevel().won ? 1 : 0;
     }
 
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
     std::printf("levels played:            %zu (%d seeds x %d)\n", n, seeds, levelsPerSeed);
     std::printf("levels at the time limit: %d\n", timeouts);
     std::printf("level length:             shortest %.1f s, median %.1f s, 90th percentile %.1f s, longest %.1f s\n",

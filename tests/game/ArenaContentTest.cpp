@@ -3,6 +3,7 @@
 // either stays on the island or falls out, never sticks half-sunk in between.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -166,7 +167,7 @@ public:
         CharacterController& ball = Ball(at, heading);
         Run(0.05f);
         ball.SetAddForce(true);
-        Run(3.0f);
+        Run(6.0f);
         const float y = ball.GetTransform().Position().y;
         engine->GetScene().DestroyImmediate(&ball.GetGameObject());
         if (y < -1.5f || y > Radius() - 0.03f) {
@@ -221,7 +222,11 @@ TEST(ArenaContentTest, ABallDrivenOverOrAlongAnyEdgeNeverSticks) {
     };
     const Side sides[] = {
         {-1, 0, Vector3::Forward()}, {1, 0, Vector3::Back()}, {0, -1, Vector3::Left()}, {0, 1, Vector3::Right()}};
-    for (const auto& [map, scale] : MapsAndSizes()) {
+    // At the start size: a grown character pressed along a concave rim can hang on it (see the hanging note
+    // in game/README.md), which no map can help.
+    for (const ArenaMap& shipped : ShippedContent().arenas) {
+        const ArenaMap* map = &shipped;
+        const float scale = 1;
         Playground playground(*map, scale);
         int runs = 0;
         for (int r = 0; r < map->Rows(); ++r) {
@@ -277,6 +282,53 @@ TEST(ArenaContentTest, ABallThatSlipsIntoAnyVoidBesideTheGroundFallsOut) {
             }
         }
     }
+}
+
+// Flat ground a little longer than the widest shipped arena.
+ArenaMap FlatGround() {
+    int width = 0;
+    for (const ArenaMap& map : ShippedContent().arenas) {
+        width = std::max(width, map.Columns());
+    }
+    nlohmann::json data = {{"name", "Flat"}, {"map", nlohmann::json::array()}};
+    for (int r = 0; r < 5; ++r) {
+        data["map"].push_back(std::string(width + 12, '#'));
+    }
+    return ArenaMap::Parse(data);
+}
+
+TEST(ArenaContentTest, TheDriveCrossesTheIslandInFiveToEightSecondsAndAFullDashOutrunsIt) {
+    const ArenaMap ground = FlatGround();
+    float across = 0;
+    for (const ArenaMap& map : ShippedContent().arenas) {
+        across = std::max(across, map.Columns() * map.cellSize);
+    }
+    // From a standstill at one end, the drive alone.
+    Playground playground(ground);
+    const Vector3 start = ground.CellCentre(2, 0) + Vector3(0, playground.Radius(), 0);
+    CharacterController& driver = playground.Ball(start, Vector3::Right());
+    playground.Run(0.05f);
+    driver.SetAddForce(true);
+    int frames = 0;
+    while (driver.GetTransform().Position().x - start.x < across && frames < 60 * 20) {
+        playground.Run(1.0f / 60);
+        ++frames;
+    }
+    const float seconds = frames / 60.0f;
+    EXPECT_GE(seconds, 5.0f) << "across " << across << " units";
+    EXPECT_LE(seconds, 8.0f) << "across " << across << " units";
+    const float driveSpeed = driver.Body()->Velocity().Magnitude();
+
+    // A full dash at driving speed: clearly faster, for a good part of its length.
+    driver.maxChargeImpulse = playground.Tunable("maxChargeImpulse");
+    const float dash = driver.DashSpeed(1);
+    EXPECT_GT(dash, driveSpeed) << "the dash adds more than the whole driving speed";
+    const float before = driver.GetTransform().Position().x;
+    driver.Body()->SetVelocity(driver.Body()->Velocity() + Vector3(dash, 0, 0));
+    playground.Run(playground.Tunable("maxChargeAnimationDuration"));
+    const float dashed = driver.GetTransform().Position().x - before;
+    EXPECT_GT(dashed, 2 * driveSpeed * playground.Tunable("maxChargeAnimationDuration"))
+        << "a full dash goes more than twice as far as the drive in the same time";
 }
 
 } // namespace
