@@ -186,10 +186,8 @@ void CharacterController::Update() {
 }
 
 bool CharacterController::Recovered() {
-    const engine::Rigidbody* body = Body();
-    // At rest hanging on a rim is no landing: given the drive back, it would press into the island's side for
-    // good (characters never climb).
-    if (body == nullptr || std::fabs(body->Velocity().y) > 0.01f || !GroundBelow()) {
+    engine::Rigidbody* body = Body();
+    if (body == nullptr || std::fabs(body->Velocity().y) > 0.01f) {
         restingSince = -1;
         return false;
     }
@@ -197,7 +195,45 @@ bool CharacterController::Recovered() {
     if (restingSince < 0) {
         restingSince = now;
     }
-    return now - restingSince >= RECOVERY_SECONDS;
+    if (now - restingSince < RECOVERY_SECONDS) {
+        return false;
+    }
+    if (GroundBelow()) {
+        return true;
+    }
+    // At rest with no ground under it: hanging on a rim. Given the drive back it would press into the island's
+    // side for good (characters never climb); it rolls off toward the open side instead.
+    const Vector3 open = OpenSide();
+    if (open != Vector3::Zero()) {
+        body->AddForce(open * RIM_NUDGE, engine::ForceMode::VelocityChange);
+    }
+    restingSince = -1;
+    return false;
+}
+
+Vector3 CharacterController::OpenSide() const {
+    const engine::Transform& transform = GetTransform();
+    const Vector3 scale = transform.LossyScale();
+    float radius = 0.5f;
+    if (const engine::SphereCollider* sphere = GetComponent<engine::SphereCollider>()) {
+        radius = sphere->Radius();
+    }
+    radius *= std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
+    Vector3 open;
+    for (int i = 0; i < 8; ++i) {
+        const float angle = i * engine::Mathf::PI / 4;
+        const Vector3 direction(std::cos(angle), 0, std::sin(angle));
+        bool ground = false;
+        for (const engine::RaycastHit& hit : physics.RaycastAll(transform.Position() + direction * radius,
+                                                                Vector3::Down(), radius + GROUND_PROBE, ~0, false)) {
+            ground = ground || hit.gameObject != &GetGameObject();
+        }
+        if (!ground) {
+            open += direction;
+        }
+    }
+    return open.Normalized();
 }
 
 void CharacterController::MouseDown() {

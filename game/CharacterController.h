@@ -36,6 +36,8 @@ public:
     // How far from under its centre (in radii) ground still carries a character: one whose centre has just
     // passed a rim is still on it.
     static constexpr float GROUND_FOOTPRINT = 0.4f;
+    // The roll (m/s) that sends a fallen character found hanging at rest on a rim off it.
+    static constexpr float RIM_NUDGE = 1.5f;
     // The frame time the dash's velocity change is set for (the game's 60 frames a second).
     static constexpr float DASH_FRAME_TIME = 1.0f / 60.0f;
 
@@ -107,6 +109,8 @@ protected:
     // Back on its feet after a fall that ended on the island.
     virtual void OnLanded() {}
     bool Recovered();
+    // The horizontal direction around the character with no ground under it, or zero.
+    engine::Vector3 OpenSide() const;
     // Stops every particle system under the object.
     static void StopParticles(engine::GameObject* object);
 
