@@ -77,9 +77,16 @@ void Game::Awake() {
         });
     GameServices& services = GameServices::Of(GetEngine());
     if (engine::PreferencesStore* store = services.preferences) {
-        _level = store->GetInt(KEY_LEVEL, 0);
-        _totalKills = store->GetInt(KEY_TOTAL_KILLS, 0);
+        // What a store gives back may be anything a torn write or a hand edit left: a value out of range is
+        // the default, with a line that says so, never a crash.
+        _level = SavedInt(*store, KEY_LEVEL, MAX_SAVED_COUNT);
+        _totalKills = SavedInt(*store, KEY_TOTAL_KILLS, MAX_SAVED_COUNT);
         _playerName = store->GetString(KEY_PLAYER_NAME, DEFAULT_PLAYER_NAME);
+        if (_playerName.empty() || _playerName.size() > MAX_PLAYER_NAME_BYTES) {
+            log.Warning("saved \"" + std::string(KEY_PLAYER_NAME) + "\" is empty or longer than " +
+                        std::to_string(MAX_PLAYER_NAME_BYTES) + " bytes; using \"" + DEFAULT_PLAYER_NAME + "\"");
+            _playerName = DEFAULT_PLAYER_NAME;
+        }
     }
     currentPlayerColourIndex = 0;
     if (services.resources != nullptr) {
@@ -89,6 +96,16 @@ void Game::Awake() {
         log.Error("no resources to read it from");
         enemiesInfo = std::make_unique<EnemiesInfo>(std::string(), GetEngine().GetRandom());
     }
+}
+
+int Game::SavedInt(const engine::PreferencesStore& store, const char* key, int max) {
+    const int value = store.GetInt(key, 0);
+    if (value < 0 || value > max) {
+        GetEngine().GetLog().Warning("saved \"" + std::string(key) + "\" of " + std::to_string(value) +
+                                     " is out of range (0 to " + std::to_string(max) + "); using 0");
+        return 0;
+    }
+    return value;
 }
 
 void Game::Start() {

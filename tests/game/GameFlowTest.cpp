@@ -6,11 +6,12 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "game/Analytics.h"
 #include "game/Arena.h"
-#include "game/GameCamera.h"
 #include "game/CharacterController.h"
 #include "game/Enemy.h"
+#include "game/GameCamera.h"
 #include "game/Player.h"
 
 namespace game::test {
@@ -307,6 +308,37 @@ TEST(GameFlowTest, SavedLevelPicksTheArenaAndTheArenaColourIsFixedPerLevel) {
     for (int level = 0; level < 6; ++level) {
         EXPECT_EQ(Game::ArenaColourIndex(level, 5), expected[level]) << level;
     }
+}
+
+TEST(GameFlowTest, SavedValuesOutOfRangeGiveTheDefaultsWithALine) {
+    struct Row {
+        const char* key;
+        int value;
+        const char* line;
+    };
+    for (const Row& row : {Row{"Level", -10, "saved \"Level\" of -10 is out of range"},
+                           Row{"Level", 2147483647, "saved \"Level\" of 2147483647 is out of range"},
+                           Row{"TotalKills", -3, "saved \"TotalKills\" of -3 is out of range"}}) {
+        GameWorld world(std::string("bad-") + row.key + std::to_string(row.value));
+        world.preferences->SetInt(row.key, row.value);
+        world.preferences->Save();
+        engine::LogCapture log(world.engine->GetLog());
+        world.Start();
+        Game& game = world.GetGame();
+        EXPECT_TRUE(log.Contains(row.line, engine::LogLevel::Warning)) << row.key << " " << row.value;
+        EXPECT_EQ(game.Level(), 0);
+        EXPECT_EQ(game.TotalKills(), 0);
+        EXPECT_EQ(game.GetRank(), "Rookie");
+        world.Run(0.1f);
+        EXPECT_EQ(world.GetUI().level->GetText(), "Level 1");
+    }
+    GameWorld world("bad-name");
+    world.preferences->SetString("PlayerName", "");
+    world.preferences->Save();
+    engine::LogCapture log(world.engine->GetLog());
+    world.Start();
+    EXPECT_EQ(world.GetGame().PlayerName(), "Player");
+    EXPECT_TRUE(log.Contains("saved \"PlayerName\" is empty", engine::LogLevel::Warning));
 }
 
 TEST(GameFlowTest, ProgressAndNameSurviveARestart) {
