@@ -9,12 +9,14 @@
 #include "engine/core/Engine.h"
 #include "engine/frontend/HeadlessFrontend.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/services/CloudAnalyticsClient.h"
 #include "engine/services/DeploymentSettings.h"
 #include "engine/services/PreferencesStore.h"
 #include "engine/services/RemoteSettings.h"
 #include "engine/services/Resources.h"
 #include "engine/services/Services.h"
 #include "engine/ui/Button.h"
+#include "game/Analytics.h"
 #include "game/Autopilot.h"
 #include "game/CharacterController.h"
 #include "game/Game.h"
@@ -22,9 +24,11 @@
 #include "game/GameServices.h"
 #include "game/GameUI.h"
 #include "platform/client/VQPlatformController.h"
+#include "sdk/analytics/VeyraEvent.h"
 #include "sdk/core/MainThreadDispatcher.h"
 #include "sdk/core/VeyraConfigs.h"
 #include "sdk/core/VeyraPlatformBindings.h"
+#include "sdk/setup/VeyraSdkSetup.h"
 
 namespace {
 
@@ -32,8 +36,9 @@ constexpr const char* APPLICATION_ID = "io.veyra.arena";
 constexpr const char* APPLICATION_VERSION = "0.1.0";
 // A level that runs longer than this (simulated seconds) is called off as a loss.
 constexpr float LEVEL_TIME_LIMIT = 240.0f;
-// Real seconds a headless run waits at the end for the backend login.
+// Real seconds a headless run waits at the end for the backend login, and then for the analytics queue.
 constexpr int BACKEND_WAIT_SECONDS = 15;
+constexpr int ANALYTICS_WAIT_SECONDS = 15;
 // Simulated seconds the level-end screen stays before restart is pressed.
 constexpr float END_SCREEN_SECONDS = 1.0f;
 
@@ -48,11 +53,11 @@ template <class T> bool ParseNumber(const std::string& text, T& value) {
 App::App() = default;
 
 App::~App() {
-    // The SDK's loops stop before the stores they write go; scene objects go before the services they use.
-    UnbindSdk();
+    // Scene objects (the SDK's among them) go first, then the SDK's loops, then the stores they wrote.
     if (_engine) {
         _engine->Quit();
     }
+    UnbindSdk();
     _engine.reset();
 }
 
@@ -217,7 +222,11 @@ void App::BindSdk() {
     sdk.console = [log](const std::string& line) { log->Info(line); };
     VeyraSDK::Scripts::VeyraPlatformBindings::Bind(sdk);
     _sdkBound = true;
-    AddStartupHook(false, [](engine::Engine&) { VeyraSDK::Scripts::VeyraConfigs::Init(); });
+    InstallSdk();
+    AddStartupHook(false, [](engine::Engine& engine) {
+        VeyraSDK::Scripts::VeyraConfigs::Init();
+        VeyraSDK::Scripts::Setup::VeyraSdkSetup::CreateSdkObject(engine);
+    });
     AddStartupHook(true, [](engine::Engine& engine) {
         engine::GameObject& dispatcher = engine.GetScene().CreateObject("MainThreadDispatcher");
         dispatcher.AddComponent<VeyraSDK::Scripts::MainThreadDispatcher>();
@@ -232,7 +241,32 @@ void App::UnbindSdk() {
     }
     _sdkBound = false;
     VeyraSDK::Scripts::Platform::VQPlatformController::Dispose();
+    VeyraSDK::Scripts::Setup::VeyraSdkSetup::Uninstall();
     VeyraSDK::Scripts::VeyraPlatformBindings::Unbind();
+}
+
+// The SDK's orchestrator, analytics and remote switch, and the game's analytics door opening onto VeyraEvent.
+void App::InstallSdk() {
+    engine::Services& services = _engine->UseModule<engine::Services>();
+    VeyraSDK::Scripts::Setup::VeyraSdkEnvironment environment;
+    environment.engine = _engine.get();
+    environment.services = &services;
+    environment.applicationVersion = APPLICATION_VERSION;
+#ifndef NDEBUG
+    environment.debugKeys = true;
+#else
+    environment.debugKeys = services.GetSettings().GetBool("debugKeys", false);
+#endif
+    std::string error;
+    if (!VeyraSDK::Scripts::Setup::VeyraSdkSetup::Install(environment, &error)) {
+        _engine->GetLog().Error("veyra-arena: the SDK is off: " + error);
+        return;
+    }
+    using VeyraSDK::Scripts::Analytics::VeyraEvent;
+    game::AnalyticsHooks& door = game::AnalyticsHooks::Of(*_engine);
+    door.onLevelStarted = [](int level) { VeyraEvent::OnLevelStarted(level, 0); };
+    door.onLevelFailed = [](int level, float progression) { VeyraEvent::OnLevelFailed(level, progression); };
+    door.onLevelCompleted = [](int level) { VeyraEvent::OnLevelCompleted(level, 0); };
 }
 
 void App::AddStartupHook(bool afterSceneLoad, StartupHook hook) {
@@ -329,6 +363,7 @@ int App::RunHeadless(std::ostream& out) {
     out << "\n";
     if (_sdkBound) {
         ReportBackend(frontend, out);
+        ReportAnalytics(frontend, out);
     }
     return 0;
 }
@@ -343,6 +378,28 @@ void App::ReportBackend(engine::HeadlessFrontend& frontend, std::ostream& out) {
         frontend.RunFrames(1);
     }
     out << (VQPlatformController::LoggedIn() ? "backend: logged in\n" : "backend: not logged in\n");
+}
+
+// The session end goes out now, then the run waits (bounded, in real time) until the backend acknowledged what
+// the SDK queued, and says what it did; what is left stays in the durable queue for the next run.
+void App::ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out) {
+    using VeyraSDK::Scripts::Setup::VeyraSdkSetup;
+    engine::CloudAnalyticsClient& cloud = _engine->UseModule<engine::Services>().GetCloudAnalytics();
+    if (VeyraSdkSetup::SdkInitialized()) {
+        VeyraSdkSetup::QuitSdk();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ANALYTICS_WAIT_SECONDS);
+        while (std::chrono::steady_clock::now() < deadline &&
+               (VeyraSdkSetup::Analytics().pending > 0 || cloud.Queued() > 0 || cloud.InFlight())) {
+            if (!cloud.InFlight() && cloud.Queued() > 0) {
+                cloud.Flush();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            frontend.RunFrames(1);
+        }
+    }
+    const VeyraSDK::Scripts::Setup::AnalyticsReport report = VeyraSdkSetup::Analytics();
+    out << "analytics: " << report.sent << " sent, " << report.acknowledged << " acknowledged, " << report.pending
+        << " pending\n";
 }
 
 #ifndef VEYRA_HAS_DESKTOP

@@ -78,7 +78,9 @@ private:
     bool PlayLevel(engine::HeadlessFrontend& frontend, LevelLine& line);
 
     void BindSdk();
+    void InstallSdk();
     void ReportBackend(engine::HeadlessFrontend& frontend, std::ostream& out);
+    void ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out);
     void UnbindSdk();
 
     Options _options;

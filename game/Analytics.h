@@ -2,12 +2,29 @@
 
 #include <functional>
 
+#include "engine/core/EngineModule.h"
 #include "game/Singleton.h"
+
+namespace engine {
+class Engine;
+}
 
 namespace game {
 
-// The game's one door to the SDK's analytics. Whoever wires the SDK in sets the three forwarders
-// (to the level started, failed and completed events); without them the calls go nowhere.
+// Where the game's analytics calls go, set once per engine by whoever wires the SDK in (the app): it
+// outlives scene loads, so every Analytics door of that engine reaches the SDK. Unset: the calls go nowhere.
+class AnalyticsHooks : public engine::EngineModule {
+public:
+    explicit AnalyticsHooks(engine::Engine&) {}
+    static AnalyticsHooks& Of(engine::Engine& engine);
+
+    std::function<void(int level)> onLevelStarted;
+    std::function<void(int level, float progression)> onLevelFailed;
+    std::function<void(int level)> onLevelCompleted;
+};
+
+// The game's one door to the SDK's analytics. Its own forwarders, when set, take the place of the engine's
+// hooks (tests set them).
 class Analytics : public Singleton {
 public:
     std::function<void(int level)> onLevelStarted;
@@ -20,6 +37,9 @@ public:
     // A loss counts as a progression of 1.0.
     void OnLose(int level);
     void OnLevelComplete(int level);
+
+private:
+    AnalyticsHooks* Hooks() const;
 };
 
 } // namespace game

@@ -216,6 +216,12 @@ exports.start = async (ctx) => {
       chain.gameplayLockSeconds = H.intOption(body, 'seconds', { max: 0xffffffff });
       if (chain.gameplayLockSeconds === undefined) throw new H.HttpError(400, '"seconds" is required');
       H.sendJson(res, 200, { ok: true });
+    } else if (cmd === 'token-uri') {
+      // The URI tokenURI answers for one token, e.g. an ipfs:// address; "{nftHost}" stands for the NFT host.
+      if (typeof body.token !== 'string' || !chain.tokens[body.token]) throw new H.HttpError(400, '"token" must be a token id of the fixture');
+      if (typeof body.uri !== 'string' || !body.uri) throw new H.HttpError(400, '"uri" must be a text');
+      chain.tokens[body.token].uri = body.uri;
+      H.sendJson(res, 200, { ok: true });
     } else if (cmd === 'wallet') {
       if (!ADDRESS.test(body.address || '')) throw new H.HttpError(400, '"address" must be a 0x address');
       if (!Array.isArray(body.tokens) || !body.tokens.every((t) => typeof t === 'string' && chain.tokens[t])) {

@@ -90,9 +90,12 @@ exports.start = async (ctx) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     if (url.pathname.startsWith('/admin/')) return handleAdmin(req, res, url.pathname.slice(7));
     if (req.method !== 'GET' && req.method !== 'HEAD') throw new H.HttpError(405, 'GET only');
-    let m = /^\/metadata\/([0-9]{1,78})(?:\.json)?$/.exec(url.pathname);
+    // The IPFS gateway of the stand-in: /ipfs/<path> is the host's own /<path>, so an ipfs://metadata/<id>
+    // address resolves to the same document.
+    const pathname = url.pathname.startsWith('/ipfs/') ? url.pathname.slice(5) : url.pathname;
+    let m = /^\/metadata\/([0-9]{1,78})(?:\.json)?$/.exec(pathname);
     if (m) return serve(req, res, 'metadata', m[1]);
-    m = /^\/image\/([0-9]{1,78})\.png$/.exec(url.pathname);
+    m = /^\/image\/([0-9]{1,78})\.png$/.exec(pathname);
     if (m) return serve(req, res, 'image', m[1]);
     throw new H.HttpError(404, 'not found');
   }, log);
@@ -100,7 +103,7 @@ exports.start = async (ctx) => {
   base = `http://127.0.0.1:${port}`;
   log(`nft host ${base}`);
   return {
-    settings: { nftHost: base },
+    settings: { nftHost: base, ipfsGateway: `${base}/ipfs/` },
     admin: `${base}/admin`,
     stop: async () => { timers.clear(); await H.close(server); },
   };

@@ -164,6 +164,15 @@ test('admin changes the chain state: the gameplay lock and a wallet\'s tokens', 
   assert.equal((await call(form('getAssociationCount', JSON.stringify([EMPTY])))).response, '0');
 });
 
+test('admin sets a token\'s URI, e.g. an ipfs:// address, until the reset', { timeout: 20000 }, async () => {
+  assert.equal((await admin('token-uri', { token: '3', uri: 'ipfs://metadata/3' })).status, 200);
+  assert.equal((await call(form('tokenURI', '["3"]'))).response, 'ipfs://metadata/3');
+  assert.equal((await admin('token-uri', { token: '12345', uri: 'x' })).status, 400);
+  assert.equal((await admin('token-uri', { token: '3' })).status, 400);
+  await admin('reset', {});
+  assert.match((await call(form('tokenURI', '["3"]'))).response, /\/metadata\/3$/);
+});
+
 test('stop closes the port', { timeout: 20000 }, async () => {
   const other = await gatewayService.start({ stateDir: os.tmpdir(), settings: {}, log: () => {} });
   const port = Number(new URL(other.settings.gatewayAddress).port);

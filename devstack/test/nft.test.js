@@ -68,6 +68,17 @@ test('every fixture token has an ERC-721 metadata document pointing at its pictu
   assert.equal((await get('/metadata/../etc')).status, 404);
 });
 
+test('the host is its own IPFS gateway: /ipfs/<path> serves <path>', { timeout: 20000 }, async () => {
+  assert.equal(nft.settings.ipfsGateway, `${host}/ipfs/`);
+  const doc = await get('/ipfs/metadata/3');
+  assert.equal(doc.status, 200);
+  assert.equal(JSON.parse(doc.body).name, chain.tokens['3'].name);
+  const pic = await get('/ipfs/image/3.png');
+  assert.equal(pic.status, 200);
+  assert.deepEqual(pic.body, (await get('/image/3.png')).body);
+  assert.equal((await get('/ipfs/metadata/999')).status, 404);
+});
+
 test('faults: 404 for a chosen token, corrupt pictures and documents, slow answers, counts', { timeout: 20000 }, async () => {
   assert.equal(await admin('fault', { token: '7', target: 'metadata', status: 404 }), 200);
   assert.equal((await get('/metadata/7')).status, 404);

@@ -53,6 +53,8 @@ public:
     std::vector<std::string> NodeList() const { return GetStringList("nodeList"); }
     std::string GatewayAddress() const { return GetString("gatewayAddress"); }
     std::string NftHost() const { return GetString("nftHost"); }
+    // Where ipfs:// addresses of NFT metadata and pictures are fetched (e.g. "https://ipfs.io/ipfs/").
+    std::string IpfsGateway() const { return GetString("ipfsGateway"); }
     std::string BridgeAddress() const { return GetString("bridgeAddress"); }
     std::string BridgeAddressTls() const { return GetString("bridgeAddressTls"); }
     WalletOpenerSettings WalletOpener() const;

@@ -30,12 +30,20 @@ public:
     void SetAlignment(TextAnchor a) { _alignment = a; }
     FontStyle GetFontStyle() const { return _fontStyle; }
     void SetFontStyle(FontStyle s) { _fontStyle = s; }
+    // Best fit: the text is drawn smaller, down to the minimum size, until it fits its box with its
+    // words whole; at the minimum it wraps inside words. Off: drawn at its size, wrapped at words.
+    bool ResizeTextForBestFit() const { return _bestFit; }
+    void SetResizeTextForBestFit(bool v) { _bestFit = v; }
+    int ResizeTextMinSize() const { return _minSize; }
+    void SetResizeTextMinSize(int size) { _minSize = size < 1 ? 1 : size; }
 
 private:
     std::string _text;
     int _fontSize = 36;
     TextAnchor _alignment = TextAnchor::MiddleCenter;
     FontStyle _fontStyle = FontStyle::Normal;
+    bool _bestFit = false;
+    int _minSize = 10;
 };
 
 } // namespace engine

@@ -58,6 +58,7 @@ public:
     // Window coordinates (pixels from the top left) of the centre of a screen-space UI rectangle.
     bool WindowPointOf(const RectTransform& rect, float* x, float* y) const;
     DesktopWindow& Window() { return _window; }
+    const UiRenderer& Ui() const { return _ui; }
     Engine& GetEngine() { return _engine; }
     int FramesRun() const { return _framesRun; }
     bool Closed() const { return _closed; }

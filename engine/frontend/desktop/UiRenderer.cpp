@@ -80,14 +80,57 @@ void LayoutLines(ImFont* font, float px, const std::string& text, float wrapWidt
     }
 }
 
-void DrawTextIn(ImDrawList* draw, ImFont* font, float px, const std::string& text, float x0, float y0, float x1,
-                float y1, TextAnchor anchor, ImU32 colour, ImU32 shadow) {
-    if (font == nullptr || text.empty() || px < 1) return;
+constexpr float LINE_SPACING = 1.15f;
+
+float LinesHeight(float px, size_t lines) {
+    const float lineHeight = px * LINE_SPACING;
+    return lineHeight * static_cast<float>(lines) - (lineHeight - px);
+}
+
+// The widest run of the text without a space or a line break.
+float WidestWord(ImFont* font, float px, const std::string& text) {
+    float widest = 0;
+    const char* s = text.c_str();
+    const char* const end = s + text.size();
+    while (s < end) {
+        while (s < end && (*s == ' ' || *s == '\n'))
+            ++s;
+        const char* e = s;
+        while (e < end && *e != ' ' && *e != '\n')
+            ++e;
+        if (e > s) widest = std::max(widest, font->CalcTextSizeA(px, FLT_MAX, 0, s, e).x);
+        s = e;
+    }
+    return widest;
+}
+
+// The largest size from px down to minPx at which the text fits the box with its words whole.
+float BestFitSize(ImGuiLayer& layer, bool bold, float px, float minPx, const std::string& text, float width,
+                  float height) {
+    std::vector<Line> lines;
+    minPx = std::min(px, std::max(1.0f, minPx));
+    for (;;) {
+        ImFont* font = layer.Font(px, bold);
+        if (font == nullptr) return px;
+        LayoutLines(font, px, text, width + 0.5f, &lines);
+        if ((LinesHeight(px, lines.size()) <= height + 0.5f && WidestWord(font, px, text) <= width + 0.5f) ||
+            px <= minPx) {
+            return px;
+        }
+        px = std::max(minPx, std::floor(px * 0.92f));
+    }
+}
+
+// Returns the box the lines took (x0, y0, x1, y1), empty when nothing was drawn.
+ImVec4 DrawTextIn(ImDrawList* draw, ImFont* font, float px, const std::string& text, float x0, float y0, float x1,
+                  float y1, TextAnchor anchor, ImU32 colour, ImU32 shadow) {
+    ImVec4 ink(0, 0, 0, 0);
+    if (font == nullptr || text.empty() || px < 1) return ink;
     std::vector<Line> lines;
     // A label wider than its box wraps there, as the engine's text does.
     LayoutLines(font, px, text, x1 - x0 + 0.5f, &lines);
-    const float lineHeight = px * 1.15f;
-    const float total = lineHeight * static_cast<float>(lines.size()) - (lineHeight - px);
+    const float lineHeight = px * LINE_SPACING;
+    const float total = LinesHeight(px, lines.size());
     float y = y0;
     switch (anchor) {
     case TextAnchor::MiddleLeft:
@@ -104,6 +147,7 @@ void DrawTextIn(ImDrawList* draw, ImFont* font, float px, const std::string& tex
         break;
     }
     const float shadowOffset = std::max(1.0f, px * 0.055f);
+    ink = ImVec4(FLT_MAX, std::round(y), -FLT_MAX, std::round(y) + total);
     for (const Line& line : lines) {
         float x = x0;
         switch (anchor) {
@@ -126,8 +170,11 @@ void DrawTextIn(ImDrawList* draw, ImFont* font, float px, const std::string& tex
             draw->AddText(font, px, ImVec2(x + shadowOffset * 0.5f, ly + shadowOffset), shadow, line.begin, line.end);
         }
         draw->AddText(font, px, ImVec2(x, ly), colour, line.begin, line.end);
+        ink.x = std::min(ink.x, x);
+        ink.z = std::max(ink.z, x + line.width);
         y += lineHeight;
     }
+    return ink;
 }
 
 // A convex fan with texture coordinates taken linearly from the rectangle (radial fills).
@@ -520,10 +567,18 @@ void UiRenderer::DrawObject(GameObject& object, Walk& walk) {
         // Labels in the world stay readable when the camera is far.
         if (walk.worldSpace) px = std::max(px, 13.0f);
         const bool bold = text->GetFontStyle() == FontStyle::Bold || text->GetFontStyle() == FontStyle::BoldAndItalic;
+        if (text->ResizeTextForBestFit()) {
+            px = BestFitSize(*walk.layer, bold, px, static_cast<float>(text->ResizeTextMinSize()) * place.pixelsPerUnit,
+                             shown, place.x1 - place.x0, place.y1 - place.y0);
+        }
         const Color c = text->GetColor();
         const ImU32 shadow = Luminance(c) > 0.55f ? IM_COL32(20, 24, 40, static_cast<int>(110 * alpha)) : 0;
-        DrawTextIn(draw, walk.layer->Font(px, bold), px, shown, place.x0, place.y0, place.x1, place.y1,
-                   text->Alignment(), Col(c, alpha), shadow);
+        const ImVec4 ink = DrawTextIn(draw, walk.layer->Font(px, bold), px, shown, place.x0, place.y0, place.x1,
+                                      place.y1, text->Alignment(), Col(c, alpha), shadow);
+        if (ink.z > ink.x) {
+            _drawnTexts.push_back(
+                {Ref<Text>(text), place.x0, place.y0, place.x1, place.y1, ink.x, ink.y, ink.z, ink.w, px});
+        }
     }
 
     if (field != nullptr && field->Enabled()) DrawField(*field, place, walk);
@@ -610,6 +665,7 @@ void UiRenderer::DrawField(InputField& field, const Place& place, Walk& walk) {
 void UiRenderer::Draw(Engine& engine, ImGuiLayer& layer, const SceneRenderer& scene, int windowWidth,
                       int windowHeight) {
     if (++_frame % 120 == 0) PruneTextures();
+    _drawnTexts.clear();
     Scene& sceneObjects = engine.GetScene();
     Walk walk;
     walk.layer = &layer;

@@ -43,6 +43,15 @@ public:
     void Draw(Engine& engine, ImGuiLayer& layer, const SceneRenderer& scene, int windowWidth, int windowHeight);
 
     InputField* Editing() const { return _editing.Get(); }
+    // Each label drawn in the last frame: its box and where its lines went (window pixels, top left to
+    // bottom right) and the pixel size it was drawn at.
+    struct DrawnText {
+        Ref<Text> text;
+        float boxX0, boxY0, boxX1, boxY1;
+        float inkX0, inkY0, inkX1, inkY1;
+        float pixelSize;
+    };
+    const std::vector<DrawnText>& DrawnTexts() const { return _drawnTexts; }
     // Pixels per canvas unit of the first screen-space canvas (1 when there is none).
     static float MainScale(Engine& engine);
 
@@ -84,6 +93,7 @@ private:
     bool _focusEditor = false;
     std::string _editBuffer;
     int _frame = 0;
+    std::vector<DrawnText> _drawnTexts;
 };
 
 } // namespace engine::desktop

@@ -332,3 +332,58 @@ TEST_F(DesktopFrontendTest, ResizingKeepsTheScreenAndTheUiInStep) {
     ASSERT_TRUE(frontend.RunFrames(3, 1.0 / 60));
     EXPECT_EQ(clicks, 1);
 }
+
+// A best-fit label gets smaller until its lines fit its box with its words whole; a plain one keeps its size
+// and may run out of its box, as the game's labels always have.
+TEST_F(DesktopFrontendTest, BestFitTextStaysInsideItsBox) {
+    Scene& scene = engine.GetScene();
+    GameObject* canvas = scene.Find("Canvas");
+    ASSERT_NE(canvas, nullptr);
+    const std::string address = "0x8f3a9C21b7E04d5A6c3F2e1D0b9A8c7E6f5D4c3B";
+    struct Case {
+        const char* what;
+        std::string text;
+        Vector2 size;
+        int fontSize;
+    } cases[] = {
+        {"an address longer than its box", address, {300, 60}, 40},
+        {"a sentence taller than its box",
+         "Connect MetaMask or Trust Wallet to play with your NFTs and earn KRN.",
+         {280, 90},
+         44},
+        {"a decimal balance", "1234567.25", {120, 50}, 48},
+    };
+    std::vector<Text*> fitted, plain;
+    float y = 280;
+    for (const Case& c : cases) {
+        for (bool fit : {true, false}) {
+            RectTransform& r = UiObject(scene, c.what, canvas, {0.5f, 0.5f}, {fit ? -340.0f : 340.0f, y}, c.size);
+            Text& t = r.GetGameObject().AddComponent<Text>();
+            t.SetText(c.text);
+            t.SetFontSize(c.fontSize);
+            t.SetResizeTextForBestFit(fit);
+            t.SetResizeTextMinSize(6);
+            (fit ? fitted : plain).push_back(&t);
+        }
+        y -= 160;
+    }
+    ASSERT_TRUE(frontend.RunFrames(2, 1.0 / 60));
+    auto drawn = [&](const Text* t) -> const desktop::UiRenderer::DrawnText* {
+        for (const desktop::UiRenderer::DrawnText& d : frontend.Ui().DrawnTexts())
+            if (d.text.Get() == t) return &d;
+        return nullptr;
+    };
+    for (size_t i = 0; i < fitted.size(); ++i) {
+        const desktop::UiRenderer::DrawnText* d = drawn(fitted[i]);
+        ASSERT_NE(d, nullptr) << cases[i].what;
+        EXPECT_GE(d->inkX0, d->boxX0 - 1) << cases[i].what;
+        EXPECT_LE(d->inkX1, d->boxX1 + 1) << cases[i].what;
+        EXPECT_GE(d->inkY0, d->boxY0 - 1) << cases[i].what;
+        EXPECT_LE(d->inkY1, d->boxY1 + 1) << cases[i].what;
+        const desktop::UiRenderer::DrawnText* p = drawn(plain[i]);
+        ASSERT_NE(p, nullptr);
+        EXPECT_LT(d->pixelSize, p->pixelSize) << cases[i].what << ": it had to shrink";
+        EXPECT_TRUE(p->inkY1 > p->boxY1 + 1 || p->inkY0 < p->boxY0 - 1 || p->inkX1 > p->boxX1 + 1)
+            << cases[i].what << ": the plain label runs out of its box";
+    }
+}

@@ -1,0 +1,9 @@
+#include "sdk/analytics/VeyraAnalyticsController.h"
+
+#include "sdk/core/SdkRegistry.h"
+
+namespace VeyraSDK::Scripts::Analytics {
+
+void VeyraAnalyticsController::JoinSdk(SdkRegistry& registry) { registry.AddController<VeyraAnalyticsController>(); }
+
+} // namespace VeyraSDK::Scripts::Analytics

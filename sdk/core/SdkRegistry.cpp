@@ -1,0 +1,63 @@
+#include "sdk/core/SdkRegistry.h"
+
+namespace VeyraSDK::Scripts {
+
+SdkRegistry& SdkRegistry::Shared() {
+    static SdkRegistry registry;
+    return registry;
+}
+
+void SdkRegistry::AddEntry(Entry entry) {
+    for (const Entry& e : _entries)
+        if (e.type == entry.type) return;
+    _entries.push_back(std::move(entry));
+}
+
+void SdkRegistry::Link(HubAction subscribe, HubAction unsubscribe) {
+    _links.emplace_back(std::move(subscribe), std::move(unsubscribe));
+}
+
+std::vector<std::unique_ptr<IController>> SdkRegistry::CreateControllers() const {
+    std::vector<std::unique_ptr<IController>> out;
+    for (const Entry& e : _entries)
+        out.push_back(e.make());
+    return out;
+}
+
+std::vector<std::unique_ptr<IMono>> SdkRegistry::CreateMonos() const {
+    std::vector<std::unique_ptr<IMono>> out;
+    for (const Entry& e : _entries)
+        if (e.makeMono) out.push_back(e.makeMono());
+    return out;
+}
+
+std::vector<std::type_index> SdkRegistry::ControllerTypes() const {
+    std::vector<std::type_index> out;
+    for (const Entry& e : _entries)
+        out.push_back(e.type);
+    return out;
+}
+
+void SdkRegistry::Subscribe(VeyraController& controller) const {
+    for (const auto& link : _links)
+        if (link.first) link.first(controller);
+}
+
+void SdkRegistry::Unsubscribe(VeyraController& controller) const {
+    for (const auto& link : _links)
+        if (link.second) link.second(controller);
+}
+
+void SdkRegistry::Clear() {
+    _entries.clear();
+    _links.clear();
+    _objectParts.clear();
+    WalletConnectTemplate.clear();
+    HasWalletAddress = {};
+    GetWalletAddress = {};
+    HasSelectedNft = {};
+    GetSelectedNftId = {};
+    IsVeyraActive = {};
+}
+
+} // namespace VeyraSDK::Scripts

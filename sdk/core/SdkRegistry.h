@@ -1,0 +1,90 @@
+#pragma once
+// What the orchestrator knows of the SDK's other parts, filled by the one registration layer that sees them
+// all (sdk/setup): the controllers in their initialisation order, the saved-wallet and remote-flag lookups,
+// and the subscriptions of the orchestrator's handlers to their events. sdk_core links none of those parts;
+// a part that has not joined is simply absent (no controller, default lookups, no subscription).
+#include <functional>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "sdk/core/ControllerInterfaces.h"
+
+namespace engine {
+class GameObject;
+}
+
+namespace VeyraSDK::Scripts {
+class VeyraController;
+
+class SdkRegistry {
+public:
+    using ControllerFactory = std::function<std::unique_ptr<IController>()>;
+    using HubAction = std::function<void(VeyraController&)>;
+
+    // The registry the process-wide SDK uses.
+    static SdkRegistry& Shared();
+
+    // Appends a controller class to the initialisation order (a class joins once). Classes that are IMono
+    // also receive pause, resume and quit, through objects of their own made for that.
+    template <class T> void AddController(std::function<std::unique_ptr<T>()> make = {}) {
+        static_assert(std::is_base_of_v<IController, T> && !std::is_abstract_v<T>);
+        if (!make) make = [] { return std::make_unique<T>(); };
+        Entry entry{std::type_index(typeid(T)), [make] { return std::unique_ptr<IController>(make()); }, {}};
+        if constexpr (std::is_base_of_v<IMono, T>) {
+            entry.makeMono = [make] { return std::unique_ptr<IMono>(make()); };
+        }
+        AddEntry(std::move(entry));
+    }
+
+    // Builds a part of the SDK's object template (the panel, say) on its root, beside the orchestrator; the
+    // part may hand the orchestrator what it needs (SetViewController). Parts run in registration order.
+    using ObjectPart = std::function<void(engine::GameObject& root, VeyraController& controller)>;
+    void AddObjectPart(ObjectPart part) { _objectParts.push_back(std::move(part)); }
+    const std::vector<ObjectPart>& ObjectParts() const { return _objectParts; }
+    // The wallet-session client's object template (the wallet part's); none: the SDK makes no client.
+    std::string WalletConnectTemplate;
+
+    // A subscription made by the orchestrator's Init and removed by its Dispose.
+    void Link(HubAction subscribe, HubAction unsubscribe);
+    // The orchestrator's handler on a class-wide event of another part, e.g.
+    // Link(VeyraDataController::SelectedNftGone, &VeyraController::OnSelectedNftGone).
+    template <class... A> void Link(engine::Event<A...>& event, void (VeyraController::*handler)(A...)) {
+        engine::Event<A...>* source = &event;
+        Link([source, handler](VeyraController& c) { source->Add(&c, handler); },
+             [source, handler](VeyraController& c) { source->Remove(&c, handler); });
+    }
+
+    // The wallet and NFT saved by an earlier run (the data controller's); none saved until it joins.
+    std::function<bool()> HasWalletAddress;
+    std::function<std::string()> GetWalletAddress;
+    std::function<bool()> HasSelectedNft;
+    std::function<std::string()> GetSelectedNftId;
+    // The remote on/off flag (the remote controller's); on until it joins.
+    std::function<bool()> IsVeyraActive;
+
+    // New objects, in registration order, on every call.
+    std::vector<std::unique_ptr<IController>> CreateControllers() const;
+    std::vector<std::unique_ptr<IMono>> CreateMonos() const;
+    std::vector<std::type_index> ControllerTypes() const;
+    void Subscribe(VeyraController& controller) const;
+    void Unsubscribe(VeyraController& controller) const;
+    void Clear();
+
+private:
+    struct Entry {
+        std::type_index type;
+        ControllerFactory make;
+        std::function<std::unique_ptr<IMono>()> makeMono;
+    };
+    void AddEntry(Entry entry);
+
+    std::vector<Entry> _entries;
+    std::vector<std::pair<HubAction, HubAction>> _links;
+    std::vector<ObjectPart> _objectParts;
+};
+
+} // namespace VeyraSDK::Scripts

@@ -1,0 +1,335 @@
+#include "sdk/core/VeyraController.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Templates.h"
+#include "platform/client/VQPlatformController.h"
+#include "sdk/core/Extentions.h"
+#include "sdk/core/MainThreadDispatcher.h"
+#include "sdk/core/SdkRegistry.h"
+#include "sdk/core/VQLogger.h"
+
+namespace VeyraSDK::Scripts {
+
+namespace {
+const char* BoolText(bool value) { return value ? "True" : "False"; }
+} // namespace
+
+VeyraController::VeyraController(VeyraControllerOptions options)
+    : _options(std::move(options)),
+      _hub(_options.hub ? _options.hub : &VeyraHub::Shared()) {}
+
+VeyraController::~VeyraController() { *_alive = false; }
+
+void VeyraController::RegisterTemplate(engine::Templates& templates, VeyraControllerOptions options) {
+    templates.Register(TEMPLATE_PATH, [options](engine::GameObject& root) {
+        const SdkRegistry& registry = options.registry ? *options.registry : SdkRegistry::Shared();
+        VeyraControllerOptions own = options;
+        if (own.walletConnectTemplate.empty()) own.walletConnectTemplate = registry.WalletConnectTemplate;
+        VeyraController& controller = root.AddComponent<VeyraController>(std::move(own));
+        for (const SdkRegistry::ObjectPart& part : registry.ObjectParts())
+            part(root, controller);
+    });
+}
+
+VeyraController* VeyraController::Initialize(engine::Engine& engine) {
+    if (VeyraController* existing = Instance()) return existing;
+    engine::GameObject* object = engine.GetScene().Instantiate(TEMPLATE_PATH);
+    if (object == nullptr) return nullptr;
+    VeyraController* controller = object->GetComponent<VeyraController>();
+    if (controller == nullptr) {
+        engine.GetLog().Error(std::string("The template \"") + TEMPLATE_PATH + "\" carries no VeyraController");
+        engine.GetScene().DestroyImmediate(object);
+        return nullptr;
+    }
+    _instance = controller;
+    engine.GetScene().DontDestroyOnLoad(*object);
+    return controller;
+}
+
+SdkLogger& VeyraController::Logger() const { return _options.logger ? *_options.logger : VQLogger::Instance(); }
+
+const SdkRegistry& VeyraController::Registry() const {
+    return _options.registry ? *_options.registry : SdkRegistry::Shared();
+}
+
+void VeyraController::Post(std::function<void()> work) {
+    if (_options.post) {
+        _options.post(std::move(work));
+        return;
+    }
+    MainThreadDispatcher::AddMainThreadCallback(std::move(work), 0.0f, false);
+}
+
+void VeyraController::Start() {
+    Logger().Log("Waiting to login");
+    engine::Event<>& loggedIn =
+        _options.loggedIn ? *_options.loggedIn : Platform::VQPlatformController::SolvoPlatformLoggedIn();
+    loggedIn.Add(this, &VeyraController::Init);
+    _subscribedToLogin = true;
+}
+
+void VeyraController::Init() {
+    if (_isInitialized) {
+        Logger().Log("Veyra Already Initialized, Not Initializing Again");
+        return;
+    }
+    Logger().Log("Logged in, now initializing the VEYRA");
+    ClearSelectedNft();
+    HandleWalletConnectInit();
+    Registry().Subscribe(*this);
+
+    _ownedControllers = Registry().CreateControllers();
+    _controllers.clear();
+    for (const auto& controller : _ownedControllers)
+        _controllers.push_back(controller.get());
+    if (_options.viewController) _controllers.push_back(_options.viewController);
+    _monos = Registry().CreateMonos();
+
+    for (IController* controller : _controllers)
+        controller->Init();
+    HandleSavedWalletData();
+    _isInitialized = true;
+    _hub->SetIsInitialized(true);
+    _hub->Initialized.Invoke();
+}
+
+void VeyraController::Dispose() {
+    if (!_isInitialized) return;
+    Registry().Unsubscribe(*this);
+    for (IController* controller : _controllers)
+        controller->Dispose();
+    if (_options.disposePlatform) {
+        _options.disposePlatform();
+    } else {
+        Platform::VQPlatformController::Dispose();
+    }
+    _isInitialized = false;
+    _hub->SetIsInitialized(false);
+}
+
+void VeyraController::ClearSelectedNft() { _hub->WalletData().SetSelectedNftData(std::make_shared<NftData>()); }
+
+void VeyraController::HandleWalletConnectInit() {
+    _wentToWallet = false;
+    if (WalletConnectClient* old = _walletConnectInstance.Get()) {
+        old->SessionConnected.Remove(this, &VeyraController::OnSessionConnect);
+        old->SessionDisconnected.Remove(this, &VeyraController::OnSessionDisconnect);
+        old->WalletPrepared.Remove(this, &VeyraController::OnWalletPrepared);
+        GetScene().DestroyImmediate(old);
+        _walletConnectInstance.Reset();
+        Logger().Log("Socket Disconnected");
+        VeyraHub* hub = _hub;
+        Post([hub] {
+            hub->SetIsSocketConnected(false);
+            hub->SocketDisconnected.Invoke();
+        });
+    }
+    if (_options.walletConnectTemplate.empty()) return;
+    engine::GameObject* object = GetScene().Instantiate(_options.walletConnectTemplate, &GetGameObject());
+    WalletConnectClient* client = object ? object->GetComponent<WalletConnectClient>() : nullptr;
+    if (client == nullptr) {
+        Logger().LogError("The wallet client template \"" + _options.walletConnectTemplate +
+                          "\" gave no wallet client");
+        if (object) GetScene().DestroyImmediate(object);
+        return;
+    }
+    _walletConnectInstance = client;
+    client->WalletPrepared.Add(this, &VeyraController::OnWalletPrepared);
+    client->Initialize();
+    // Initialize may already have ended the client (a template that fails at once).
+    if (_walletConnectInstance.Get() != client) return;
+    client->SessionConnected.Add(this, &VeyraController::OnSessionConnect);
+    client->SessionDisconnected.Add(this, &VeyraController::OnSessionDisconnect);
+}
+
+void VeyraController::OnWalletPrepared() {
+    Logger().Log(std::string("Wallet Prepared, auto connect after reset:") + BoolText(_autoConnectAfterReset));
+    if (_autoConnectAfterReset) {
+        _autoConnectAfterReset = false;
+        OpenDeepLink();
+    }
+    VeyraHub* hub = _hub;
+    Post([hub] {
+        hub->SetIsSocketConnected(true);
+        hub->WalletPrepared.Invoke();
+    });
+}
+
+void VeyraController::OpenDeepLink() {
+    Logger().Log(std::string("IsConnected:") + BoolText(_hub->IsConnected()));
+    if (_hub->IsConnected()) {
+        _autoConnectAfterReset = true;
+        DisconnectWallet();
+        return;
+    }
+    _wentToWallet = true;
+    _walletResponseReceived = false;
+    if (WalletConnectClient* client = _walletConnectInstance.Get()) client->OpenDeepLink();
+}
+
+void VeyraController::DisconnectWallet() {
+    Logger().Log(std::string("_connectedFromSavedData:") + BoolText(_connectedFromSavedData));
+    if (!_connectedFromSavedData) {
+        if (WalletConnectClient* client = _walletConnectInstance.Get()) client->Disconnect();
+        return;
+    }
+    Disconnected();
+    _connectedFromSavedData = false;
+}
+
+void VeyraController::OnSessionConnect(WalletConnectClient* sender, WalletConnectSession session) {
+    _walletResponseReceived = true;
+    Logger().Log("Session Connected Event Received");
+    const std::string firstAccount = session.Accounts.empty() ? std::string() : session.Accounts.front();
+    Logger().Log("sender:" + (sender ? sender->SenderText() : std::string()) + ":" +
+                 "walletConnectSession.Accounts.Length:" + std::to_string(session.Accounts.size()) + ":" +
+                 "walletConnectSession.Accounts[0]:" + firstAccount + ":" + "walletConnectSession.ChainId" +
+                 std::to_string(session.ChainId) + ":" +
+                 "walletConnectSession.NetworkId:" + std::to_string(session.NetworkId) + ":" +
+                 ":walletConnectSession.WalletMetadata.URL:" + session.WalletMetadataUrl);
+    if (session.Accounts.empty() || firstAccount.empty()) {
+        // A wallet that approves without an account leaves nothing to connect: start over with a fresh client.
+        Logger().LogError("The wallet approved the session without an account; resetting the wallet client");
+        HandleWalletConnectInit();
+        return;
+    }
+    _hub->WalletData().WalletAddress = firstAccount;
+    _hub->WalletData().ConnectedChainId = session.ChainId;
+    Connected(_hub->IsConnectedToPolygon());
+}
+
+void VeyraController::OnSessionDisconnect(WalletConnectClient* sender) {
+    _walletResponseReceived = true;
+    Logger().Log("Disconnected");
+    Disconnected();
+    HandleWalletConnectInit();
+}
+
+void VeyraController::Connected(bool isConnectedToPolygon) {
+    _hub->SetIsConnected(true);
+    VeyraHub* hub = _hub;
+    Post([hub, isConnectedToPolygon] {
+        if (isConnectedToPolygon) {
+            hub->WalletConnectedToPolygon.Invoke(hub->WalletData().WalletAddress);
+        } else {
+            hub->WalletConnectedToNotPolygon.Invoke(hub->WalletData().WalletAddress,
+                                                    hub->WalletData().ConnectedChainId);
+        }
+    });
+}
+
+void VeyraController::Disconnected() {
+    _hub->SetIsConnected(false);
+    ClearSelectedNft();
+    VeyraHub* hub = _hub;
+    Post([hub] { hub->WalletDisconnected.Invoke(hub->WalletData().WalletAddress); });
+}
+
+void VeyraController::HandleSavedWalletData() {
+    const SdkRegistry& registry = Registry();
+    if (!registry.HasWalletAddress || !registry.HasWalletAddress()) return;
+    Scripts::WalletData& wallet = _hub->WalletData();
+    wallet.WalletAddress = registry.GetWalletAddress ? registry.GetWalletAddress() : std::string();
+    if (registry.HasSelectedNft && registry.HasSelectedNft() && registry.GetSelectedNftId) {
+        wallet.SelectedNftData()->NftId = registry.GetSelectedNftId();
+    }
+    _connectedFromSavedData = true;
+    wallet.ConnectedChainId = POLYGON_CHAIN_ID;
+    Connected(true);
+}
+
+void VeyraController::OnNftSelected(NftDataPtr nftData) {
+    _hub->WalletData().SetSelectedNftData(nftData);
+    _hub->NftSelected.Invoke(_hub->WalletData().SelectedNftData());
+}
+
+void VeyraController::OnAnySupportedWalletInstalled(bool installed) {
+    _hub->SetAnySupportedWalletInstalled(installed);
+    if (!installed) {
+        Logger().Log("Invoking No Wallet Error");
+        _hub->Error.Invoke(ErrorReason::NoWallet);
+    }
+}
+
+void VeyraController::OnSelectedNftGone() { DisconnectWallet(); }
+
+void VeyraController::OnError() { _hub->Error.Invoke(ErrorReason::Other); }
+
+void VeyraController::OnRemoteValuesActivated() {
+    const SdkRegistry& registry = Registry();
+    if (!registry.IsVeyraActive || registry.IsVeyraActive()) return;
+    for (const auto& mono : _monos)
+        mono->OnAppQuit();
+    // The SDK stays off for the rest of the process; the game goes on without it.
+    GetScene().Destroy(&GetGameObject());
+}
+
+void VeyraController::OnApplicationPause(bool paused) {
+    if (!_isInitialized) return;
+    if (paused) {
+        Logger().Log("Application Paused");
+    } else {
+        Logger().Log("Application Continued");
+        if (_wentToWallet) {
+            _wentToWallet = false;
+            std::weak_ptr<bool> alive = _alive;
+            Extentions::StartTimeOut(
+                *this, 2, 1000, [this] { return _walletResponseReceived; },
+                [this, alive] {
+                    if (alive.expired() || !*alive.lock()) return;
+                    if (!_walletResponseReceived) HandleWalletConnectInit();
+                });
+        } else if (!_hub->IsConnected()) {
+            HandleWalletConnectInit();
+        }
+    }
+    for (const auto& mono : _monos)
+        mono->OnAppPause(paused);
+}
+
+void VeyraController::OnApplicationQuit() {
+    // An application quits once: a run that told the SDK early is not told again by the engine.
+    if (!_isInitialized || _quitForwarded) return;
+    _quitForwarded = true;
+    Logger().Log("Application Quit");
+    for (const auto& mono : _monos)
+        mono->OnAppQuit();
+}
+
+void VeyraController::OnDestroy() {
+    if (_subscribedToLogin) {
+        engine::Event<>& loggedIn =
+            _options.loggedIn ? *_options.loggedIn : Platform::VQPlatformController::SolvoPlatformLoggedIn();
+        loggedIn.Remove(this, &VeyraController::Init);
+        _subscribedToLogin = false;
+    }
+    if (WalletConnectClient* client = _walletConnectInstance.Get()) {
+        client->SessionConnected.Remove(this, &VeyraController::OnSessionConnect);
+        client->SessionDisconnected.Remove(this, &VeyraController::OnSessionDisconnect);
+        client->WalletPrepared.Remove(this, &VeyraController::OnWalletPrepared);
+    }
+    Dispose();
+}
+
+void VeyraController::Update() {
+    if (_options.debugKeys) HandleDebugKeys();
+}
+
+void VeyraController::HandleDebugKeys() {
+    engine::Input& input = GetEngine().GetInput();
+    if (input.GetKeyDown(engine::KeyCode::C)) {
+        if (!_isInitialized) {
+            Logger().Log("Please wait until initialization completes. Try again in couple of seconds.");
+            return;
+        }
+        _hub->WalletData().WalletAddress = _options.testWalletAddress;
+        Connected(true);
+    }
+    if (input.GetKeyDown(engine::KeyCode::D)) Disconnected();
+    if (input.GetKeyDown(engine::KeyCode::N)) _hub->Error.Invoke(ErrorReason::Other);
+}
+
+} // namespace VeyraSDK::Scripts

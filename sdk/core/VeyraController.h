@@ -1,0 +1,140 @@
+#pragma once
+// The SDK's orchestrator: a component on the SDK's scene object (template "Veyra/VeyraController", kept across
+// scene loads). On the first successful backend login it initialises the SDK: the selected NFT cleared, a
+// fresh wallet-session client, the subscriptions, the controllers created and initialised in their order, a
+// saved wallet restored. Then it owns the wallet connection and forwards pause, resume and quit. Everything
+// runs on the frame loop. The static API forwards to the process-wide VeyraHub; tests give their own.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/Object.h"
+#include "sdk/core/ControllerInterfaces.h"
+#include "sdk/core/VeyraHub.h"
+#include "sdk/core/WalletConnectClient.h"
+
+namespace engine {
+class Engine;
+class Templates;
+} // namespace engine
+
+namespace VeyraSDK::Scripts {
+
+class SdkLogger;
+class SdkRegistry;
+
+struct VeyraControllerOptions {
+    VeyraHub* hub = nullptr;                   // default: the process-wide one
+    const SdkRegistry* registry = nullptr;     // default: the process-wide one
+    std::string walletConnectTemplate;         // the client's object template; none: no client is made
+    IViewController* viewController = nullptr; // the panel's, initialised last
+    engine::Event<>* loggedIn = nullptr;       // default: VQPlatformController::SolvoPlatformLoggedIn
+    std::function<void()> disposePlatform;     // default: VQPlatformController::Dispose
+    // Hands work to the frame loop for a later tick; default: MainThreadDispatcher::AddMainThreadCallback.
+    std::function<void(std::function<void()>)> post;
+    SdkLogger* logger = nullptr;   // default: the process-wide VQLogger
+    std::string testWalletAddress; // debug key C
+    bool debugKeys = false;        // C, D and N are looked at on every frame tick
+};
+
+class VeyraController : public engine::Component, public IHubController {
+public:
+    static constexpr int32_t POLYGON_CHAIN_ID = VeyraHub::POLYGON_CHAIN_ID;
+    static constexpr const char* TEMPLATE_PATH = "Veyra/VeyraController";
+
+    explicit VeyraController(VeyraControllerOptions options = {});
+    ~VeyraController() override;
+
+    // ---- class-wide API (the process-wide hub)
+    static VeyraHub& Hub() { return VeyraHub::Shared(); }
+    static Scripts::WalletData& WalletData() { return Hub().WalletData(); }
+    static bool IsConnected() { return Hub().IsConnected(); }
+    static bool IsSocketConnected() { return Hub().IsSocketConnected(); }
+    static bool AnySupportedWalletInstalled() { return Hub().AnySupportedWalletInstalled(); }
+    static void SubscribeToInit(std::function<void()> action) { Hub().SubscribeToInit(std::move(action)); }
+    static bool IsConnectedToPolygon() { return Hub().IsConnectedToPolygon(); }
+    static engine::Event<>& Initialized() { return Hub().Initialized; }
+    static engine::Event<>& WalletPrepared() { return Hub().WalletPrepared; }
+    static engine::Event<ErrorReason>& Error() { return Hub().Error; }
+    static engine::Event<>& SocketDisconnected() { return Hub().SocketDisconnected; }
+    static engine::Event<std::string, int32_t>& WalletConnectedToNotPolygon() {
+        return Hub().WalletConnectedToNotPolygon;
+    }
+    static engine::Event<std::string>& WalletConnectedToPolygon() { return Hub().WalletConnectedToPolygon; }
+    static engine::Event<std::string>& WalletDisconnected() { return Hub().WalletDisconnected; }
+    static engine::Event<NftDataPtr>& NftSelected() { return Hub().NftSelected; }
+
+    // Registers the template "Veyra/VeyraController": the orchestrator with these options (the wallet client's
+    // template from the registry when the options name none), then every object part of the registry.
+    static void RegisterTemplate(engine::Templates& templates, VeyraControllerOptions options);
+    // Start-up hook before the first scene: instantiates the template once and keeps it across scene loads.
+    static VeyraController* Initialize(engine::Engine& engine);
+    // The orchestrator Initialize made; none before, or once it is destroyed.
+    static VeyraController* Instance() { return _instance.Get(); }
+
+    // ---- this orchestrator
+    bool IsInitialized() const override { return _isInitialized; }
+    void Init() override;
+    void Dispose() override;
+    void SetViewController(IViewController* viewController) { _options.viewController = viewController; }
+    VeyraHub& OwnHub() const { return *_hub; }
+    WalletConnectClient* WalletConnectInstance() const { return _walletConnectInstance.Get(); }
+    const std::vector<IController*>& Controllers() const { return _controllers; }
+    const std::vector<std::unique_ptr<IMono>>& Monos() const { return _monos; }
+
+    // Handlers of the other parts' events (SdkRegistry links them).
+    void OnWalletPrepared();
+    void OnAnySupportedWalletInstalled(bool installed);
+    void OnSelectedNftGone();
+    void OnError();
+    void OnRemoteValuesActivated();
+    void OnConnectClicked() { OpenDeepLink(); }
+    void OnDisconnectClicked() { DisconnectWallet(); }
+    void OnNftSelected(NftDataPtr nftData);
+    void OnSessionConnect(WalletConnectClient* sender, WalletConnectSession session);
+    void OnSessionDisconnect(WalletConnectClient* sender);
+
+    void OpenDeepLink();
+    void DisconnectWallet();
+
+    // Engine notifications.
+    void Start() override;
+    void Update() override;
+    void OnApplicationPause(bool paused) override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+
+private:
+    void ClearSelectedNft();
+    void HandleWalletConnectInit();
+    void HandleSavedWalletData();
+    void Connected(bool isConnectedToPolygon);
+    void Disconnected();
+    void HandleDebugKeys();
+    void Post(std::function<void()> work);
+    SdkLogger& Logger() const;
+    const SdkRegistry& Registry() const;
+
+    static inline engine::Ref<VeyraController> _instance;
+
+    VeyraControllerOptions _options;
+    VeyraHub* _hub;
+    engine::Ref<WalletConnectClient> _walletConnectInstance;
+    std::vector<std::unique_ptr<IController>> _ownedControllers;
+    std::vector<IController*> _controllers;
+    std::vector<std::unique_ptr<IMono>> _monos;
+    bool _isInitialized = false;
+    bool _subscribedToLogin = false;
+    bool _quitForwarded = false;
+    bool _autoConnectAfterReset = false;
+    bool _connectedFromSavedData = false;
+    bool _wentToWallet = false;
+    bool _walletResponseReceived = false;
+    // Alive while this orchestrator is: posted work checks it, so nothing runs after it is gone.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace VeyraSDK::Scripts

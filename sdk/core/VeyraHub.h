@@ -1,0 +1,55 @@
+#pragma once
+// The orchestrator's class-wide state: the wallet record, the connection flags and the SDK's public events.
+// VeyraController's static API forwards to one process-wide VeyraHub; tests build their own. Frame loop,
+// except that subscribing and unsubscribing are safe from any thread.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "engine/core/Event.h"
+#include "sdk/core/ErrorReason.h"
+#include "sdk/core/NftData.h"
+#include "sdk/core/WalletData.h"
+
+namespace VeyraSDK::Scripts {
+
+class VeyraHub {
+public:
+    static constexpr int32_t POLYGON_CHAIN_ID = 137;
+
+    static VeyraHub& Shared();
+
+    Scripts::WalletData& WalletData() { return _walletData; }
+    const Scripts::WalletData& WalletData() const { return _walletData; }
+    bool IsConnected() const { return _isConnected.load(); }
+    void SetIsConnected(bool value) { _isConnected.store(value); }
+    bool IsSocketConnected() const { return _isSocketConnected.load(); }
+    void SetIsSocketConnected(bool value) { _isSocketConnected.store(value); }
+    bool AnySupportedWalletInstalled() const { return _anySupportedWalletInstalled.load(); }
+    void SetAnySupportedWalletInstalled(bool value) { _anySupportedWalletInstalled.store(value); }
+    bool IsInitialized() const { return _isInitialized.load(); }
+    void SetIsInitialized(bool value) { _isInitialized.store(value); }
+
+    // Runs the action at once when the SDK is initialised; otherwise when Initialized is raised.
+    void SubscribeToInit(std::function<void()> action);
+    bool IsConnectedToPolygon() const { return _walletData.ConnectedChainId == POLYGON_CHAIN_ID; }
+
+    engine::Event<> Initialized;
+    engine::Event<> WalletPrepared;
+    engine::Event<ErrorReason> Error;
+    engine::Event<> SocketDisconnected;
+    engine::Event<std::string, int32_t> WalletConnectedToNotPolygon; // (address, chain id)
+    engine::Event<std::string> WalletConnectedToPolygon;             // (address)
+    engine::Event<std::string> WalletDisconnected;                   // (address)
+    engine::Event<NftDataPtr> NftSelected;
+
+private:
+    Scripts::WalletData _walletData;
+    std::atomic<bool> _isConnected{false};
+    std::atomic<bool> _isSocketConnected{false};
+    std::atomic<bool> _anySupportedWalletInstalled{false};
+    std::atomic<bool> _isInitialized{false};
+};
+
+} // namespace VeyraSDK::Scripts

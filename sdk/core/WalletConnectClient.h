@@ -1,0 +1,52 @@
+#pragma once
+// The wallet-session (WalletConnect v1) client as the orchestrator uses it: a component the orchestrator
+// instantiates from a template as a child of its own object, and destroys and makes anew on every reset.
+// Everything here runs on the frame loop; implementations raise their events there.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Event.h"
+
+namespace VeyraSDK::Scripts {
+
+// The wallet apps the client knows; its default-wallet setting holds one of these.
+enum class Wallets : int32_t { None = 0, MetaMask = 1, Trust = 2 };
+
+// What an approved session lets the SDK read.
+struct WalletConnectSession {
+    std::vector<std::string> Accounts; // the first is the wallet address; may be empty from a faulty wallet
+    int32_t ChainId = 0;               // 137 is Polygon
+    int32_t NetworkId = 0;
+    std::string ConnectionUri;     // never logged: it carries the session key
+    std::string WalletMetadataUrl; // the wallet's own metadata URL
+};
+
+class WalletConnectClient : public engine::Component {
+public:
+    // The client made itself ready: it chose its default wallet and its bridge is ready, so a deep link may be
+    // opened. Never raised with the default wallet None or when no registry entry matches. An instance event:
+    // a client torn down by a reset cannot reach the orchestrator any more.
+    engine::Event<> WalletPrepared;
+    // (sender, session): the wallet approved.
+    engine::Event<WalletConnectClient*, WalletConnectSession> SessionConnected;
+    // (sender): the wallet or the SDK ended the session.
+    engine::Event<WalletConnectClient*> SessionDisconnected;
+
+    // Starts a fresh session (new handshake topic and key) with the template's settings; prepares the default
+    // wallet and, with the wait flag set, connects to the bridge and waits for the wallet's approval.
+    virtual void Initialize() = 0;
+    // "wc:<topic>@1?bridge=<bridge>&key=<hex key>", each value URL-encoded.
+    virtual std::string ConnectionUri() const = 0;
+    // Hands the connection URI to the platform's URL opener (the wallet app opens).
+    virtual void OpenDeepLink() = 0;
+    // Makes that wallet the selected one first.
+    virtual void OpenDeepLink(Wallets wallet) = 0;
+    // Ends the session at the bridge; SessionDisconnected follows.
+    virtual void Disconnect() = 0;
+    // The text form of the client as a sender in log lines.
+    virtual std::string SenderText() const { return Name(); }
+};
+
+} // namespace VeyraSDK::Scripts

@@ -1,0 +1,41 @@
+// How a part joins the SDK: its controller class (or part) has a static JoinSdk(SdkRegistry&) that adds its
+// controller (registry.AddController<T>()), the lookups it answers and the orchestrator's subscriptions to its
+// events (registry.Link(...)); add one line here calling it, in the place of the initialisation order, with
+// its include, and list its target in sdk/setup/CMakeLists.txt. The order is the SDK's initialisation order:
+// VeyraAnalyticsController, VeyraCallsController, VeyraDataController, VeyraCloudController,
+// VeyraRemoteController, VeyraWalletCheckController; the view controller is the panel's object part and is
+// initialised last whatever its place here. A part that is not built in is simply not listed.
+#include "sdk/setup/VeyraSdkParts.h"
+
+#include "sdk/analytics/VeyraAnalyticsController.h"
+#include "sdk/analytics/VeyraCloudController.h"
+#include "sdk/analytics/VeyraEvent.h"
+#include "sdk/analytics/VeyraRemoteController.h"
+#include "sdk/ui/NftSelectionPanelBehaviour.h"
+#include "sdk/ui/PanelWalletEvents.h"
+#include "sdk/ui/VeyraViewController.h"
+#include "sdk/wallet/VeyraCallsController.h"
+#include "sdk/wallet/VeyraDataController.h"
+#include "sdk/wallet/VeyraWalletCheckController.h"
+
+namespace VeyraSDK::Scripts::Setup {
+
+void JoinSdkParts(SdkRegistry& registry) {
+    Analytics::VeyraAnalyticsController::JoinSdk(registry);
+    VeyraCallsController::JoinSdk(registry);
+    VeyraDataController::JoinSdk(
+        registry, [] { return &Analytics::VeyraEvent::LevelCompleted(); },
+        [] { return &UI::NftSelectionPanelBehaviour::NftSelectionPanelClicked(); });
+    Analytics::VeyraCloudController::JoinSdk(registry);
+    Analytics::VeyraRemoteController::JoinSdk(registry);
+    VeyraWalletCheckController::JoinSdk(registry);
+    // The panel listens to the wallet part's count, list and reward.
+    UI::PanelWalletEvents& panel = UI::PanelWalletEvents::Shared();
+    panel.WalletNftCountReceived = &VeyraCallsController::WalletNftCountReceived();
+    panel.AllNftDatasUpdateCompleted = &VeyraDataController::AllNftDatasUpdateCompleted();
+    panel.RewardsForLevelReceived = &VeyraDataController::RewardsForLevelReceived();
+    // The panel: the template's object part; its view controller is initialised last.
+    UI::VeyraViewController::JoinSdk(registry);
+}
+
+} // namespace VeyraSDK::Scripts::Setup

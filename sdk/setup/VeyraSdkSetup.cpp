@@ -1,0 +1,145 @@
+#include "sdk/setup/VeyraSdkSetup.h"
+
+#include <memory>
+
+#include "engine/core/Engine.h"
+#include "engine/services/CloudAnalyticsClient.h"
+#include "engine/services/DeploymentSettings.h"
+#include "engine/services/DeviceInfo.h"
+#include "engine/services/RemoteConfigClient.h"
+#include "engine/services/Services.h"
+#include "platform/client/SolvoPlatformClient.h"
+#include "sdk/analytics/AnalyticsQueueStore.h"
+#include "sdk/analytics/CloudAnalytic.h"
+#include "sdk/analytics/SolvoAnalytic.h"
+#include "sdk/analytics/VeyraAnalytics.h"
+#include "sdk/analytics/VeyraRemoteConfig.h"
+#include "sdk/analytics/VeyraRemoteController.h"
+#include "sdk/core/SdkRegistry.h"
+#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraHub.h"
+#include "sdk/setup/VeyraSdkParts.h"
+#include "sdk/wallet/VeyraWalletBindings.h"
+
+namespace VeyraSDK::Scripts::Setup {
+
+using namespace VeyraSDK::Scripts::Analytics;
+
+namespace {
+// The adapters and the queue the process-wide SDK uses; they live from Install to Uninstall.
+struct Installed {
+    std::unique_ptr<EngineCloudAnalyticsService> cloud;
+    std::unique_ptr<EngineRemoteConfigService> remote;
+    std::shared_ptr<AnalyticsQueueStore> store;
+    SolvoAnalytic* backendSink = nullptr;
+};
+std::unique_ptr<Installed> g_installed;
+} // namespace
+
+bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string* error) {
+    if (environment.engine == nullptr || environment.services == nullptr || !environment.services->IsOpen()) {
+        if (error) *error = "the SDK needs an engine with open services";
+        return false;
+    }
+    engine::Services& services = *environment.services;
+    const engine::DeploymentSettings& settings = services.GetSettings();
+    g_installed = std::make_unique<Installed>();
+    Installed& installed = *g_installed;
+
+    SdkRegistry& registry = SdkRegistry::Shared();
+    registry.Clear();
+    JoinSdkParts(registry);
+
+    installed.cloud = std::make_unique<EngineCloudAnalyticsService>(services.GetCloudAnalytics());
+    installed.remote = std::make_unique<EngineRemoteConfigService>(services.GetRemoteConfig());
+    VeyraRemoteConfig::Configure(installed.remote.get());
+
+    std::string storeError;
+    const std::string queuePath = services.DataDirectory() + "/" + AnalyticsQueueStore::FILE_NAME;
+    installed.store = AnalyticsQueueStore::Open(
+        queuePath, AnalyticsQueueStore::DEFAULT_CAPACITY,
+        [](const std::string& warning) { VQLogger::LogWarning("SolvoAnalytic", warning); }, &storeError);
+    if (!installed.store) {
+        // The game goes on; events then live in memory only for this run.
+        environment.engine->GetLog().Warning(storeError);
+    }
+
+    engine::DeviceInfo* device = &services.GetDeviceInfo();
+    const std::string contract = settings.NftContractAddress();
+    const std::string appVersion = environment.applicationVersion;
+    VeyraAnalyticsOptions analytics;
+    // Play time is the frame loop's real time: a headless run that plays fast reports what it simulated.
+    engine::Engine* owner = environment.engine;
+    analytics.monotonicMs = [owner] { return int64_t(owner->GetTime().RealtimeSinceStartup() * 1000.0); };
+    analytics.nftContractAddress = [contract] { return contract; };
+    analytics.makeSinks = [&installed, device, appVersion](VeyraAnalytics& hub) {
+        std::vector<std::unique_ptr<IAnalytic>> sinks;
+        CloudAnalyticOptions cloud;
+        cloud.service = installed.cloud.get();
+        cloud.userId = [] { return Solvo::Platform::SolvoPlatformClient::LoginResponse().VqUserID(); };
+        cloud.appVersion = appVersion;
+        sinks.push_back(std::make_unique<CloudAnalytic>(hub, cloud));
+        SolvoAnalyticOptions backend;
+        backend.store = installed.store;
+        backend.isOffline = [device] {
+            return device->InternetReachability() == engine::NetworkReachability::NotReachable;
+        };
+        backend.isVeyraActive = [] { return VeyraRemoteController::IsVeyraActive(); };
+        auto sink = std::make_unique<SolvoAnalytic>(hub, backend);
+        installed.backendSink = sink.get();
+        sinks.push_back(std::move(sink));
+        return sinks;
+    };
+    VeyraAnalytics::Configure(std::move(analytics));
+
+    // The wallet part: metadata, pictures and the contract-call gateway over the engine's web client.
+    VeyraWalletServices wallet;
+    wallet.web = &services.GetWebClient();
+    wallet.settings = &settings;
+    wallet.preferences = &services.GetPreferences();
+    wallet.device = device;
+    wallet.log = &environment.engine->GetLog();
+    VeyraWalletBindings::Bind(wallet);
+
+    VeyraControllerOptions orchestrator;
+    orchestrator.debugKeys = environment.debugKeys;
+    orchestrator.testWalletAddress = settings.DebugTestWallet();
+    VeyraController::RegisterTemplate(environment.engine->GetTemplates(), orchestrator);
+    return true;
+}
+
+void VeyraSdkSetup::CreateSdkObject(engine::Engine& engine) { VeyraController::Initialize(engine); }
+
+bool VeyraSdkSetup::SdkInitialized() {
+    VeyraController* sdk = VeyraController::Instance();
+    return sdk != nullptr && sdk->IsInitialized();
+}
+
+void VeyraSdkSetup::QuitSdk() {
+    if (VeyraController* sdk = VeyraController::Instance()) sdk->OnApplicationQuit();
+}
+
+AnalyticsReport VeyraSdkSetup::Analytics() {
+    AnalyticsReport report;
+    if (!g_installed) return report;
+    VeyraAnalytics::Shared().Sinks(); // made on first need: a run without events still reports its queue
+    if (SolvoAnalytic* sink = g_installed->backendSink) {
+        report.available = true;
+        report.sent = sink->Sent();
+        report.acknowledged = sink->Acknowledged();
+        report.pending = sink->Pending();
+    }
+    return report;
+}
+
+void VeyraSdkSetup::Uninstall() {
+    // The sinks go before the adapters and the queue they use.
+    VeyraAnalytics::Configure({});
+    VeyraRemoteConfig::Configure(nullptr);
+    VeyraWalletBindings::Unbind();
+    SdkRegistry::Shared().Clear();
+    g_installed.reset();
+}
+
+} // namespace VeyraSDK::Scripts::Setup

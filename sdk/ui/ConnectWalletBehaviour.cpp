@@ -1,0 +1,40 @@
+#include "sdk/ui/ConnectWalletBehaviour.h"
+
+#include "sdk/core/VeyraController.h"
+
+namespace VeyraSDK::Scripts::UI {
+
+engine::Event<>& ConnectWalletBehaviour::ConnectWalletCLicked() {
+    static engine::Event<> event;
+    return event;
+}
+
+void ConnectWalletBehaviour::Awake() {
+    ButtonBehaviour::Awake();
+    if (_button)
+        _button->SetInteractable(VeyraController::IsSocketConnected() &&
+                                 VeyraController::AnySupportedWalletInstalled());
+    _events.Add(VeyraController::WalletPrepared(), this, &ConnectWalletBehaviour::OnWalletPrepared);
+    _events.Add(VeyraController::SocketDisconnected(), this, &ConnectWalletBehaviour::OnSocketDisconnected);
+}
+
+void ConnectWalletBehaviour::OnDestroy() {
+    // The subscriptions are kept for the button's whole life; a destroyed button must not be called.
+    _events.Clear();
+    ButtonBehaviour::OnDestroy();
+}
+
+void ConnectWalletBehaviour::OnClick() {
+    if (_button) _button->SetInteractable(false);
+    ConnectWalletCLicked().Invoke();
+}
+
+void ConnectWalletBehaviour::OnWalletPrepared() {
+    if (_button) _button->SetInteractable(VeyraController::AnySupportedWalletInstalled());
+}
+
+void ConnectWalletBehaviour::OnSocketDisconnected() {
+    if (_button) _button->SetInteractable(false);
+}
+
+} // namespace VeyraSDK::Scripts::UI

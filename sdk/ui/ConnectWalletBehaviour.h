@@ -1,0 +1,28 @@
+#pragma once
+// The connect button: usable while the wallet client's bridge is ready and a supported wallet app is
+// installed; a click disables it until the next client is prepared, then raises ConnectWalletCLicked.
+// Its two subscriptions live as long as the process. Frame loop.
+#include "engine/core/Event.h"
+#include "sdk/ui/ButtonBehaviour.h"
+#include "sdk/ui/Subscriptions.h"
+
+namespace VeyraSDK::Scripts::UI {
+
+class ConnectWalletBehaviour : public ButtonBehaviour {
+public:
+    static engine::Event<>& ConnectWalletCLicked();
+
+    void Awake() override;
+    void OnDestroy() override;
+
+protected:
+    void OnClick() override;
+
+private:
+    void OnWalletPrepared();
+    void OnSocketDisconnected();
+
+    Subscriptions _events;
+};
+
+} // namespace VeyraSDK::Scripts::UI

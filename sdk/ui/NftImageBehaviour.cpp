@@ -1,0 +1,59 @@
+#include "sdk/ui/NftImageBehaviour.h"
+
+#include "engine/core/GameObject.h"
+#include "sdk/core/VeyraController.h"
+
+namespace VeyraSDK::Scripts::UI {
+
+engine::Event<NftDataPtr>& NftImageBehaviour::NftSelected() {
+    static engine::Event<NftDataPtr> event;
+    return event;
+}
+
+std::string NftImageBehaviour::FormatRemainingWindow(int minutes) {
+    return (minutes >= 2 ? "" : "<") + std::to_string(minutes) + "min";
+}
+
+void NftImageBehaviour::Init() {
+    if (_loadingObject) _loadingObject->SetActive(true);
+    if (_loadedObject) _loadedObject->SetActive(false);
+    _events.Clear();
+    _events.Add(VeyraController::WalletDisconnected(), this, &NftImageBehaviour::OnWalletDisconnected);
+    _events.Add(VeyraController::NftSelected(), this, &NftImageBehaviour::OnNftSelected);
+    _selectButton = GetComponent<engine::Button>();
+}
+
+void NftImageBehaviour::FillNftDetails(NftDataPtr nftData) {
+    if (!nftData) return;
+    if (_loadingObject) _loadingObject->SetActive(false);
+    if (_loadedObject) _loadedObject->SetActive(true);
+    _nftData = std::move(nftData);
+    // No picture (its download failed): the raw image shows its plain colour and the item stays selectable.
+    if (_nftRawImage) _nftRawImage->SetTexture(_nftData->NftTexture);
+    if (_selectButton) _selectButton->OnClick().Add(this, &NftImageBehaviour::NftSelectedBehaviour);
+    if (_nftBalanceText) _nftBalanceText->SetText(_nftData->NftBalance);
+    if (_remainingWindowText) _remainingWindowText->SetText(FormatRemainingWindow(_nftData->RemainingRewardWindow));
+    // A selection saved earlier, or made before this refresh, moves to the fresh record.
+    if (VeyraController::WalletData().SelectedNftData()->NftId == _nftData->NftId) NftSelectedBehaviour();
+}
+
+void NftImageBehaviour::NftSelectedBehaviour() {
+    if (_selected) return;
+    NftSelected().Invoke(_nftData);
+}
+
+void NftImageBehaviour::OnNftSelected(NftDataPtr nftData) {
+    _selected = nftData != nullptr && nftData == _nftData;
+    if (_selectionImage) _selectionImage->GetGameObject().SetActive(_selected);
+}
+
+void NftImageBehaviour::OnWalletDisconnected(std::string) {
+    if (_selectButton) _selectButton->OnClick().Clear();
+    UnSubscribeFromEvents();
+}
+
+void NftImageBehaviour::UnSubscribeFromEvents() { _events.Clear(); }
+
+void NftImageBehaviour::OnDestroy() { UnSubscribeFromEvents(); }
+
+} // namespace VeyraSDK::Scripts::UI

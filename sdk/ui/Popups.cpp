@@ -1,0 +1,36 @@
+#include "sdk/ui/Popups.h"
+
+#include "sdk/core/VeyraController.h"
+#include "sdk/ui/PanelButtons.h"
+
+namespace VeyraSDK::Scripts::UI {
+
+void ErrorPopup::Init() {
+    if (_events.Empty()) _events.Add(VeyraController::Error(), this, &ErrorPopup::OnError);
+    PopupBaseBehaviour::Init();
+}
+
+void ErrorPopup::OnError(ErrorReason reason) {
+    if (reason != ErrorReason::Other) return;
+    if (_errorDescription) _errorDescription->SetText(ERROR_DESCRIPTION);
+    Open();
+}
+
+void NoSupportedWalletPopup::Init() {
+    if (_events.Empty()) _events.Add(VeyraController::Error(), this, &NoSupportedWalletPopup::OnError);
+    PopupBaseBehaviour::Init();
+}
+
+void NoSupportedWalletPopup::OnError(ErrorReason reason) {
+    if (reason == ErrorReason::NoWallet) Open();
+}
+
+void DisconnectWalletPopup::Init() {
+    if (_events.Empty()) {
+        _events.Add(DisconnectWalletBehaviour::DisconnectWalletClicked(), this,
+                    &DisconnectWalletPopup::OnDisconnectWalletClicked);
+    }
+    PopupBaseBehaviour::Init();
+}
+
+} // namespace VeyraSDK::Scripts::UI

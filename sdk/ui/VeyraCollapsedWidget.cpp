@@ -1,0 +1,33 @@
+#include "sdk/ui/VeyraCollapsedWidget.h"
+
+#include "platform/client/VQPlatformController.h"
+#include "sdk/core/VeyraController.h"
+#include "sdk/ui/VeyraWidget.h"
+
+namespace VeyraSDK::Scripts::UI {
+
+void VeyraCollapsedWidget::Awake() {
+    VeyraWidgetBase::Awake();
+    _events.Add(VeyraWidget::LiftVeyraUI(), this, &VeyraCollapsedWidget::OnLiftVeyraUI);
+    engine::Ref<VeyraCollapsedWidget> self(this);
+    VeyraController::SubscribeToInit([self]() {
+        if (self && self->_action) self->_action();
+    });
+}
+
+void VeyraCollapsedWidget::OnLiftVeyraUI(float bannerHeight) {
+    if (Platform::VQPlatformController::LoggedIn()) {
+        Move(bannerHeight);
+        return;
+    }
+    _action = [this, bannerHeight]() { Move(bannerHeight); };
+}
+
+void VeyraCollapsedWidget::Move(float bannerHeight) {
+    if (!_containerRect) return;
+    engine::Vector2 position = _containerRect->AnchoredPosition();
+    position.y = bannerHeight;
+    _containerRect->SetAnchoredPosition(position);
+}
+
+} // namespace VeyraSDK::Scripts::UI

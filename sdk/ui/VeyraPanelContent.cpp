@@ -1,0 +1,249 @@
+#include "sdk/ui/VeyraPanelContent.h"
+
+#include <memory>
+#include <stdexcept>
+#include "engine/core/GameObject.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/Texture.h"
+#include "engine/services/PictureDecoder.h"
+#include "engine/services/Resources.h"
+#include "engine/ui/Canvas.h"
+#include "sdk/ui/ConnectWalletBehaviour.h"
+#include "sdk/ui/NftBalanceBehaviour.h"
+#include "sdk/ui/NftImageBehaviour.h"
+#include "sdk/ui/NftImagesView.h"
+#include "sdk/ui/NftSelectionPanelBehaviour.h"
+#include "sdk/ui/PanelButtons.h"
+#include "sdk/ui/PopupOpenerBehaviour.h"
+#include "sdk/ui/Popups.h"
+#include "sdk/ui/ProfilePictureBehaviour.h"
+#include "sdk/ui/RewardBehaviour.h"
+#include "sdk/ui/SelectedNftUpdater.h"
+#include "sdk/ui/UiLayout.h"
+#include "sdk/ui/VeyraCollapsedWidget.h"
+#include "sdk/ui/VeyraViewController.h"
+#include "sdk/ui/VisibilityBehaviours.h"
+#include "sdk/ui/WalletAddressBehaviour.h"
+
+namespace VeyraSDK::Scripts::UI {
+
+using engine::GameObject;
+using nlohmann::json;
+using Built = UiLayout::Built;
+
+namespace {
+
+constexpr size_t MAX_PICTURE_BYTES = 4u << 20;
+
+struct Content {
+    json data;
+    UiLayout::Palette palette;
+};
+
+template <class T> T& Find(const Built& built, const std::string& name) {
+    T* found = built.Object(name).GetComponent<T>();
+    if (found == nullptr) throw std::runtime_error("\"" + name + "\" has no component of the kind referred to");
+    return *found;
+}
+
+std::string RefName(const json& spec, const char* field) {
+    if (!spec.is_object() || !spec.contains("refs") || !spec.at("refs").contains(field)) {
+        throw std::runtime_error(std::string("the behaviour needs \"refs\".\"") + field + "\"");
+    }
+    return spec.at("refs").at(field).get<std::string>();
+}
+
+template <class T> UiLayout::BehaviourFactory Plain() {
+    return [](GameObject& object, const json&, Built&) { object.AddComponent<T>(); };
+}
+
+std::shared_ptr<engine::Sprite> LoadPicture(const engine::Resources& resources, const std::string& path) {
+    static const char* const asNamed[] = {"", nullptr};
+    std::string error;
+    const std::string file = resources.Locate(path, asNamed, &error);
+    if (file.empty()) throw std::runtime_error(error);
+    const std::optional<std::string> bytes = engine::ReadSmallFile(file, MAX_PICTURE_BYTES, &error);
+    if (!bytes) throw std::runtime_error(error);
+    const std::optional<engine::DecodedPicture> picture = engine::PictureDecoder().Decode(*bytes, &error);
+    if (!picture) throw std::runtime_error(path + ": " + error);
+    // Decoded rows run top to bottom; textures hold them bottom to top.
+    std::vector<uint8_t> rgba(picture->rgba.size());
+    const size_t row = static_cast<size_t>(picture->width) * 4;
+    for (int y = 0; y < picture->height; ++y) {
+        std::copy_n(picture->rgba.begin() + static_cast<std::ptrdiff_t>(y * row), row,
+                    rgba.begin() + static_cast<std::ptrdiff_t>((picture->height - 1 - y) * row));
+    }
+    auto texture = std::make_shared<engine::Texture>(path, picture->width, picture->height);
+    texture->SetPixels(picture->width, picture->height, std::move(rgba));
+    return engine::Sprite::Create(texture, "DefaultProfilePicture");
+}
+
+// The layout's root becomes a screen-space canvas of its own.
+void AddCanvas(GameObject& root, const json& data, const char* sortingKey) {
+    engine::Canvas& canvas = root.AddComponent<engine::Canvas>();
+    canvas.SetRenderMode(engine::Canvas::RenderMode::ScreenSpaceOverlay);
+    const json& r = data.at("referenceResolution");
+    canvas.SetReferenceResolution({r.at(0).get<float>(), r.at(1).get<float>()});
+    canvas.SetMatchWidthOrHeight(data.value("matchWidthOrHeight", 0.5f));
+    canvas.SetSortingOrder(data.value(sortingKey, 0));
+}
+
+} // namespace
+
+// The factories of every behaviour the layouts may name; references are wired once the subtree is built.
+void VeyraPanelContent::AddFactories(UiLayout::Palette& palette, const json& data) {
+    auto& f = palette.behaviours;
+    f["ConnectWalletBehaviour"] = Plain<ConnectWalletBehaviour>();
+    f["NftSelectionPanelBehaviour"] = Plain<NftSelectionPanelBehaviour>();
+    f["DisconnectWalletBehaviour"] = Plain<DisconnectWalletBehaviour>();
+    f["CloseNftPanelBehaviour"] = Plain<CloseNftPanelBehaviour>();
+    f["CollapseBehaviour"] = Plain<CollapseBehaviour>();
+    f["UncollapseBehaviour"] = Plain<UncollapseBehaviour>();
+    f["OpenPanelUncollapsed"] = Plain<OpenPanelUncollapsed>();
+    f["NftBalanceBehaviour"] = Plain<NftBalanceBehaviour>();
+    f["WalletAddressBehaviour"] = Plain<WalletAddressBehaviour>();
+    f["VeyraTopSideWidget"] = Plain<VeyraTopSideWidget>();
+    f["ActivateUponWalletConnect"] = Plain<ActivateUponWalletConnect>();
+    f["DeactivateUponWalletConnect"] = Plain<DeactivateUponWalletConnect>();
+    f["ActivateUponNftSelection"] = Plain<ActivateUponNftSelection>();
+    f["DeactivateUponNftSelection"] = Plain<DeactivateUponNftSelection>();
+    f["NoSupportedWalletPopup"] = Popup<NoSupportedWalletPopup>();
+    f["DisconnectWalletPopup"] = Popup<DisconnectWalletPopup>();
+    f["OpenYourBrowserPopup"] = Popup<OpenYourBrowserPopup>();
+    f["ErrorPopup"] = [](GameObject& object, const json& spec, Built& built) {
+        ErrorPopup& popup = object.AddComponent<ErrorPopup>();
+        const std::string close = RefName(spec, "_closeButton");
+        const std::string text = RefName(spec, "_errorDescription");
+        built.Defer([&popup, close, text](const Built& b) {
+            popup._closeButton = &Find<engine::Button>(b, close);
+            popup._errorDescription = &Find<engine::Text>(b, text);
+        });
+    };
+    f["PopupOpenerBehaviour"] = [](GameObject& object, const json& spec, Built& built) {
+        PopupOpenerBehaviour& opener = object.AddComponent<PopupOpenerBehaviour>();
+        const std::string popup = RefName(spec, "_popupToOpen");
+        built.Defer([&opener, popup](const Built& b) { opener._popupToOpen = &Find<PopupBaseBehaviour>(b, popup); });
+    };
+    f["ProfilePictureBehaviour"] = [&palette](GameObject& object, const json& spec, Built&) {
+        ProfilePictureBehaviour& picture = object.AddComponent<ProfilePictureBehaviour>();
+        const std::string name = spec.value("defaultProfilePicture", std::string("defaultProfilePicture"));
+        auto it = palette.sprites.find(name);
+        if (it == palette.sprites.end()) throw std::runtime_error("unknown sprite \"" + name + "\"");
+        picture._defaultProfilePicture = it->second;
+    };
+    f["SelectedNftUpdater"] = [](GameObject& object, const json& spec, Built& built) {
+        SelectedNftUpdater& updater = object.AddComponent<SelectedNftUpdater>();
+        const std::string title = RefName(spec, "_remainingTitleText");
+        const std::string window = RefName(spec, "_remainingWindowText");
+        const std::string balance = RefName(spec, "_nftBalanceText");
+        built.Defer([&updater, title, window, balance](const Built& b) {
+            updater._remainingTitleText = &Find<engine::Text>(b, title);
+            updater._remainingWindowText = &Find<engine::Text>(b, window);
+            updater._nftBalanceText = &Find<engine::Text>(b, balance);
+        });
+    };
+    f["NftImagesView"] = [](GameObject& object, const json& spec, Built& built) {
+        NftImagesView& view = object.AddComponent<NftImagesView>();
+        view._nftImageBehaviour = spec.at("item").get<std::string>();
+        const std::string parent = RefName(spec, "_nftImageBehaviourParent");
+        built.Defer([&view, parent](const Built& b) {
+            view._nftImageBehaviourParent = &Find<engine::RectTransform>(b, parent);
+        });
+    };
+    f["NftImageBehaviour"] = [](GameObject& object, const json& spec, Built& built) {
+        NftImageBehaviour& item = object.AddComponent<NftImageBehaviour>();
+        const json refs = spec.at("refs");
+        built.Defer([&item, refs](const Built& b) {
+            item._nftRawImage = &Find<engine::RawImage>(b, refs.at("_nftRawImage").get<std::string>());
+            item._selectionImage = &Find<engine::Image>(b, refs.at("_selectionImage").get<std::string>());
+            item._loadedObject = &b.Object(refs.at("_loadedObject").get<std::string>());
+            item._loadingObject = &b.Object(refs.at("_loadingObject").get<std::string>());
+            item._remainingWindowText = &Find<engine::Text>(b, refs.at("_remainingWindowText").get<std::string>());
+            item._nftBalanceText = &Find<engine::Text>(b, refs.at("_nftBalanceText").get<std::string>());
+        });
+    };
+    const float duration = data.value("toastDuration", 3.0f);
+    f["RewardBehaviour"] = [duration](GameObject& object, const json& spec, Built& built) {
+        RewardBehaviour& reward = object.AddComponent<RewardBehaviour>();
+        reward._duration = duration;
+        const std::string text = RefName(spec, "_rewardAmountText");
+        const std::string group = RefName(spec, "_canvasGroup");
+        built.Defer([&reward, text, group](const Built& b) {
+            reward._rewardAmountText = &Find<engine::Text>(b, text);
+            reward._canvasGroup = &Find<engine::CanvasGroup>(b, group);
+        });
+    };
+    f["VeyraCollapsedWidget"] = [](GameObject& object, const json& spec, Built& built) {
+        VeyraCollapsedWidget& widget = object.AddComponent<VeyraCollapsedWidget>();
+        const std::string rect = RefName(spec, "_containerRect");
+        built.Defer([&widget, rect](const Built& b) { widget._containerRect = &Find<engine::RectTransform>(b, rect); });
+    };
+    f["VeyraViewController"] = [](GameObject& object, const json& spec, Built& built) {
+        VeyraViewController& view = object.AddComponent<VeyraViewController>();
+        view._rewardBehaviour = spec.at("toast").get<std::string>();
+        const json refs = spec.at("refs");
+        built.Defer([&view, refs](const Built& b) {
+            auto name = [&refs](const char* field) { return refs.at(field).get<std::string>(); };
+            view._parentContainer = &Find<engine::RectTransform>(b, name("_parentContainer"));
+            view._nftsListPanel = &b.Object(name("_nftsListPanel"));
+            view._unCollapsedNotConnectedPanel = &b.Object(name("_unCollapsedNotConnectedPanel"));
+            view._unCollapsedConnectedNoNftSelectedPanel = &b.Object(name("_unCollapsedConnectedNoNftSelectedPanel"));
+            view._unCollapsedConnectedNotPolygonChainPanel =
+                &b.Object(name("_unCollapsedConnectedNotPolygonChainPanel"));
+            view._unCollapsedConnectedNftSelectedPanel = &b.Object(name("_unCollapsedConnectedNftSelectedPanel"));
+            view._unCollapsedConnectedHasNoNftPanel = &b.Object(name("_unCollapsedConnectedHasNoNftPanel"));
+            view._popupsContainer = &b.Object(name("_popupsContainer"));
+            view._topSideWidget = &b.Object(name("_topSideWidget"));
+            view._nftImagesView = &Find<NftImagesView>(b, name("_nftImagesView"));
+        });
+    };
+}
+
+template <class T> UiLayout::BehaviourFactory VeyraPanelContent::Popup() {
+    return [](GameObject& object, const json& spec, Built& built) {
+        T& popup = object.AddComponent<T>();
+        const std::string close = RefName(spec, "_closeButton");
+        built.Defer([&popup, close](const Built& b) { popup._closeButton = &Find<engine::Button>(b, close); });
+    };
+}
+
+bool VeyraPanelContent::Register(engine::Engine& engine, const engine::Resources& resources, std::string* error) {
+    auto content = std::make_shared<Content>();
+    try {
+        std::string why;
+        std::optional<json> data = resources.LoadData(CONTENT, &why);
+        if (!data) throw std::runtime_error("data asset " + std::string(CONTENT) + ": " + why);
+        content->data = std::move(*data);
+        const json& d = content->data;
+        for (const char* key : {"referenceResolution", "sdk", "nftItem", "rewardToast", "colours"}) {
+            if (!d.contains(key)) throw std::runtime_error(std::string(CONTENT) + " has no \"" + key + "\"");
+        }
+        for (const auto& [name, value] : d.at("colours").items())
+            content->palette.colours[name] = UiLayout::ColourOf(value, content->palette);
+        content->palette.sprites["defaultProfilePicture"] =
+            LoadPicture(resources, d.at("defaultProfilePicture").get<std::string>());
+        AddFactories(content->palette, d);
+    } catch (const std::exception& e) {
+        if (error != nullptr) *error = e.what();
+        return false;
+    }
+    engine::Templates& templates = engine.GetTemplates();
+    templates.Register(PANEL_TEMPLATE, [content](GameObject& root) {
+        UiLayout::Build(root, content->data.at("sdk"), content->palette);
+        AddCanvas(root, content->data, "sortingOrder");
+    });
+    templates.Register(NFT_ITEM_TEMPLATE, [content](GameObject& root) {
+        UiLayout::Build(root, content->data.at("nftItem"), content->palette);
+    });
+    templates.Register(REWARD_TOAST_TEMPLATE, [content](GameObject& root) {
+        UiLayout::Build(root, content->data.at("rewardToast"), content->palette);
+        AddCanvas(root, content->data, "toastSortingOrder");
+    });
+    return true;
+}
+
+} // namespace VeyraSDK::Scripts::UI

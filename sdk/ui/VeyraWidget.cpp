@@ -1,0 +1,40 @@
+#include "sdk/ui/VeyraWidget.h"
+
+#include "platform/client/SolvoPlatformClient.h"
+#include "sdk/core/VQLogger.h"
+
+namespace VeyraSDK::Scripts::UI {
+
+engine::Event<bool>& VeyraWidget::ChangeTopSideWidgetStatus() {
+    static engine::Event<bool> event;
+    return event;
+}
+
+engine::Event<float>& VeyraWidget::LiftVeyraUI() {
+    static engine::Event<float> event;
+    return event;
+}
+
+bool VeyraWidget::PlatformReady() {
+    if (Solvo::Platform::SolvoPlatformClient::Initialized()) return true;
+    VQLogger::Log("VeyraWidget", "Solvo Platform not initialized yet.");
+    return false;
+}
+
+void VeyraWidget::EnableTopSideWidget() {
+    if (PlatformReady()) ChangeTopSideWidgetStatus().Invoke(true);
+}
+
+void VeyraWidget::DisableTopSideWidget() {
+    if (PlatformReady()) ChangeTopSideWidgetStatus().Invoke(false);
+}
+
+void VeyraWidget::AdjustHeightForBanner(float bannerHeight) {
+    if (PlatformReady()) LiftVeyraUI().Invoke(bannerHeight);
+}
+
+void VeyraWidget::ResetVeyraUI() {
+    if (PlatformReady()) LiftVeyraUI().Invoke(0.0f);
+}
+
+} // namespace VeyraSDK::Scripts::UI

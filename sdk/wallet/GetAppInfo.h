@@ -1,0 +1,33 @@
+#pragma once
+// Asks the device whether an app is installed. On Android through the app-check plugin
+// "com.lumenplug.appcheck.SearchApps" over the Java bridge (bound lazily, on the first check); elsewhere the
+// device stand-in answers from its list of installed apps (the settings' "installedWalletApps").
+#include <functional>
+#include <string>
+
+namespace VeyraSDK::Scripts {
+
+class GetAppInfo {
+public:
+    static constexpr const char* PLUGIN_CLASS = "com.lumenplug.appcheck.SearchApps";
+
+    // Answers for an identifier; used where there is no Java bridge.
+    using InstalledQuery = std::function<bool(const std::string&)>;
+
+    explicit GetAppInfo(InstalledQuery query = {});
+    ~GetAppInfo();
+    GetAppInfo(const GetAppInfo&) = delete;
+    GetAppInfo& operator=(const GetAppInfo&) = delete;
+
+    bool CheckInstalledApp(const std::string& APPID) { return CheckApps(APPID); }
+    bool CheckApps(const std::string& APP);
+    // Binds the plugin (Android only, once).
+    void Initilized();
+
+private:
+    InstalledQuery _query;
+    void* GetApps = nullptr;         // the plugin's singleton (a Java global reference) on Android
+    void* activityContext = nullptr; // the current activity (a Java global reference) on Android
+};
+
+} // namespace VeyraSDK::Scripts

@@ -1,0 +1,305 @@
+#include "sdk/wallet/VeyraCallsController.h"
+
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/services/PictureTexture.h"
+#include "engine/services/WebClient.h"
+#include "platform/rpc/OperationCanceledException.h"
+#include "sdk/core/MainThreadDispatcher.h"
+#include "sdk/core/SdkRegistry.h"
+#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraHub.h"
+#include "sdk/wallet/JsonText.h"
+#include "sdk/wallet/NftAddress.h"
+#include "sdk/wallet/NftMetadataReader.h"
+#include "sdk/wallet/VeyraContractMethods.h"
+#include "sdk/wallet/VeyraDataController.h"
+#include "sdk/wallet/VeyraWalletBindings.h"
+
+namespace VeyraSDK::Scripts {
+
+using Solvo::Platform::Thrift::OperationCanceledException;
+
+namespace {
+
+// Cancels a download that is still under way when the routine waiting for it ends (stopped with its host).
+struct CancelOnExit {
+    std::shared_ptr<engine::WebRequest> request;
+    ~CancelOnExit() {
+        if (request && !request->IsDone()) request->Cancel();
+    }
+};
+
+// The final step of a refresh, on every ending: listed, empty, cancelled, failed, or stopped with its host.
+struct FinalStep {
+    std::function<void()> run;
+    ~FinalStep() { run(); }
+};
+
+} // namespace
+
+engine::Event<std::vector<NftDataPtr>>& VeyraCallsController::NftDatasRefreshed() {
+    static engine::Event<std::vector<NftDataPtr>> event;
+    return event;
+}
+
+engine::Event<int>& VeyraCallsController::WalletNftCountReceived() {
+    static engine::Event<int> event;
+    return event;
+}
+
+engine::Event<>& VeyraCallsController::Error() {
+    static engine::Event<> event;
+    return event;
+}
+
+void VeyraCallsController::JoinSdk(SdkRegistry& registry) {
+    registry.AddController<VeyraCallsController>();
+    registry.Link(Error(), &VeyraController::OnError);
+}
+
+VeyraCallsController::VeyraCallsController(VeyraCallsControllerOptions options) : _options(std::move(options)) {
+    const VeyraWalletServices& bound = VeyraWalletBindings::Current();
+    if (_options.web == nullptr) _options.web = bound.web;
+    if (_options.engineLog == nullptr) _options.engineLog = bound.log;
+    if (!_options.ipfsGatewaySet) _options.ipfsGateway = VeyraWalletBindings::IpfsGateway();
+    if (!_options.host) _options.host = []() -> engine::Component* { return VeyraController::Instance(); };
+    if (!_options.post) {
+        _options.post = [](std::function<void()> work) {
+            MainThreadDispatcher::AddMainThreadCallback(std::move(work));
+        };
+    }
+}
+
+VeyraCallsController::~VeyraCallsController() {
+    *_alive = false;
+    // Dispose leaves the subscriptions in place; a controller that goes away takes them with it.
+    if (_isInitialized) {
+        VeyraDataController::RewardsForLevelReceived().Remove(this, &VeyraCallsController::OnRewardsForLevelReceived);
+        Hub().WalletConnectedToPolygon.Remove(this, &VeyraCallsController::OnWalletConnectedToPolygon);
+        Hub().WalletDisconnected.Remove(this, &VeyraCallsController::OnWalletDisconnected);
+    }
+    // A refresh still running would resume into a controller that is gone.
+    if (engine::Component* host = _routineHost.Get()) host->StopRoutine(_routine);
+    if (_activeRequest) _activeRequest->Cancel();
+}
+
+NftContractReader& VeyraCallsController::Contract() const {
+    return _options.contract != nullptr ? *_options.contract : VeyraContractMethods::Instance();
+}
+
+SdkLogger& VeyraCallsController::Logger() const {
+    return _options.logger != nullptr ? *_options.logger : VQLogger::Instance();
+}
+
+VeyraHub& VeyraCallsController::Hub() const { return _options.hub != nullptr ? *_options.hub : VeyraHub::Shared(); }
+
+void VeyraCallsController::Init() {
+    VeyraDataController::RewardsForLevelReceived().Add(this, &VeyraCallsController::OnRewardsForLevelReceived);
+    Hub().WalletConnectedToPolygon.Add(this, &VeyraCallsController::OnWalletConnectedToPolygon);
+    Hub().WalletDisconnected.Add(this, &VeyraCallsController::OnWalletDisconnected);
+    _isInitialized = true;
+    Initialized.Invoke();
+}
+
+void VeyraCallsController::Dispose() {
+    // The subscriptions stay until the controller goes away.
+    CancelProcess();
+}
+
+void VeyraCallsController::OnRewardsForLevelReceived(std::string currentBalance, std::string earnedBalance) {
+    RefreshNftDatas(Hub().WalletData().WalletAddress);
+}
+
+void VeyraCallsController::CancelProcess() {
+    if (_tasksInProgress && _cancellationTokenSource) _cancellationTokenSource->request_stop();
+}
+
+void VeyraCallsController::ActivateCancellationToken() {
+    if (_cancellationTokenSource) _cancellationTokenSource->request_stop();
+}
+
+void VeyraCallsController::HandleCancellation(const std::stop_token& cancellationToken) {
+    if (!cancellationToken.stop_requested()) return;
+    Logger().Log("Cancellation requested");
+    throw OperationCanceledException();
+}
+
+void VeyraCallsController::RefreshNftDatas(std::string walletAddress) {
+    if (_tasksInProgress) return;
+    _tasksInProgress = true;
+    _cancellationTokenSource = std::make_shared<std::stop_source>();
+    std::stop_token token = _cancellationTokenSource->get_token();
+    // The routine starts on a later tick. A cancellation that comes first still reaches it: its first check
+    // sees the token and the final step clears the flag, so later refreshes are not dropped.
+    std::weak_ptr<bool> alive = _alive;
+    _options.post([this, alive, walletAddress = std::move(walletAddress), token] {
+        const std::shared_ptr<bool> living = alive.lock();
+        if (living && *living) StartRefresh(walletAddress, token);
+    });
+}
+
+void VeyraCallsController::StartRefresh(const std::string& walletAddress, std::stop_token token) {
+    engine::Component* host = _options.host ? _options.host() : nullptr;
+    if (host == nullptr || host->IsDestroyed()) {
+        Logger().LogWarning("No routine host for the NFT refresh");
+        FinishRefresh();
+        return;
+    }
+    _routineHost = host;
+    _routine = host->StartRoutine(Refresh(walletAddress, token));
+}
+
+void VeyraCallsController::FinishRefresh() {
+    Logger().Log("Cancellation disposed");
+    _tasksInProgress = false;
+    _cancellationTokenSource.reset();
+}
+
+engine::Routine VeyraCallsController::Refresh(std::string walletAddress, std::stop_token token) {
+    FinalStep finalStep{[this] { FinishRefresh(); }};
+    try {
+        HandleCancellation(token);
+        Task<std::string> countTask = MakeTask<std::string>();
+        co_await Contract().GetAssociationCount(walletAddress, countTask);
+        const std::string countText = countTask->Result();
+        const std::optional<int32_t> count = JsonText::ParseInt32(countText);
+        if (!WalletNftCountReceived().Empty()) {
+            if (!count) throw std::runtime_error("association count is not a number: \"" + countText + "\"");
+            WalletNftCountReceived().Invoke(*count);
+        }
+        HandleCancellation(token);
+        if (!count || *count < 1) {
+            Logger().Log("Wallet:" + walletAddress + " Has 0 Amount Of NFTs");
+            CancelProcess();
+            co_return;
+        }
+        Logger().Log("Wallet:" + walletAddress + " Has " + countText + " Amount Of NFTs");
+        std::vector<std::string> ids;
+        std::vector<NftDataPtr> nftDatas;
+        for (int32_t index = 0; index < *count; ++index) {
+            Task<std::string> idTask = MakeTask<std::string>();
+            std::string indexText = std::to_string(index);
+            co_await Contract().GetAssociationByAddressIndex(walletAddress, std::move(indexText), idTask);
+            const std::string id = idTask->Result();
+            HandleCancellation(token);
+            Task<bool> oldEnough = MakeTask<bool>();
+            co_await Contract().IsEnoughTimePassedAfterNftBorned(id, oldEnough);
+            if (oldEnough->Result()) {
+                ids.push_back(id);
+                HandleCancellation(token);
+            } else {
+                Logger().Log("Not Enough Time Has Passed Since Nft Born. Nft Id:" + id);
+            }
+        }
+        for (const std::string& id : ids) {
+            Task<std::string> uriTask = MakeTask<std::string>();
+            co_await Contract().GetTokenURI(id, uriTask);
+            const std::string uri = uriTask->Result();
+            HandleCancellation(token);
+            Logger().Log("Starting nftData request with tokenUri:" + uri);
+            Task<NftDataPtr> dataTask = MakeTask<NftDataPtr>();
+            co_await GetRequest(uri, dataTask);
+            NftDataPtr nftData = dataTask->Result();
+            if (!nftData) {
+                Logger().LogWarning("Error while getting the associated nft id:" + id + ", skipping.");
+                continue;
+            }
+            nftData->NftId = id;
+            Logger().Log("Getting Textures From Remote, Texture URL:" + nftData->Image);
+            Task<std::shared_ptr<engine::Texture>> textureTask = MakeTask<std::shared_ptr<engine::Texture>>();
+            co_await GetRemoteTexture(nftData->Image, textureTask);
+            std::shared_ptr<engine::Texture> texture = textureTask->Result();
+            HandleCancellation(token);
+            nftData->NftTexture = std::move(texture);
+            nftDatas.push_back(std::move(nftData));
+        }
+        for (const NftDataPtr& nftData : nftDatas) {
+            Task<std::string> ownerTask = MakeTask<std::string>();
+            co_await Contract().GetOwnerOfNft(nftData->NftId, ownerTask);
+            const std::string owner = ownerTask->Result();
+            HandleCancellation(token);
+            nftData->OwnerAddress = owner;
+            Logger().Log("ownerOfNftId:" + nftData->NftId + " is " + owner);
+        }
+        NftDatasRefreshed().Invoke(nftDatas);
+    } catch (const OperationCanceledException& e) {
+        Logger().LogWarning(std::string("OperationCanceledException:") + e.what());
+    } catch (const std::exception& e) {
+        Logger().LogError(std::string("NFT refresh failed: ") + e.what());
+        Error().Invoke();
+    }
+}
+
+engine::Routine VeyraCallsController::Download(std::string url, bool picture,
+                                               Task<std::shared_ptr<engine::WebRequest>> result) {
+    if (_options.web == nullptr) {
+        result->SetException(std::make_exception_ptr(std::runtime_error("no web client is bound")));
+        co_return;
+    }
+    engine::WebRequestOptions options;
+    options.maxBodyBytes = picture ? MAX_PICTURE_BYTES : MAX_METADATA_BYTES;
+    _activeRequest = picture ? _options.web->GetTexture(url, options) : _options.web->Get(url, options);
+    CancelOnExit guard{_activeRequest};
+    while (!guard.request->IsDone())
+        co_await engine::WaitForSecondsRealtime{POLL_SECONDS};
+    _activeRequest.reset();
+    result->SetResult(guard.request);
+}
+
+engine::Routine VeyraCallsController::GetRequest(std::string uri, Task<NftDataPtr> result) {
+    std::string error;
+    std::optional<std::string> address = NftAddress::Resolve(uri, _options.ipfsGateway, &error);
+    if (!address) {
+        if (_options.engineLog != nullptr) _options.engineLog->Error(error + ", URL:" + uri);
+        result->SetResult(nullptr);
+        co_return;
+    }
+    Task<std::shared_ptr<engine::WebRequest>> download = MakeTask<std::shared_ptr<engine::WebRequest>>();
+    co_await Download(std::move(*address), false, download);
+    try {
+        const std::shared_ptr<engine::WebRequest>& request = download->Result();
+        if (!request->Succeeded()) {
+            if (_options.engineLog != nullptr) _options.engineLog->Error(request->Error() + ", URL:" + request->Url());
+            result->SetResult(nullptr);
+            co_return;
+        }
+        try {
+            result->SetResult(NftMetadataReader::Read(request->Text()));
+        } catch (const std::runtime_error& e) {
+            // One unreadable document skips its token, as a failed download does; the other tokens stay listed.
+            if (_options.engineLog != nullptr)
+                _options.engineLog->Error(std::string(e.what()) + ", URL:" + request->Url());
+            result->SetResult(nullptr);
+        }
+    } catch (...) {
+        result->SetException(std::current_exception());
+    }
+}
+
+engine::Routine VeyraCallsController::GetRemoteTexture(std::string url, Task<std::shared_ptr<engine::Texture>> result) {
+    std::string error;
+    std::optional<std::string> address = NftAddress::Resolve(url, _options.ipfsGateway, &error);
+    if (!address) {
+        if (_options.engineLog != nullptr) _options.engineLog->Info(error + ", URL:" + url);
+        result->SetResult(nullptr);
+        co_return;
+    }
+    Task<std::shared_ptr<engine::WebRequest>> download = MakeTask<std::shared_ptr<engine::WebRequest>>();
+    co_await Download(std::move(*address), true, download);
+    try {
+        const std::shared_ptr<engine::WebRequest>& request = download->Result();
+        const engine::DecodedPicture* picture = request->Picture();
+        if (!request->Succeeded() || picture == nullptr) {
+            if (_options.engineLog != nullptr) _options.engineLog->Info(request->Error() + ", URL:" + request->Url());
+            result->SetResult(nullptr);
+            co_return;
+        }
+        result->SetResult(engine::MakeTexture(*picture, request->Url()));
+    } catch (...) {
+        result->SetException(std::current_exception());
+    }
+}
+
+} // namespace VeyraSDK::Scripts

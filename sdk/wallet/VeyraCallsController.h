@@ -1,0 +1,111 @@
+#pragma once
+// Turns a wallet address into the list of NFTs the player may play with: the associated token ids from the
+// contract, minus the tokens still inside their gameplay lock, each with its metadata document, picture and
+// owner. One refresh at a time (a refresh asked for while one runs is dropped), cancelled by a wallet
+// disconnect; the list, the token count and failures go out through class-wide events. Everything runs on the
+// frame loop: the refresh is a stepped routine on the orchestrator, and every read and download is awaited
+// before the next begins.
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "engine/core/Event.h"
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+#include "sdk/core/ControllerInterfaces.h"
+#include "sdk/core/NftData.h"
+#include "sdk/wallet/TaskResult.h"
+
+namespace engine {
+class Component;
+class Log;
+class Texture;
+class WebClient;
+class WebRequest;
+} // namespace engine
+
+namespace VeyraSDK::Scripts {
+
+class NftContractReader;
+class SdkLogger;
+class SdkRegistry;
+class VeyraHub;
+
+struct VeyraCallsControllerOptions {
+    VeyraHub* hub = nullptr;               // default: the process-wide one
+    NftContractReader* contract = nullptr; // default: VeyraContractMethods' reader
+    engine::WebClient* web = nullptr;      // default: the bound one
+    engine::Log* engineLog = nullptr;      // default: the bound one
+    std::string ipfsGateway;               // default: the bound settings' "ipfsGateway"
+    bool ipfsGatewaySet = false;
+    // The component that hosts the refresh routine; default: the orchestrator.
+    std::function<engine::Component*()> host;
+    // Hands work to the frame loop for a later tick; default: MainThreadDispatcher::AddMainThreadCallback.
+    std::function<void(std::function<void()>)> post;
+    SdkLogger* logger = nullptr; // default: VQLogger
+};
+
+class VeyraCallsController : public ICallsController {
+public:
+    static constexpr float POLL_SECONDS = 0.033f;
+    static constexpr size_t MAX_METADATA_BYTES = 1u << 20;
+    static constexpr size_t MAX_PICTURE_BYTES = 16u << 20;
+
+    // The finished list (possibly empty when every token was skipped).
+    static engine::Event<std::vector<NftDataPtr>>& NftDatasRefreshed();
+    // How many tokens are associated with the wallet.
+    static engine::Event<int>& WalletNftCountReceived();
+    // A refresh failed; no reason is carried.
+    static engine::Event<>& Error();
+
+    // Adds the controller to the orchestrator's list and links the orchestrator to Error.
+    static void JoinSdk(SdkRegistry& registry);
+
+    explicit VeyraCallsController(VeyraCallsControllerOptions options = {});
+    ~VeyraCallsController() override;
+
+    engine::Event<> Initialized;
+
+    bool IsInitialized() const override { return _isInitialized; }
+    void Init() override;
+    void Dispose() override;
+
+    void OnWalletConnectedToPolygon(std::string walletAddress) { RefreshNftDatas(std::move(walletAddress)); }
+    void OnRewardsForLevelReceived(std::string currentBalance, std::string earnedBalance);
+    void OnWalletDisconnected(std::string walletAddress) { CancelProcess(); }
+
+    // Requests cancellation of the refresh in progress, if any; it takes effect at the refresh's next check.
+    void CancelProcess();
+    void ActivateCancellationToken();
+    void RefreshNftDatas(std::string walletAddress);
+    bool TasksInProgress() const { return _tasksInProgress; }
+
+    // Throws the cancellation exception (after its log line) once cancellation was requested.
+    void HandleCancellation(const std::stop_token& cancellationToken);
+    // The metadata document at uri as a record; none (after the error line) when the download failed.
+    engine::Routine GetRequest(std::string uri, Task<NftDataPtr> result);
+    // The picture at url as a texture; none (after the line) when the download or the decoding failed.
+    engine::Routine GetRemoteTexture(std::string url, Task<std::shared_ptr<engine::Texture>> result);
+
+private:
+    engine::Routine Refresh(std::string walletAddress, std::stop_token token);
+    void StartRefresh(const std::string& walletAddress, std::stop_token token);
+    void FinishRefresh();
+    engine::Routine Download(std::string url, bool picture, Task<std::shared_ptr<engine::WebRequest>> result);
+    NftContractReader& Contract() const;
+    SdkLogger& Logger() const;
+    VeyraHub& Hub() const;
+
+    VeyraCallsControllerOptions _options;
+    bool _isInitialized = false;
+    bool _tasksInProgress = false;
+    std::shared_ptr<std::stop_source> _cancellationTokenSource;
+    std::shared_ptr<engine::WebRequest> _activeRequest;
+    engine::Ref<engine::Component> _routineHost;
+    engine::RoutineHandle _routine;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+} // namespace VeyraSDK::Scripts

@@ -1,0 +1,61 @@
+#pragma once
+// Finds out whether a supported wallet app (MetaMask or Trust Wallet) is installed, at initialisation and on
+// every return from the background, and announces the answer through AnySupportedWalletInstalled once the
+// SDK is initialised. On Android the package names are asked; on every other platform the other identifiers.
+// Frame loop.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/core/Event.h"
+#include "sdk/core/ControllerInterfaces.h"
+#include "sdk/wallet/GetAppInfo.h"
+
+namespace VeyraSDK::Scripts {
+
+class SdkLogger;
+class SdkRegistry;
+class VeyraHub;
+
+struct VeyraWalletCheckControllerOptions {
+    std::function<bool()> isAndroid;      // default: the bound device's platform
+    GetAppInfo::InstalledQuery installed; // default: the bound settings' "installedWalletApps"
+    VeyraHub* hub = nullptr;              // default: the process-wide one (SubscribeToInit)
+    SdkLogger* logger = nullptr;          // default: VQLogger
+};
+
+class VeyraWalletCheckController : public IController, public IMono {
+public:
+    static constexpr const char* TAG = "VeyraWalletCheckController";
+
+    const std::string MetamaskPackageNameAndroid = "io.metamask";
+    const std::string TrustPackageNameAndroid = "com.wallet.crypto.trustapp";
+    const std::string MetamaskLinkiOS = "metamask";
+    const std::string TrustLinkiOS = "com.sixdays.trust";
+
+    static engine::Event<bool>& AnySupportedWalletInstalled();
+    // Adds the controller and links the orchestrator to AnySupportedWalletInstalled.
+    static void JoinSdk(SdkRegistry& registry);
+    // Whether the list of installed apps holds the identifier, or the same wallet's identifier on the other
+    // platform (a device stand-in may list an app by either).
+    static bool ListedAsInstalled(const std::vector<std::string>& installedApps, const std::string& identifier);
+
+    explicit VeyraWalletCheckController(VeyraWalletCheckControllerOptions options = {});
+
+    bool IsInitialized() const override { return _isInitialized; }
+    void Init() override;
+    void Dispose() override {}
+    void OnAppPause(bool pauseStatus) override;
+    void OnAppQuit() override {}
+
+private:
+    void HandleWalletChecks();
+    SdkLogger& Logger() const;
+    VeyraHub& Hub() const;
+
+    VeyraWalletCheckControllerOptions _options;
+    bool _isInitialized = false;
+    std::unique_ptr<GetAppInfo> _appCheck;
+};
+
+} // namespace VeyraSDK::Scripts

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "AnalyticsRig.h"
+#include "engine/services/SqliteDatabase.h"
+#include "sdk/analytics/VeyraEvent.h"
+
+using namespace analytics_test;
+using client_test::WaitFor;
+
+namespace {
+
+std::filesystem::path FreshDir(const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("veyra-queue-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::shared_ptr<AnalyticsQueueStore> OpenStore(const std::filesystem::path& dir, size_t capacity,
+                                               std::vector<std::string>* warnings = nullptr) {
+    std::string error;
+    std::shared_ptr<AnalyticsQueueStore> store =
+        AnalyticsQueueStore::Open((dir / AnalyticsQueueStore::FILE_NAME).string(), capacity,
+                                  [warnings](const std::string& w) {
+                                      if (warnings) warnings->push_back(w);
+                                  },
+                                  &error);
+    EXPECT_TRUE(store) << error;
+    return store;
+}
+
+std::vector<std::string> ReplayIds(const std::vector<Solvo::Platform::VQClient::AnalyticsEvent>& events) {
+    std::vector<std::string> out;
+    for (const auto& e : events)
+        out.push_back(e.Replay_id());
+    return out;
+}
+
+TEST(DurableQueueTest, AnEventOfAnEarlierRunIsSentOnceWithItsReplayId) {
+    const auto dir = FreshDir("restart");
+    {
+        AnalyticsRig first; // never reaches the backend
+        first.withSolvo = false;
+        first.store = OpenStore(dir, 100);
+        VeyraAnalytics& analytics = first.Build();
+        SolvoAnalytic sink(analytics, first.SolvoOptions());
+        sink.SendLevelStartedEvent(EventParameters{{"level", "1"}});
+        sink.SendLevelFailedEvent(EventParameters{{"level", "1"}});
+        EXPECT_EQ(first.store->Count(), 2u) << "on disk before the call returned";
+    }
+    AnalyticsRig second;
+    second.withSolvo = false;
+    second.replayCounter = 100;
+    second.store = OpenStore(dir, 100);
+    ASSERT_TRUE(second.client.LogIn());
+    VeyraAnalytics& analytics = second.Build();
+    SolvoAnalytic sink(analytics, second.SolvoOptions());
+    EXPECT_EQ(sink.Queued(), 2u);
+    sink.Init();
+    sink.SendLevelStartedEvent(EventParameters{{"level", "2"}});
+    ASSERT_TRUE(WaitFor([&] { return sink.Acknowledged() == 3; }));
+    EXPECT_EQ(ReplayIds(second.BackendEvents()), (std::vector<std::string>{"replay-1", "replay-2", "replay-101"}));
+    const auto first = second.BackendEvents().front();
+    EXPECT_EQ(first.Name(), "Level_Start");
+    EXPECT_EQ(first.Data().at("level"), "1");
+    EXPECT_EQ(sink.Pending(), 0u) << "acknowledged events leave the queue";
+    EXPECT_EQ(second.store->Count(), 0u);
+}
+
+TEST(DurableQueueTest, PastItsBoundTheQueueDropsTheOldestWithOneWarningLine) {
+    const auto dir = FreshDir("bound");
+    AnalyticsRig rig;
+    rig.withSolvo = false;
+    rig.store = OpenStore(dir, 3);
+    VeyraAnalytics& analytics = rig.Build();
+    {
+        SolvoAnalytic sink(analytics, rig.SolvoOptions());
+        for (int i = 1; i <= 5; ++i)
+            sink.SendLevelStartedEvent(EventParameters{{"level", std::to_string(i)}});
+        EXPECT_EQ(rig.store->Count(), 3u);
+        EXPECT_EQ(sink.Queued(), 3u);
+        sink.Dispose();
+    }
+    size_t lines = 0;
+    for (const auto& line : rig.capture.Lines())
+        if (line.text.find("Analytics queue is full (3 events): the 2 oldest were dropped") != std::string::npos)
+            ++lines;
+    EXPECT_EQ(lines, 1u);
+    EXPECT_EQ(ReplayIds(rig.store->LoadAll()), (std::vector<std::string>{"replay-3", "replay-4", "replay-5"}));
+}
+
+TEST(DurableQueueTest, AnUnusableFileIsMovedAsideAndTheQueueStartsAfresh) {
+    const auto dir = FreshDir("unusable");
+    {
+        std::ofstream garbage(dir / AnalyticsQueueStore::FILE_NAME, std::ios::binary);
+        garbage << std::string(4096, '\x7f');
+    }
+    std::vector<std::string> warnings;
+    auto store = OpenStore(dir, 10, &warnings);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->Count(), 0u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("moved to"), std::string::npos) << warnings[0];
+    size_t kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().find(".unreadable-") != std::string::npos) ++kept;
+    EXPECT_EQ(kept, 1u);
+}
+
+TEST(DurableQueueTest, RowsThatAreNotEventsAreDroppedWhenReadBack) {
+    const auto dir = FreshDir("rows");
+    auto store = OpenStore(dir, 10);
+    Solvo::Platform::VQClient::AnalyticsEvent good;
+    good.SetName("Level_Start");
+    good.SetReplay_id("r-1");
+    good.SetTimestamp(5);
+    good.SetIsOffline(true);
+    good.SetData(std::map<std::string, std::string>{{"level", "1"}});
+    store->Add(good);
+    store.reset();
+    {
+        engine::SqliteDatabase db;
+        std::string error;
+        ASSERT_TRUE(db.Open((dir / AnalyticsQueueStore::FILE_NAME).string(), &error)) << error;
+        ASSERT_TRUE(
+            db.Exec("INSERT INTO events (replay_id, name, timestamp, is_offline, data) "
+                    "VALUES ('r-2', 'X', 1, 0, '[1,2]'), ('', 'Y', 1, 0, '{}')",
+                    &error))
+            << error;
+    }
+    std::vector<std::string> warnings;
+    store = OpenStore(dir, 10, &warnings);
+    const auto events = store->LoadAll();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], good);
+    EXPECT_EQ(store->Count(), 1u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("2 unreadable"), std::string::npos);
+}
+
+// The child's side of the kill test: accept one event through VeyraEvent, say so, and wait to be killed.
+TEST(DurableQueueChild, AcceptsOneEventAndWaitsToBeKilled) {
+    const char* dir = std::getenv("VEYRA_QUEUE_CHILD_DIR");
+    if (dir == nullptr) GTEST_SKIP() << "run by DurableQueueTest.AKilledProcessLosesNoAcceptedEvent";
+    AnalyticsRig rig;
+    rig.store = OpenStore(dir, 100);
+    VeyraAnalyticsOptions options = rig.Options();
+    options.makeSinks = [&rig](VeyraAnalytics& a) {
+        std::vector<std::unique_ptr<IAnalytic>> sinks;
+        SolvoAnalyticOptions s = rig.SolvoOptions();
+        s.newReplayId = {}; // a real random id
+        auto sink = std::make_unique<SolvoAnalytic>(a, s);
+        rig.solvoSink = sink.get();
+        sinks.push_back(std::move(sink));
+        return sinks;
+    };
+    VeyraAnalytics analytics(options);
+    GameEvents(analytics).OnLevelStarted(7, 0);
+    const auto stored = rig.store->LoadAll();
+    std::printf("accepted %s\n", stored.empty() ? "none" : stored.back().Replay_id().c_str());
+    std::fflush(stdout);
+    for (;;)
+        pause();
+}
+
+TEST(DurableQueueTest, AKilledProcessLosesNoAcceptedEvent) {
+    const auto dir = FreshDir("kill");
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        setenv("VEYRA_QUEUE_CHILD_DIR", dir.c_str(), 1);
+        execl("/proc/self/exe", "sdk_analytics_test", "--gtest_filter=DurableQueueChild.*", nullptr);
+        _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c = 0;
+    while (read(out[0], &c, 1) == 1) {
+        if (c == '\n') {
+            if (line.rfind("accepted ", 0) == 0) break;
+            line.clear();
+            continue;
+        }
+        line += c;
+    }
+    close(out[0]);
+    // Killed right after VeyraEvent returned: nothing gets a chance to run down.
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child line: " << line;
+    ASSERT_EQ(line.rfind("accepted ", 0), 0u) << line;
+    const std::string replayId = line.substr(std::string("accepted ").size());
+    ASSERT_EQ(replayId.size(), 36u) << replayId;
+
+    AnalyticsRig rig;
+    rig.withSolvo = false;
+    rig.store = OpenStore(dir, 100);
+    ASSERT_TRUE(rig.client.LogIn());
+    VeyraAnalytics& analytics = rig.Build();
+    SolvoAnalytic sink(analytics, rig.SolvoOptions());
+    sink.Init();
+    ASSERT_TRUE(WaitFor([&] { return sink.Acknowledged() == 1; }));
+    const auto sent = rig.BackendEvents();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Replay_id(), replayId);
+    EXPECT_EQ(sent[0].Name(), "Level_Start");
+    EXPECT_EQ(sent[0].Data().at("level"), "7");
+    EXPECT_EQ(rig.store->Count(), 0u);
+}
+
+} // namespace

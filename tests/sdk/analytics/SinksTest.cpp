@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "AnalyticsRig.h"
+#include "sdk/analytics/VeyraEvent.h"
+
+using namespace analytics_test;
+using client_test::WaitFor;
+using Solvo::Platform::VQClient::AnalyticsEvent;
+using Solvo::Platform::VQClient::ErrorCode;
+
+namespace {
+
+std::vector<std::string> ReplayIds(const std::vector<AnalyticsEvent>& events) {
+    std::vector<std::string> out;
+    for (const AnalyticsEvent& e : events)
+        out.push_back(e.Replay_id());
+    return out;
+}
+
+TEST(CloudAnalyticTest, EventsBeforeInitGoOutInOrderRightAfterIt) {
+    AnalyticsRig rig;
+    rig.withSolvo = false;
+    VeyraAnalytics& analytics = rig.Build();
+    GameEvents events(analytics);
+    events.OnLevelStarted(1, 0);
+    events.OnLevelFailed(1, 1.0f);
+    events.OnLevelStarted(2, 0);
+    EXPECT_TRUE(rig.cloud.events.empty());
+    EXPECT_TRUE(rig.Logged("[VeyraSDK]|[CloudAnalytic] Veyra SDK is not initialized yet, storing events"));
+    analytics.Init();
+    EXPECT_EQ(rig.cloud.Names(),
+              (std::vector<std::string>{"Level_Start", "Level_Failed", "Level_Start", "SDKSession_Start"}));
+    EXPECT_EQ(rig.cloud.userId, std::optional<std::string>("vq-user"));
+    EXPECT_EQ(rig.cloud.properties, (std::vector<std::pair<std::string, std::string>>{{"veyra_version", "0.1.1"},
+                                                                                      {"veyra_app_version", "0.1.0"}}));
+    EXPECT_TRUE(rig.Logged("[VeyraSDK]|[CloudAnalytic] Initialized"));
+}
+
+TEST(SinksTest, SessionLengthAndSdkActiveAsEachSinkSendsThem) {
+    AnalyticsRig rig;
+    ASSERT_TRUE(rig.client.LogIn());
+    rig.client.clock->Set(1'700'000'000'000);
+    VeyraAnalytics& analytics = rig.Build();
+    analytics.Init();
+    rig.client.clock->Advance(10'000);
+    analytics.OnAppPause(true);
+    rig.sdkActive = false;
+    analytics.OnAppQuit();
+
+    ASSERT_EQ(rig.cloud.Names(), (std::vector<std::string>{"SDKSession_Start", "SDKSession_Pause", "SDKSession_End"}));
+    const engine::CloudParameter* length = rig.cloud.Find(1, "session_length");
+    ASSERT_NE(length, nullptr);
+    EXPECT_EQ(std::get<int64_t>(length->value), 10'000) << "the cloud sink sends it as a number";
+    EXPECT_EQ(rig.cloud.Find(2, "sdk_active"), nullptr);
+    EXPECT_EQ(rig.cloud.flushes, 1) << "the end of a session sends what waits";
+
+    ASSERT_TRUE(WaitFor([&] { return rig.BackendEvents().size() == 3; }));
+    const std::vector<AnalyticsEvent> sent = rig.BackendEvents();
+    EXPECT_EQ(sent[0].Name(), "SDKSession_Start");
+    EXPECT_EQ(sent[0].Data().at("session_start_time"), "1700000000000");
+    EXPECT_EQ(sent[0].Data().count("sdk_active"), 0u);
+    EXPECT_EQ(sent[1].Data().at("session_length"), "10000");
+    EXPECT_EQ(sent[1].Data().at("session_pause_time"), "1700000010000");
+    EXPECT_EQ(sent[1].Data().count("sdk_active"), 0u);
+    EXPECT_EQ(sent[2].Name(), "SDKSession_End");
+    EXPECT_EQ(sent[2].Data().at("sdk_active"), "False");
+    EXPECT_EQ(sent[2].Data().count("nft_token_address"), 1u);
+    EXPECT_EQ(sent[2].Data().count("play_time"), 1u);
+    for (const AnalyticsEvent& e : sent) {
+        EXPECT_EQ(e.GameSessionID(), analytics.CurrentSession()->Id());
+        EXPECT_TRUE(e.isset.isOffline);
+    }
+}
+
+TEST(SolvoAnalyticTest, WaitsForThePlatformAndSendsWhatWaitedWithTheNextEvent) {
+    AnalyticsRig rig;
+    rig.withSolvo = false;
+    VeyraAnalytics& analytics = rig.Build();
+    SolvoAnalytic sink(analytics, rig.SolvoOptions());
+    EventParameters p{{"level", "1"}};
+    sink.SendLevelStartedEvent(p);
+    EXPECT_TRUE(rig.Logged("[VeyraSDK]|[SolvoAnalytic] Veyra SDK is not initialized yet"));
+    sink.Init(); // hands the stored event to the client, which holds it until it is logged in
+    EXPECT_EQ(sink.Sent(), 1u);
+    sink.SendLevelFailedEvent(p);
+    EXPECT_TRUE(rig.Logged("Solvo Platform not initialized yet, storing events to send when Platform initializes"));
+    EXPECT_EQ(sink.Queued(), 1u);
+    EXPECT_EQ(sink.Sent(), 1u);
+
+    ASSERT_TRUE(rig.client.LogIn());
+    sink.SendLevelStartedEvent(p);
+    ASSERT_TRUE(WaitFor([&] { return sink.Acknowledged() == 3; }));
+    EXPECT_EQ(ReplayIds(rig.BackendEvents()), (std::vector<std::string>{"replay-1", "replay-2", "replay-3"}));
+    EXPECT_TRUE(rig.Logged("Removing analytic event with name:Level_Start, because event successfully sended"));
+}
+
+TEST(SolvoAnalyticTest, ABatchFailedAsInvalidDataComesBackAheadOfTheNextEvent) {
+    AnalyticsRig rig;
+    rig.withSolvo = false;
+    ASSERT_TRUE(rig.client.LogIn());
+    std::atomic<int> calls{0};
+    rig.client.backend->onTrack = [&](const std::vector<AnalyticsEvent>&, std::stop_token) -> bool {
+        if (calls.fetch_add(1) == 0) throw client_test::MakeServiceError(ErrorCode::InvalidCredentials);
+        return true;
+    };
+    VeyraAnalytics& analytics = rig.Build();
+    SolvoAnalytic sink(analytics, rig.SolvoOptions());
+    EventParameters p{{"level", "1"}};
+    sink.SendLevelStartedEvent(p);
+    sink.SendLevelFailedEvent(p);
+    sink.Init();
+    ASSERT_TRUE(WaitFor([&] { return sink.Queued() == 2; })) << "the client dropped the batch: the sink keeps it";
+    EXPECT_TRUE(rig.Logged("Analytic event/s Request Failed with Status:FailedInvalidData"));
+    sink.SendLevelStartedEvent(p);
+    ASSERT_TRUE(WaitFor([&] { return sink.Acknowledged() == 3; }));
+    const auto batches = rig.client.backend->Batches();
+    ASSERT_EQ(batches.size(), 1u);
+    EXPECT_EQ(ReplayIds(batches[0]), (std::vector<std::string>{"replay-1", "replay-2", "replay-3"}));
+}
+
+TEST(SolvoAnalyticTest, ATimedOutBatchIsSentAgainByTheClientAloneAndArrivesOnce) {
+    AnalyticsRig rig;
+    rig.withSolvo = false;
+    ASSERT_TRUE(rig.client.LogIn());
+    std::atomic<int> calls{0};
+    rig.client.backend->onTrack = [&](const std::vector<AnalyticsEvent>&, std::stop_token stop) -> bool {
+        if (calls.fetch_add(1) == 0) {
+            // The first answer never comes and the time-out fires; later attempts wait for their answer again.
+            std::mutex m;
+            std::condition_variable_any cv;
+            std::unique_lock lock(m);
+            cv.wait(lock, stop, [] { return false; });
+            rig.client.sleeper->fireTimeouts = false;
+            throw Solvo::Platform::Thrift::OperationCanceledException();
+        }
+        return true;
+    };
+    VeyraAnalytics& analytics = rig.Build();
+    SolvoAnalytic sink(analytics, rig.SolvoOptions());
+    EventParameters p{{"level", "1"}};
+    sink.SendLevelStartedEvent(p);
+    sink.SendLevelFailedEvent(p);
+    rig.client.sleeper->fireTimeouts = true;
+    sink.Init();
+    ASSERT_TRUE(WaitFor([&] { return sink.Acknowledged() == 2; })) << [&] {
+        std::string all;
+        for (const std::string& l : rig.client.console->Lines())
+            all += l + "\n";
+        return all;
+    }();
+    EXPECT_TRUE(rig.Logged("Analytic event/s Request Failed with Status:"));
+    EXPECT_GE(calls.load(), 2);
+    EXPECT_EQ(sink.Queued(), 0u) << "the client kept the request, so the sink did not take it back";
+    sink.SendLevelStartedEvent(p);
+    ASSERT_TRUE(WaitFor([&] { return sink.Acknowledged() == 3; }));
+    std::vector<std::string> ids = ReplayIds(rig.BackendEvents());
+    EXPECT_EQ(ids, (std::vector<std::string>{"replay-1", "replay-2", "replay-3"}));
+}
+
+} // namespace

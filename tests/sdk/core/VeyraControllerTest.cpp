@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SdkRig.h"
+#include "sdk/core/ControllerInterfaces.h"
+
+using namespace VeyraSDK::Scripts;
+using sdk_test_support::SdkRig;
+
+namespace {
+
+// What the fake controllers did, in order, across every object of every class.
+struct Journal {
+    std::vector<std::string> lines;
+    void Add(std::string line) { lines.push_back(std::move(line)); }
+};
+Journal* g_journal = nullptr;
+
+template <int N> class FakeController : public IController {
+public:
+    bool IsInitialized() const override { return _init; }
+    void Init() override {
+        _init = true;
+        g_journal->Add("init " + std::to_string(N));
+    }
+    void Dispose() override { g_journal->Add("dispose " + std::to_string(N)); }
+
+private:
+    bool _init = false;
+};
+
+class FakeMonoController : public IController, public IMono {
+public:
+    bool IsInitialized() const override { return _init; }
+    void Init() override {
+        _init = true;
+        g_journal->Add("init mono");
+    }
+    void Dispose() override { g_journal->Add("dispose mono"); }
+    void OnAppPause(bool pause) override { g_journal->Add(pause ? "pause" : "resume"); }
+    void OnAppQuit() override { g_journal->Add("quit"); }
+
+private:
+    bool _init = false;
+};
+
+class FakeView : public IViewController {
+public:
+    bool IsInitialized() const override { return _init; }
+    void Init() override {
+        _init = true;
+        g_journal->Add("init view");
+    }
+    void Dispose() override { g_journal->Add("dispose view"); }
+
+private:
+    bool _init = false;
+};
+
+struct OrchestratorTest : testing::Test {
+    Journal journal;
+    SdkRig rig;
+    FakeView view;
+    bool remoteActive = true;
+    bool savedWallet = false;
+    bool savedNft = false;
+    engine::Event<> remoteValuesActivated;
+    engine::Event<bool> installed;
+
+    void SetUp() override {
+        g_journal = &journal;
+        rig.registry.AddController<FakeController<1>>();
+        rig.registry.AddController<FakeMonoController>();
+        rig.registry.AddController<FakeController<2>>();
+        rig.registry.IsVeyraActive = [this] { return remoteActive; };
+        rig.registry.HasWalletAddress = [this] { return savedWallet; };
+        rig.registry.GetWalletAddress = [this] { return savedWallet ? std::string("0xsaved") : std::string(); };
+        rig.registry.HasSelectedNft = [this] { return savedNft; };
+        rig.registry.GetSelectedNftId = [this] { return savedNft ? std::string("7") : std::string(); };
+        rig.registry.Link(remoteValuesActivated, &VeyraController::OnRemoteValuesActivated);
+    }
+    void TearDown() override {
+        rig.engine.Quit();
+        g_journal = nullptr;
+    }
+
+    void Build(bool debugKeys = false) {
+        VeyraControllerOptions options = rig.Options();
+        options.viewController = &view;
+        options.debugKeys = debugKeys;
+        rig.Build(std::move(options));
+    }
+};
+
+TEST_F(OrchestratorTest, InitRunsOnceOnTheFirstLoginInTheDeclaredOrder) {
+    Build();
+    EXPECT_TRUE(rig.Logged("Waiting to login"));
+    EXPECT_FALSE(rig.controller->IsInitialized());
+    int initialized = 0;
+    rig.hub.Initialized.Add([&] { ++initialized; });
+
+    rig.Login();
+    EXPECT_TRUE(rig.controller->IsInitialized());
+    EXPECT_TRUE(rig.hub.IsInitialized());
+    EXPECT_EQ(initialized, 1);
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"init 1", "init mono", "init 2", "init view"}));
+    EXPECT_EQ(rig.script.clientsMade, 1);
+    EXPECT_EQ(rig.script.initializeCalls, 1);
+    ASSERT_EQ(rig.controller->Monos().size(), 1u) << "only the IMono classes, as objects of their own";
+
+    rig.capture.Clear();
+    rig.Login(); // a later login after an expired session
+    EXPECT_TRUE(rig.Logged("Veyra Already Initialized, Not Initializing Again"));
+    EXPECT_EQ(initialized, 1);
+    EXPECT_EQ(journal.lines.size(), 4u);
+    EXPECT_EQ(rig.script.clientsMade, 1);
+}
+
+TEST_F(OrchestratorTest, SubscribeToInitWaitsForInitOrRunsAtOnce) {
+    Build();
+    std::vector<std::string> runs;
+    rig.hub.SubscribeToInit([&] { runs.push_back("before"); });
+    EXPECT_TRUE(runs.empty());
+    rig.Login();
+    EXPECT_EQ(runs, (std::vector<std::string>{"before"}));
+    rig.hub.SubscribeToInit([&] { runs.push_back("after"); });
+    EXPECT_EQ(runs, (std::vector<std::string>{"before", "after"}));
+}
+
+TEST_F(OrchestratorTest, ASavedWalletIsRestoredAsConnectedOnPolygon) {
+    savedWallet = true;
+    Build();
+    std::vector<std::string> polygon;
+    rig.hub.WalletConnectedToPolygon.Add([&](std::string address) { polygon.push_back(address); });
+    bool connectedAtInit = false;
+    rig.hub.Initialized.Add([&] { connectedAtInit = rig.hub.IsConnected(); });
+    rig.Login();
+    EXPECT_TRUE(connectedAtInit);
+    EXPECT_EQ(rig.hub.WalletData().ConnectedChainId, 137);
+    EXPECT_EQ(rig.hub.WalletData().WalletAddress, "0xsaved");
+    EXPECT_EQ(rig.hub.WalletData().SelectedNftData()->NftId, "");
+    EXPECT_TRUE(polygon.empty()) << "raised through the dispatcher, not inside Init";
+    rig.Frames(2);
+    EXPECT_EQ(polygon, (std::vector<std::string>{"0xsaved"}));
+    EXPECT_EQ(rig.script.deepLinks, 0);
+}
+
+TEST_F(OrchestratorTest, ASavedNftIdIsRestoredWithoutAChangeNotification) {
+    savedWallet = true;
+    savedNft = true;
+    Build();
+    rig.Login();
+    int changes = 0;
+    rig.hub.WalletData().PropertyChanged.Add([&](WalletData*, std::string) { ++changes; });
+    EXPECT_EQ(rig.hub.WalletData().SelectedNftData()->NftId, "7");
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(OrchestratorTest, ApprovalsGiveThePolygonOrTheOtherChainEvent) {
+    struct Case {
+        int chain;
+        bool polygon;
+    };
+    for (const Case c : {Case{137, true}, Case{1, false}}) {
+        SCOPED_TRACE(c.chain);
+        SdkRig local;
+        local.registry.AddController<FakeController<1>>();
+        Journal j;
+        g_journal = &j;
+        local.Build();
+        local.Login();
+        std::vector<std::string> seen;
+        local.hub.WalletConnectedToPolygon.Add([&](std::string a) { seen.push_back("polygon " + a); });
+        local.hub.WalletConnectedToNotPolygon.Add(
+            [&](std::string a, int32_t chain) { seen.push_back("other " + a + " " + std::to_string(chain)); });
+        local.Client()->Approve({"0xabc", "0xdef"}, c.chain);
+        EXPECT_TRUE(local.hub.IsConnected());
+        EXPECT_EQ(local.hub.WalletData().WalletAddress, "0xabc");
+        EXPECT_TRUE(local.Logged("walletConnectSession.Accounts.Length:2:walletConnectSession.Accounts[0]:0xabc:"));
+        EXPECT_FALSE(local.Logged("wc:topic")) << "the connection URI carries the key and stays out of the log";
+        local.Frames(2);
+        EXPECT_EQ(seen, (std::vector<std::string>{c.polygon ? "polygon 0xabc" : "other 0xabc 1"}));
+        g_journal = &journal;
+    }
+}
+
+TEST_F(OrchestratorTest, AnApprovalWithoutAccountsIsAnErrorAndResetsTheClient) {
+    Build();
+    rig.Login();
+    int connected = 0;
+    rig.hub.WalletConnectedToPolygon.Add([&](std::string) { ++connected; });
+    rig.Client()->Approve({}, 137);
+    EXPECT_FALSE(rig.hub.IsConnected());
+    EXPECT_TRUE(rig.capture.Contains("without an account", engine::LogLevel::Error));
+    EXPECT_EQ(rig.script.clientsMade, 2);
+    EXPECT_EQ(rig.script.clientsDestroyed, 1);
+    rig.Frames(2);
+    EXPECT_EQ(connected, 0);
+}
+
+TEST_F(OrchestratorTest, ConnectWhileConnectedDisconnectsAndOpensTheLinkOnTheNextPreparedClient) {
+    Build();
+    rig.Login();
+    rig.Client()->Prepare();
+    rig.Client()->Approve({"0xabc"}, 137);
+    rig.Frames(2);
+    std::vector<std::string> events;
+    rig.hub.WalletDisconnected.Add([&](std::string a) { events.push_back("disconnected " + a); });
+    rig.hub.SocketDisconnected.Add([&] { events.push_back("socket disconnected"); });
+
+    rig.controller->OnConnectClicked();
+    EXPECT_EQ(rig.script.disconnectCalls, 1);
+    EXPECT_FALSE(rig.hub.IsConnected());
+    EXPECT_EQ(rig.script.clientsMade, 2) << "the session end resets the client";
+    EXPECT_EQ(rig.script.deepLinks, 0);
+    rig.Client()->Prepare();
+    EXPECT_EQ(rig.script.deepLinks, 1);
+    rig.Frames(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"disconnected 0xabc", "socket disconnected"}));
+    EXPECT_TRUE(rig.hub.IsSocketConnected());
+}
+
+TEST_F(OrchestratorTest, ConnectWhileConnectedFromSavedDataWaitsForTheNextReset) {
+    savedWallet = true;
+    Build();
+    rig.Login();
+    rig.Frames(2);
+    std::vector<std::string> events;
+    rig.hub.WalletDisconnected.Add([&](std::string a) { events.push_back("disconnected " + a); });
+    rig.controller->OnConnectClicked();
+    EXPECT_FALSE(rig.hub.IsConnected());
+    EXPECT_EQ(rig.script.disconnectCalls, 0) << "no live session to end";
+    EXPECT_EQ(rig.script.clientsMade, 1);
+    EXPECT_TRUE(events.empty());
+    rig.Frames(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"disconnected 0xsaved"}));
+    // A resume while not connected resets the client; once prepared, the link opens by itself.
+    rig.engine.SetPaused(true);
+    rig.engine.SetPaused(false);
+    EXPECT_EQ(rig.script.clientsMade, 2);
+    rig.Client()->Prepare();
+    EXPECT_EQ(rig.script.deepLinks, 1);
+}
+
+TEST_F(OrchestratorTest, AResumeAfterTheWalletWaitsTwoSecondsForItsAnswer) {
+    for (bool answers : {true, false}) {
+        SCOPED_TRACE(answers);
+        SdkRig local;
+        Journal j;
+        g_journal = &j;
+        local.Build();
+        local.Login();
+        local.Client()->Prepare();
+        local.controller->OpenDeepLink();
+        EXPECT_EQ(local.script.deepLinks, 1);
+        local.engine.SetPaused(true);
+        local.engine.SetPaused(false);
+        EXPECT_EQ(local.script.clientsMade, 1) << "no reset at once after the wallet";
+        local.Frames(10, 0.1); // one second
+        if (answers) local.Client()->Approve({"0xabc"}, 137);
+        local.Frames(15, 0.1); // past the third check
+        EXPECT_EQ(local.script.clientsMade, answers ? 1 : 2);
+        EXPECT_EQ(local.hub.IsConnected(), answers);
+        g_journal = &journal;
+    }
+}
+
+TEST_F(OrchestratorTest, PauseResumeAndQuitReachTheMonosOnlyAfterInit) {
+    Build();
+    rig.engine.SetPaused(true);
+    rig.engine.SetPaused(false);
+    EXPECT_TRUE(journal.lines.empty());
+    EXPECT_FALSE(rig.Logged("Application Paused"));
+    rig.Login();
+    journal.lines.clear();
+    rig.engine.SetPaused(true);
+    rig.engine.SetPaused(false);
+    EXPECT_TRUE(rig.Logged("Application Paused"));
+    EXPECT_TRUE(rig.Logged("Application Continued"));
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"pause", "resume"}));
+}
+
+TEST_F(OrchestratorTest, TheRemoteSwitchOffDisposesTheSdkWhileTheGameGoesOn) {
+    Build();
+    rig.Login();
+    journal.lines.clear();
+    engine::GameObject& game = rig.engine.GetScene().CreateObject("Game");
+    remoteValuesActivated.Invoke(); // still active: nothing changes
+    EXPECT_TRUE(journal.lines.empty());
+
+    remoteActive = false;
+    remoteValuesActivated.Invoke(); // outside a frame the object goes at once
+    rig.Frame();
+    EXPECT_EQ(journal.lines,
+              (std::vector<std::string>{"quit", "dispose 1", "dispose mono", "dispose 2", "dispose view"}));
+    EXPECT_EQ(rig.platformDisposals, 1);
+    EXPECT_FALSE(rig.hub.IsInitialized());
+    EXPECT_EQ(rig.engine.GetScene().Find("VeyraController"), nullptr);
+    EXPECT_NE(rig.engine.GetScene().Find("Game"), nullptr);
+    (void)game;
+    rig.Login(); // a later login finds no SDK
+    rig.Frames(3);
+    EXPECT_EQ(rig.platformDisposals, 1);
+}
+
+TEST_F(OrchestratorTest, DebugKeyCBeforeInitOnlyAsksToWait) {
+    Build(true);
+    rig.engine.GetInput().FeedKey(engine::KeyCode::C, true);
+    rig.engine.GetInput().FeedKey(engine::KeyCode::N, true);
+    int errors = 0;
+    rig.hub.Error.Add([&](ErrorReason) { ++errors; });
+    rig.Frame();
+    EXPECT_TRUE(rig.Logged("Please wait until initialization completes. Try again in couple of seconds."));
+    EXPECT_EQ(errors, 0) << "the other keys are not looked at in that tick";
+    rig.engine.GetInput().FeedKey(engine::KeyCode::C, false);
+    rig.engine.GetInput().FeedKey(engine::KeyCode::N, false);
+    rig.Frame();
+    rig.Login();
+    rig.engine.GetInput().FeedKey(engine::KeyCode::C, true);
+    rig.Frame();
+    EXPECT_TRUE(rig.hub.IsConnected());
+    EXPECT_EQ(rig.hub.WalletData().WalletAddress, "0x1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e");
+}
+
+TEST_F(OrchestratorTest, NoWalletInstalledIsAnError) {
+    rig.registry.Link(installed, &VeyraController::OnAnySupportedWalletInstalled);
+    Build();
+    rig.Login();
+    std::vector<ErrorReason> errors;
+    rig.hub.Error.Add([&](ErrorReason r) { errors.push_back(r); });
+    installed.Invoke(true);
+    EXPECT_TRUE(rig.hub.AnySupportedWalletInstalled());
+    installed.Invoke(false);
+    EXPECT_FALSE(rig.hub.AnySupportedWalletInstalled());
+    EXPECT_TRUE(rig.Logged("Invoking No Wallet Error"));
+    EXPECT_EQ(errors, (std::vector<ErrorReason>{ErrorReason::NoWallet}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(VeyraControllerTemplate, InitializeMakesOneSdkObjectThatOutlivesSceneLoads) {
+    SdkRig rig;
+    int parts = 0;
+    FakeView view;
+    rig.registry.WalletConnectTemplate = sdk_test_support::ScriptedWalletConnectClient::TEMPLATE;
+    rig.registry.AddObjectPart([&](engine::GameObject& root, VeyraController& controller) {
+        ++parts;
+        root.GetScene().CreateObject("Panel", &root);
+        controller.SetViewController(&view);
+    });
+    VeyraControllerOptions options = rig.Options();
+    options.walletConnectTemplate.clear(); // the registry names it
+    sdk_test_support::ScriptedWalletConnectClient::Register(rig.engine.GetTemplates(), rig.script);
+    VeyraController::RegisterTemplate(rig.engine.GetTemplates(), options);
+    rig.engine.GetScene().RegisterScene("Level", [](engine::Scene& scene) { scene.CreateObject("Arena"); });
+    rig.engine.Start("Level");
+
+    VeyraController* first = VeyraController::Initialize(rig.engine);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(VeyraController::Initialize(rig.engine), first) << "one per process";
+    EXPECT_EQ(parts, 1);
+    Journal j;
+    g_journal = &j;
+    rig.Login();
+    EXPECT_FALSE(first->IsInitialized()) << "Init is subscribed before the first frame tick, not at creation";
+    rig.Frame();
+    rig.engine.GetScene().LoadScene("Level");
+    rig.Frame();
+    EXPECT_EQ(VeyraController::Instance(), first);
+    rig.Login();
+    EXPECT_TRUE(first->IsInitialized());
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"init view"}));
+    EXPECT_NE(first->WalletConnectInstance(), nullptr);
+    rig.engine.Quit();
+    EXPECT_EQ(VeyraController::Instance(), nullptr);
+    g_journal = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,128 @@
+#include "engine/core/Scene.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "sdk/ui/ConnectWalletBehaviour.h"
+#include "sdk/ui/NftSelectionPanelBehaviour.h"
+#include "sdk/ui/PanelWalletEvents.h"
+#include "sdk/ui/VisibilityBehaviours.h"
+#include "tests/sdk/ui/PanelFixture.h"
+
+namespace panel_test {
+namespace {
+
+class ButtonsTest : public PanelFixture {
+protected:
+    // A button with the behaviour, made active now (its creation).
+    template <class T> engine::Button& MakeButton() {
+        engine::GameObject& o = engine.GetScene().CreateObject("Button");
+        o.SetActive(false);
+        o.AddComponent<engine::RectTransform>();
+        engine::Button& button = o.AddComponent<engine::Button>();
+        o.AddComponent<T>();
+        o.SetActive(true);
+        made.push_back(&o);
+        return button;
+    }
+    template <class T> engine::GameObject& MakeObject() {
+        engine::GameObject& o = engine.GetScene().CreateObject("Shown");
+        o.SetActive(false);
+        o.AddComponent<T>();
+        o.SetActive(true);
+        made.push_back(&o);
+        return o;
+    }
+    void TearDown() override {
+        for (engine::GameObject* o : made)
+            engine.GetScene().DestroyImmediate(o);
+        PanelFixture::TearDown();
+    }
+    std::vector<engine::GameObject*> made;
+};
+
+TEST_F(ButtonsTest, TheConnectButtonNeedsAReadyBridgeAndAnInstalledWallet) {
+    VeyraHub& hub = VeyraController::Hub();
+    struct Case {
+        bool socket, installed, usable;
+    } atCreation[] = {{false, false, false}, {true, false, false}, {false, true, false}, {true, true, true}};
+    for (const Case& c : atCreation) {
+        hub.SetIsSocketConnected(c.socket);
+        hub.SetAnySupportedWalletInstalled(c.installed);
+        EXPECT_EQ(MakeButton<ConnectWalletBehaviour>().Interactable(), c.usable)
+            << "socket " << c.socket << ", installed " << c.installed;
+    }
+
+    hub.SetIsSocketConnected(true);
+    hub.SetAnySupportedWalletInstalled(false);
+    engine::Button& button = MakeButton<ConnectWalletBehaviour>();
+    hub.WalletPrepared.Invoke();
+    EXPECT_FALSE(button.Interactable()) << "no wallet app: still not usable after the client is prepared";
+    hub.SetAnySupportedWalletInstalled(true);
+    hub.WalletPrepared.Invoke();
+    EXPECT_TRUE(button.Interactable());
+
+    int clicks = 0;
+    auto token = ConnectWalletBehaviour::ConnectWalletCLicked().Add([&] { ++clicks; });
+    int connects = 0;
+    auto connect = VeyraViewController::ConnectClicked().Add([&] { ++connects; });
+    ASSERT_TRUE(button.Click());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(connects, 1) << "the view controller asks the orchestrator";
+    EXPECT_FALSE(button.Interactable()) << "disabled at once";
+    EXPECT_FALSE(button.Click());
+    hub.WalletPrepared.Invoke();
+    EXPECT_TRUE(button.Interactable()) << "until the next client is prepared";
+    hub.SocketDisconnected.Invoke();
+    EXPECT_FALSE(button.Interactable());
+    ConnectWalletBehaviour::ConnectWalletCLicked().Remove(token);
+    VeyraViewController::ConnectClicked().Remove(connect);
+}
+
+TEST_F(ButtonsTest, TheNftSelectionButtonNeedsAWalletAndThenNfts) {
+    EXPECT_FALSE(MakeButton<NftSelectionPanelBehaviour>().Interactable());
+    VeyraController::Hub().WalletData().WalletAddress = "0x5555555555555555555555555555555555555555";
+    engine::Button& button = MakeButton<NftSelectionPanelBehaviour>();
+    EXPECT_TRUE(button.Interactable());
+    PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(0);
+    EXPECT_FALSE(button.Interactable());
+    PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(1);
+    EXPECT_TRUE(button.Interactable());
+}
+
+TEST_F(ButtonsTest, VisibilityFollowsTheWalletAndTheSelection) {
+    VeyraHub& hub = VeyraController::Hub();
+    const std::string address = "0x6666666666666666666666666666666666666666";
+    engine::GameObject& onConnect = MakeObject<ActivateUponWalletConnect>();
+    engine::GameObject& offConnect = MakeObject<DeactivateUponWalletConnect>();
+    engine::GameObject& onSelection = MakeObject<ActivateUponNftSelection>();
+    engine::GameObject& offSelection = MakeObject<DeactivateUponNftSelection>();
+    auto state = [&]() {
+        return std::vector<bool>{onConnect.ActiveSelf(), offConnect.ActiveSelf(), onSelection.ActiveSelf(),
+                                 offSelection.ActiveSelf()};
+    };
+    EXPECT_EQ(state(), (std::vector<bool>{false, true, false, true})) << "no wallet";
+
+    hub.WalletConnectedToNotPolygon.Invoke(address, 1);
+    EXPECT_EQ(state(), (std::vector<bool>{false, true, false, true})) << "another chain changes nothing";
+    hub.WalletConnectedToPolygon.Invoke(address);
+    EXPECT_EQ(state(), (std::vector<bool>{true, false, false, true})) << "connected";
+    hub.NftSelected.Invoke(Nft("1"));
+    EXPECT_EQ(state(), (std::vector<bool>{true, false, true, false})) << "selected";
+    hub.WalletDisconnected.Invoke(address);
+    EXPECT_EQ(state(), (std::vector<bool>{false, true, false, true})) << "disconnected";
+
+    // Made while a wallet and a selection are known.
+    hub.WalletData().WalletAddress = address;
+    hub.WalletData().SetSelectedNftData(Nft("2"));
+    EXPECT_TRUE(MakeObject<ActivateUponWalletConnect>().ActiveSelf());
+    EXPECT_FALSE(MakeObject<DeactivateUponWalletConnect>().ActiveSelf());
+    EXPECT_TRUE(MakeObject<ActivateUponNftSelection>().ActiveSelf());
+    EXPECT_FALSE(MakeObject<DeactivateUponNftSelection>().ActiveSelf());
+
+    // A destroyed one is never called again.
+    engine.GetScene().DestroyImmediate(&onSelection);
+    made.erase(std::find(made.begin(), made.end(), &onSelection));
+    hub.NftSelected.Invoke(Nft("3"));
+}
+
+} // namespace
+} // namespace panel_test

@@ -1,0 +1,132 @@
+#pragma once
+// A headless engine with the SDK panel built from the shipped content, the orchestrator's class-wide state
+// reset, and the orchestrator's part of a selection played by the fixture (store the record, announce it).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/frontend/HeadlessFrontend.h"
+#include "engine/services/Resources.h"
+#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraController.h"
+#include "sdk/ui/NftImageBehaviour.h"
+#include "sdk/ui/VeyraPanelContent.h"
+#include "sdk/ui/VeyraViewController.h"
+
+namespace panel_test {
+
+using namespace VeyraSDK::Scripts;
+using namespace VeyraSDK::Scripts::UI;
+
+inline NftDataPtr Nft(const std::string& id, int window = 5, const std::string& balance = "10") {
+    auto nft = std::make_shared<NftData>();
+    nft->NftId = id;
+    nft->RemainingRewardWindow = window;
+    nft->NftBalance = balance;
+    return nft;
+}
+
+class PanelFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetHub();
+        VQLogger::Instance().SetTarget(&engine.GetLog());
+        VQLogger::EnableVerboseLogging();
+        engine.GetLog().AddSink([this](engine::LogLevel, std::string_view text) { logLines.emplace_back(text); });
+        engine::Resources resources(VEYRA_TEST_ASSETS);
+        std::string error;
+        ASSERT_TRUE(VeyraPanelContent::Register(engine, resources, &error)) << error;
+        frontend.Start();
+        selection = NftImageBehaviour::NftSelected().Add(engine::Event<NftDataPtr>::Handler([](NftDataPtr nft) {
+            VeyraController::Hub().WalletData().SetSelectedNftData(nft);
+            VeyraController::Hub().NftSelected.Invoke(nft);
+        }));
+        BuildPanel();
+    }
+    void TearDown() override {
+        NftImageBehaviour::NftSelected().Remove(selection);
+        if (panel != nullptr) engine.GetScene().DestroyImmediate(panel);
+        VQLogger::Instance().SetTarget(nullptr);
+        VQLogger::DisableVerboseLogging();
+        ResetHub();
+    }
+
+    static void ResetHub() {
+        VeyraHub& hub = VeyraController::Hub();
+        hub.SetIsConnected(false);
+        hub.SetIsSocketConnected(false);
+        hub.SetAnySupportedWalletInstalled(false);
+        hub.SetIsInitialized(false);
+        hub.WalletData().WalletAddress.clear();
+        hub.WalletData().ConnectedChainId = 0;
+        hub.WalletData().SetSelectedNftData(nullptr);
+    }
+
+    // A fresh panel, initialised as the orchestrator does it.
+    void BuildPanel() {
+        if (panel != nullptr) engine.GetScene().DestroyImmediate(panel);
+        panel = engine.GetScene().Instantiate(VeyraPanelContent::PANEL_TEMPLATE);
+        ASSERT_NE(panel, nullptr);
+        view = panel->GetComponentInChildren<VeyraViewController>(true);
+        ASSERT_NE(view, nullptr);
+        view->Init();
+    }
+
+    engine::GameObject& Object(const std::string& name) const {
+        engine::GameObject* found = Find(*panel, name);
+        if (found == nullptr) throw std::runtime_error("no object " + name);
+        return *found;
+    }
+    static engine::GameObject* Find(engine::GameObject& root, const std::string& name) {
+        if (root.Name() == name) return &root;
+        for (engine::GameObject* child : root.Children())
+            if (engine::GameObject* f = Find(*child, name)) return f;
+        return nullptr;
+    }
+    std::string Current() const { return view->CurrentScreen() ? view->CurrentScreen()->Name() : ""; }
+    // The sub-panels shown, by name.
+    std::vector<std::string> Shown() const {
+        std::vector<std::string> out;
+        for (const char* name : SUB_PANELS)
+            if (Object(name).ActiveSelf()) out.push_back(name);
+        return out;
+    }
+    bool Logged(const std::string& line) const {
+        for (const std::string& l : logLines)
+            if (l.find(line) != std::string::npos) return true;
+        return false;
+    }
+    void Connect(const std::string& address, int chain = VeyraController::POLYGON_CHAIN_ID) {
+        VeyraHub& hub = VeyraController::Hub();
+        hub.WalletData().WalletAddress = address;
+        hub.WalletData().ConnectedChainId = chain;
+        hub.SetIsConnected(true);
+        if (chain == VeyraController::POLYGON_CHAIN_ID)
+            hub.WalletConnectedToPolygon.Invoke(address);
+        else
+            hub.WalletConnectedToNotPolygon.Invoke(address, chain);
+    }
+
+    static constexpr const char* NOT_CONNECTED = "UnCollapsedNotConnectedPanel";
+    static constexpr const char* NOT_POLYGON = "UnCollapsedConnectedNotPolygonChainPanel";
+    static constexpr const char* NO_NFT_SELECTED = "UnCollapsedConnectedNoNftSelectedPanel";
+    static constexpr const char* NFT_SELECTED = "UnCollapsedConnectedNftSelectedPanel";
+    static constexpr const char* HAS_NO_NFT = "UnCollapsedConnectedHasNoNftPanel";
+    static constexpr const char* NFT_LIST = "NftsListPanel";
+    static constexpr const char* SUB_PANELS[] = {NOT_CONNECTED, NOT_POLYGON, NO_NFT_SELECTED,
+                                                 NFT_SELECTED,  HAS_NO_NFT,  NFT_LIST};
+
+    engine::Engine engine;
+    engine::HeadlessFrontend frontend{engine, 1.0f / 60};
+    engine::GameObject* panel = nullptr;
+    VeyraViewController* view = nullptr;
+    std::vector<std::string> logLines;
+    engine::Event<NftDataPtr>::Token selection = 0;
+};
+
+} // namespace panel_test

@@ -1,0 +1,252 @@
+#include <clocale>
+#include <cstdio>
+#include <functional>
+#include <locale>
+#include <sstream>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "platform/client/SolvoPlatformClient.h"
+#include "sdk/ui/NftSelectionPanelBehaviour.h"
+#include "sdk/ui/PanelButtons.h"
+#include "sdk/ui/PanelWalletEvents.h"
+#include "sdk/ui/PopupBaseBehaviour.h"
+#include "sdk/ui/VeyraWidget.h"
+#include "tests/sdk/ui/PanelFixture.h"
+
+namespace panel_test {
+namespace {
+
+using ViewControllerTest = PanelFixture;
+
+TEST_F(ViewControllerTest, AfterInitThePanelIsCollapsedOnTheNotConnectedSubPanel) {
+    EXPECT_FALSE(view->GetGameObject().ActiveSelf());
+    EXPECT_EQ(Current(), NOT_CONNECTED);
+    EXPECT_EQ(Shown(), std::vector<std::string>{NOT_CONNECTED});
+    EXPECT_TRUE(view->IsInitialized());
+}
+
+// Each wallet and NFT state opens its sub-panel, and only that one.
+TEST_F(ViewControllerTest, EachWalletAndNftStateOpensItsSubPanel) {
+    VeyraHub& hub = VeyraController::Hub();
+    const std::string address = "0x1111111111111111111111111111111111111111";
+    struct Case {
+        const char* what;
+        std::function<void()> steps;
+        const char* expected;
+    } cases[] = {
+        {"expanded while not connected", [&] { view->UnCollapsePanel(); }, NOT_CONNECTED},
+        {"connected on Polygon with a selected NFT",
+         [&] {
+             hub.WalletData().SetSelectedNftData(Nft("7"));
+             Connect(address);
+         },
+         NFT_SELECTED},
+        {"connected on Polygon without a selection: nothing changes on the event", [&] { Connect(address); },
+         NOT_CONNECTED},
+        {"expanded on Polygon without a selection",
+         [&] {
+             Connect(address);
+             view->UnCollapsePanel();
+         },
+         NO_NFT_SELECTED},
+        {"expanded with a selected NFT",
+         [&] {
+             Connect(address);
+             hub.WalletData().SetSelectedNftData(Nft("7"));
+             view->UnCollapsePanel();
+         },
+         NFT_SELECTED},
+        {"connected on chain 1", [&] { Connect(address, 1); }, NOT_POLYGON},
+        {"expanded while on chain 1",
+         [&] {
+             Connect(address, 1);
+             view->OpenPanel(&Object(NOT_CONNECTED));
+             view->UnCollapsePanel();
+         },
+         NOT_POLYGON},
+        {"disconnected after chain 1",
+         [&] {
+             Connect(address, 1);
+             hub.SetIsConnected(false);
+             hub.WalletDisconnected.Invoke(address);
+         },
+         NOT_CONNECTED},
+        {"the NFT selection button", [&] { NftSelectionPanelBehaviour::NftSelectionPanelClicked().Invoke(); },
+         NFT_LIST},
+        {"the list's back button on Polygon without a selection",
+         [&] {
+             Connect(address);
+             NftSelectionPanelBehaviour::NftSelectionPanelClicked().Invoke();
+             CloseNftPanelBehaviour::CloseNftPanelClicked().Invoke();
+         },
+         NO_NFT_SELECTED},
+        {"a saved wallet restored with its NFT id",
+         [&] {
+             hub.WalletData().SelectedNftData()->NftId = "9";
+             Connect(address);
+             view->UnCollapsePanel();
+         },
+         NFT_SELECTED},
+    };
+    for (const Case& c : cases) {
+        ResetHub();
+        BuildPanel();
+        c.steps();
+        EXPECT_EQ(Current(), c.expected) << c.what;
+        EXPECT_EQ(Shown(), std::vector<std::string>{c.expected}) << c.what;
+    }
+}
+
+TEST_F(ViewControllerTest, TheNftCountPicksTheSubPanelUnlessTheListIsOpen) {
+    VeyraHub& hub = VeyraController::Hub();
+    Connect("0x2222222222222222222222222222222222222222");
+    auto count = [](int n) { PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(n); };
+
+    count(0);
+    EXPECT_EQ(Current(), HAS_NO_NFT);
+    view->CollapsePanel();
+    view->UnCollapsePanel();
+    EXPECT_EQ(Current(), HAS_NO_NFT) << "a later expansion keeps it";
+    count(-1);
+    EXPECT_EQ(Current(), HAS_NO_NFT);
+
+    count(3);
+    EXPECT_EQ(Current(), NO_NFT_SELECTED);
+    NftSelectionPanelBehaviour::NftSelectionPanelClicked().Invoke();
+    count(3);
+    EXPECT_EQ(Current(), NFT_LIST) << "the open list stays open";
+    count(0);
+    EXPECT_EQ(Current(), HAS_NO_NFT) << "an empty wallet closes even the list";
+
+    hub.WalletData().SetSelectedNftData(Nft("4"));
+    count(2);
+    EXPECT_EQ(Current(), NFT_SELECTED);
+}
+
+TEST_F(ViewControllerTest, ThePopupLayerFollowsTheLastOpeningOrClosing) {
+    engine::GameObject& layer = Object("PopupsContainer");
+    PopupBaseBehaviour* error = Object("ErrorPopup").GetComponent<PopupBaseBehaviour>();
+    PopupBaseBehaviour* browser = Object("OpenYourBrowserPopup").GetComponent<PopupBaseBehaviour>();
+    ASSERT_NE(error, nullptr);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(layer.ActiveSelf());
+    EXPECT_TRUE(Logged("[PopupBaseBehaviour] Popup Initialized:ErrorPopup, Not Opened"));
+
+    VeyraController::Error().Invoke(ErrorReason::Other);
+    EXPECT_TRUE(layer.ActiveSelf());
+    EXPECT_TRUE(error->GetGameObject().ActiveSelf());
+    EXPECT_EQ(Object("ErrorDescription").GetComponent<engine::Text>()->GetText(),
+              "Something went wrong, please check your internet and restart the app.");
+    browser->Open();
+    browser->Close();
+    EXPECT_FALSE(layer.ActiveSelf()) << "hidden although the error popup is still open";
+    EXPECT_TRUE(error->GetGameObject().ActiveSelf());
+    EXPECT_TRUE(Logged("[PopupBaseBehaviour] Popup Closed:OpenYourBrowserPopup"));
+
+    // The close button of a popup closes that popup (popups show while the panel is expanded).
+    view->UnCollapsePanel();
+    error->Open();
+    ASSERT_TRUE(Object("ErrorPopupCloseButton").GetComponent<engine::Button>()->Click());
+    EXPECT_FALSE(error->GetGameObject().ActiveSelf());
+}
+
+TEST_F(ViewControllerTest, EachErrorOpensOnlyItsPopup) {
+    engine::GameObject& error = Object("ErrorPopup");
+    engine::GameObject& noWallet = Object("NoSupportedWalletPopup");
+    VeyraController::Error().Invoke(ErrorReason::NoWallet);
+    EXPECT_TRUE(noWallet.ActiveSelf());
+    EXPECT_FALSE(error.ActiveSelf());
+    noWallet.GetComponent<PopupBaseBehaviour>()->Close();
+    VeyraController::Error().Invoke(ErrorReason::Other);
+    EXPECT_TRUE(error.ActiveSelf());
+    EXPECT_FALSE(noWallet.ActiveSelf());
+    error.GetComponent<PopupBaseBehaviour>()->Close();
+    VeyraController::Error().Invoke(ErrorReason::None);
+    EXPECT_FALSE(error.ActiveSelf());
+    EXPECT_FALSE(noWallet.ActiveSelf());
+}
+
+TEST_F(ViewControllerTest, TheDisconnectButtonInItsPopupClosesItAndAsksForTheDisconnection) {
+    int disconnects = 0;
+    auto token = VeyraViewController::DisconnectClicked().Add([&] { ++disconnects; });
+    Connect("0x3333333333333333333333333333333333333333");
+    view->UnCollapsePanel();
+    ASSERT_TRUE(Object("NoNftSelectedDisconnectButton").GetComponent<engine::Button>()->Click());
+    engine::GameObject& popup = Object("DisconnectWalletPopup");
+    EXPECT_TRUE(popup.ActiveInHierarchy());
+    ASSERT_TRUE(Object("DisconnectConfirmButton").GetComponent<engine::Button>()->Click());
+    EXPECT_FALSE(popup.ActiveSelf());
+    EXPECT_FALSE(Object("PopupsContainer").ActiveSelf());
+    EXPECT_EQ(disconnects, 1);
+    VeyraViewController::DisconnectClicked().Remove(token);
+}
+
+TEST_F(ViewControllerTest, CollapseAndExpandButtons) {
+    ASSERT_TRUE(Object("UncollapseButton").GetComponent<engine::Button>()->Click());
+    EXPECT_TRUE(view->GetGameObject().ActiveSelf());
+    ASSERT_TRUE(Object("CollapseButton").GetComponent<engine::Button>()->Click());
+    EXPECT_FALSE(view->GetGameObject().ActiveSelf());
+    OpenPanelUncollapsed::OpenPanelUncollapsedClicked().Invoke();
+    EXPECT_TRUE(view->GetGameObject().ActiveSelf());
+}
+
+TEST_F(ViewControllerTest, LiftsWaitForThePlatformClientAndTheCollapsedWidgetForTheSdk) {
+    engine::RectTransform& container = *Object("ParentContainer").GetComponent<engine::RectTransform>();
+    engine::RectTransform& collapsed = *Object("VeyraCollapsedWidget").GetComponent<engine::RectTransform>();
+    const float x = collapsed.AnchoredPosition().x;
+    Solvo::Platform::PlatformClient& client = Solvo::Platform::SolvoPlatformClient::Instance();
+    client.SetInitialized(false);
+    VeyraWidget::AdjustHeightForBanner(120);
+    EXPECT_TRUE(Logged("[VeyraSDK]|[VeyraWidget] Solvo Platform not initialized yet."));
+    EXPECT_EQ(container.OffsetMin().y, 0);
+    EXPECT_EQ(collapsed.AnchoredPosition().y, 0);
+
+    client.SetInitialized(true);
+    VeyraWidget::AdjustHeightForBanner(120);
+    EXPECT_EQ(container.OffsetMin().y, 120) << "the panel lifts at once";
+    EXPECT_EQ(container.OffsetMax().y, 0) << "its top stays";
+    EXPECT_EQ(collapsed.AnchoredPosition().y, 0) << "not logged in: the widget waits";
+    VeyraController::Hub().SetIsInitialized(true);
+    VeyraController::Hub().Initialized.Invoke();
+    EXPECT_EQ(collapsed.AnchoredPosition().y, 120) << "applied when the SDK has initialised";
+    EXPECT_EQ(collapsed.AnchoredPosition().x, x);
+
+    VeyraWidget::ResetVeyraUI();
+    EXPECT_EQ(container.OffsetMin().y, 0);
+    VeyraWidget::EnableTopSideWidget();
+    EXPECT_TRUE(Object("VeyraTopSideWidget").ActiveSelf());
+    VeyraWidget::DisableTopSideWidget();
+    EXPECT_FALSE(Object("VeyraTopSideWidget").ActiveSelf());
+    client.SetInitialized(false);
+}
+
+// A device whose language writes "12,5": after the panel's Init numbers are written with ".".
+class CommaDecimals : public std::numpunct<char> {
+protected:
+    char do_decimal_point() const override { return ','; }
+    char do_thousands_sep() const override { return '.'; }
+    std::string do_grouping() const override { return "\3"; }
+};
+
+TEST_F(ViewControllerTest, NumbersUseADecimalPointWhateverTheLocale) {
+    const std::locale before = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
+    // The C functions too, where the machine has such a locale.
+    const bool cComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+    {
+        std::ostringstream text;
+        text << 1234.5;
+        ASSERT_EQ(text.str(), "1.234,5") << "the test's locale writes a comma";
+    }
+    BuildPanel();
+    std::ostringstream text;
+    text << 1234.5 << " " << 12.5f;
+    EXPECT_EQ(text.str(), "1234.5 12.5");
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", 12.5);
+    EXPECT_STREQ(buffer, "12.50") << (cComma ? "from a comma locale" : "classic C locale");
+    std::locale::global(before);
+}
+
+} // namespace
+} // namespace panel_test
