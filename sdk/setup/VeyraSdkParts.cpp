@@ -9,15 +9,31 @@
 
 #include "sdk/analytics/VeyraAnalyticsController.h"
 #include "sdk/analytics/VeyraCloudController.h"
+#include "sdk/analytics/VeyraEvent.h"
 #include "sdk/analytics/VeyraRemoteController.h"
+#include "sdk/ui/NftSelectionPanelBehaviour.h"
+#include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/VeyraViewController.h"
+#include "sdk/wallet/VeyraCallsController.h"
+#include "sdk/wallet/VeyraDataController.h"
+#include "sdk/wallet/VeyraWalletCheckController.h"
 
 namespace VeyraSDK::Scripts::Setup {
 
 void JoinSdkParts(SdkRegistry& registry) {
     Analytics::VeyraAnalyticsController::JoinSdk(registry);
+    VeyraCallsController::JoinSdk(registry);
+    VeyraDataController::JoinSdk(
+        registry, [] { return &Analytics::VeyraEvent::LevelCompleted(); },
+        [] { return &UI::NftSelectionPanelBehaviour::NftSelectionPanelClicked(); });
     Analytics::VeyraCloudController::JoinSdk(registry);
     Analytics::VeyraRemoteController::JoinSdk(registry);
+    VeyraWalletCheckController::JoinSdk(registry);
+    // The panel listens to the wallet part's count, list and reward.
+    UI::PanelWalletEvents& panel = UI::PanelWalletEvents::Shared();
+    panel.WalletNftCountReceived = &VeyraCallsController::WalletNftCountReceived();
+    panel.AllNftDatasUpdateCompleted = &VeyraDataController::AllNftDatasUpdateCompleted();
+    panel.RewardsForLevelReceived = &VeyraDataController::RewardsForLevelReceived();
     // The panel: the template's object part; its view controller is initialised last.
     UI::VeyraViewController::JoinSdk(registry);
 }

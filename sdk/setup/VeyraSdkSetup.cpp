@@ -20,6 +20,7 @@
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraHub.h"
 #include "sdk/setup/VeyraSdkParts.h"
+#include "sdk/wallet/VeyraWalletBindings.h"
 
 namespace VeyraSDK::Scripts::Setup {
 
@@ -92,6 +93,15 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     };
     VeyraAnalytics::Configure(std::move(analytics));
 
+    // The wallet part: metadata, pictures and the contract-call gateway over the engine's web client.
+    VeyraWalletServices wallet;
+    wallet.web = &services.GetWebClient();
+    wallet.settings = &settings;
+    wallet.preferences = &services.GetPreferences();
+    wallet.device = device;
+    wallet.log = &environment.engine->GetLog();
+    VeyraWalletBindings::Bind(wallet);
+
     VeyraControllerOptions orchestrator;
     orchestrator.debugKeys = environment.debugKeys;
     orchestrator.testWalletAddress = settings.DebugTestWallet();
@@ -127,6 +137,7 @@ void VeyraSdkSetup::Uninstall() {
     // The sinks go before the adapters and the queue they use.
     VeyraAnalytics::Configure({});
     VeyraRemoteConfig::Configure(nullptr);
+    VeyraWalletBindings::Unbind();
     SdkRegistry::Shared().Clear();
     g_installed.reset();
 }

@@ -82,8 +82,8 @@ void VeyraDataController::SaveNftId(const std::string& nftId) {
     Preferences()->Save();
 }
 
-void VeyraDataController::JoinSdk(SdkRegistry& registry, engine::Event<int>* levelCompleted,
-                                  engine::Event<>* nftSelectionPanelClicked) {
+void VeyraDataController::JoinSdk(SdkRegistry& registry, std::function<engine::Event<int>*()> levelCompleted,
+                                  std::function<engine::Event<>*()> nftSelectionPanelClicked) {
     registry.AddController<VeyraDataController>([levelCompleted, nftSelectionPanelClicked] {
         VeyraDataControllerOptions options;
         options.levelCompleted = levelCompleted;
@@ -164,10 +164,12 @@ void VeyraDataController::Init() {
     Hub().WalletDisconnected.Add(this, &VeyraDataController::OnWalletDisconnected);
     Hub().WalletData().PropertyChanged.Add(this, &VeyraDataController::OnNftIdChanged);
     VeyraCallsController::NftDatasRefreshed().Add(this, &VeyraDataController::OnNftDatasRefreshed);
-    if (_options.nftSelectionPanelClicked != nullptr) {
-        _options.nftSelectionPanelClicked->Add(this, &VeyraDataController::OnNftSelectionPanelClicked);
+    _nftSelectionPanelClicked = _options.nftSelectionPanelClicked ? _options.nftSelectionPanelClicked() : nullptr;
+    if (_nftSelectionPanelClicked != nullptr) {
+        _nftSelectionPanelClicked->Add(this, &VeyraDataController::OnNftSelectionPanelClicked);
     }
-    if (_options.levelCompleted != nullptr) _options.levelCompleted->Add(this, &VeyraDataController::OnLevelCompleted);
+    _levelCompleted = _options.levelCompleted ? _options.levelCompleted() : nullptr;
+    if (_levelCompleted != nullptr) _levelCompleted->Add(this, &VeyraDataController::OnLevelCompleted);
     std::shared_ptr<std::atomic<bool>> alive = _alive;
     auto post = _options.post;
     VeyraDataController* self = this;
@@ -188,12 +190,12 @@ void VeyraDataController::Dispose() {
     Hub().WalletDisconnected.Remove(this, &VeyraDataController::OnWalletDisconnected);
     Hub().WalletData().PropertyChanged.Remove(this, &VeyraDataController::OnNftIdChanged);
     VeyraCallsController::NftDatasRefreshed().Remove(this, &VeyraDataController::OnNftDatasRefreshed);
-    if (_options.nftSelectionPanelClicked != nullptr) {
-        _options.nftSelectionPanelClicked->Remove(this, &VeyraDataController::OnNftSelectionPanelClicked);
+    if (_nftSelectionPanelClicked != nullptr) {
+        _nftSelectionPanelClicked->Remove(this, &VeyraDataController::OnNftSelectionPanelClicked);
     }
-    if (_options.levelCompleted != nullptr) {
-        _options.levelCompleted->Remove(this, &VeyraDataController::OnLevelCompleted);
-    }
+    if (_levelCompleted != nullptr) _levelCompleted->Remove(this, &VeyraDataController::OnLevelCompleted);
+    _nftSelectionPanelClicked = nullptr;
+    _levelCompleted = nullptr;
     Client().RewardingWindowRequestResulted.Remove(&_windowKey);
 }
 

@@ -39,9 +39,10 @@ using Solvo::Platform::RequestHandlers::RequestStatus;
 struct VeyraDataControllerOptions {
     VeyraHub* hub = nullptr;                           // default: the process-wide one
     Solvo::Platform::PlatformClient* client = nullptr; // default: SolvoPlatformClient's
-    // The game's level-completed event (the SDK's game event API) and the panel's NFT list click, when present.
-    engine::Event<int>* levelCompleted = nullptr;
-    engine::Event<>* nftSelectionPanelClicked = nullptr;
+    // The game's level-completed event (the SDK's game event API) and the panel's NFT list click, when present;
+    // asked for at Init, so a source replaced after the controller was made is still found.
+    std::function<engine::Event<int>*()> levelCompleted;
+    std::function<engine::Event<>*()> nftSelectionPanelClicked;
     // The component that hosts the balance pass; default: the orchestrator.
     std::function<engine::Component*()> host;
     // Hands work to the frame loop after the delay (real seconds); default: MainThreadDispatcher.
@@ -73,8 +74,8 @@ public:
 
     // Adds the controller (with the two outside events, either may be null), the saved-wallet lookups and the
     // orchestrator's link to SelectedNftGone.
-    static void JoinSdk(SdkRegistry& registry, engine::Event<int>* levelCompleted,
-                        engine::Event<>* nftSelectionPanelClicked);
+    static void JoinSdk(SdkRegistry& registry, std::function<engine::Event<int>*()> levelCompleted,
+                        std::function<engine::Event<>*()> nftSelectionPanelClicked);
 
     explicit VeyraDataController(VeyraDataControllerOptions options = {});
     ~VeyraDataController() override;
@@ -122,6 +123,8 @@ private:
     bool _requestCompleted = true;
     engine::Ref<engine::Component> _routineHost;
     std::vector<engine::RoutineHandle> _passes;
+    engine::Event<int>* _levelCompleted = nullptr;
+    engine::Event<>* _nftSelectionPanelClicked = nullptr;
     // Keys of the subscriptions to the platform client's events (their addresses only).
     char _passKey = 0;
     char _rewardKey = 0;

@@ -164,8 +164,8 @@ struct DataRig : RoutineRig {
         VeyraDataControllerOptions o;
         o.hub = &hub;
         o.client = client.get();
-        o.levelCompleted = &levelCompleted;
-        o.nftSelectionPanelClicked = &panelClicked;
+        o.levelCompleted = [this] { return &levelCompleted; };
+        o.nftSelectionPanelClicked = [this] { return &panelClicked; };
         o.host = [this] { return host; };
         o.post = [this](std::function<void()> work, float delay) { posted.Add(std::move(work), delay); };
         o.logger = &logger;

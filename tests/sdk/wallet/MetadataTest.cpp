@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "sdk/wallet/NftAddress.h"
+#include "sdk/wallet/NftMetadataReader.h"
 
 using VeyraSDK::Scripts::NftAddress;
+using VeyraSDK::Scripts::NftDataPtr;
 
 TEST(NftAddress, HttpGoesAsItIsIpfsThroughTheGatewayAndTheRestIsRefused) {
     struct Case {
@@ -37,5 +39,32 @@ TEST(NftAddress, HttpGoesAsItIsIpfsThroughTheGatewayAndTheRestIsRefused) {
             ASSERT_TRUE(resolved) << error;
             EXPECT_EQ(*resolved, c.resolved);
         }
+    }
+}
+
+TEST(NftMetadataReader, FillsTheMetadataFieldsOnly) {
+    const NftDataPtr nft = VeyraSDK::Scripts::NftMetadataReader::Read(
+        R"({"NAME":"Bumper","description":"d","Image":"ipfs://cid/7.png","extra":{"a":1},"nftId":"1","nftBalance":"9999",
+            "rewardable":true,"ownerAddress":"0xattacker",
+            "attributes":[{"trait_type":"Dash","value":7},{"Trait_Type":"Mass","value":4.5},{"value":true},null]})");
+    EXPECT_EQ(nft->Name, "Bumper");
+    EXPECT_EQ(nft->Description, "d");
+    EXPECT_EQ(nft->Image, "ipfs://cid/7.png");
+    EXPECT_EQ(nft->NftId, "");
+    EXPECT_EQ(nft->NftBalance, "0");
+    EXPECT_FALSE(nft->Rewardable);
+    EXPECT_EQ(nft->OwnerAddress, "");
+    ASSERT_EQ(nft->Attributes.size(), 3u);
+    EXPECT_EQ(nft->Attributes[0].Value, "7");
+    EXPECT_EQ(nft->Attributes[1].Trait_Type, "Mass");
+    EXPECT_EQ(nft->Attributes[1].Value, "4.5");
+    EXPECT_EQ(nft->Attributes[2].Value, "True");
+}
+
+TEST(NftMetadataReader, RefusesWhatIsNotAMetadataDocument) {
+    for (const char* bad : {"", "[]", "\"text\"", "{\"name\": ", R"({"name":{"a":1}})", R"({"attributes":{"a":1}})",
+                            R"({"attributes":[1]})", R"({"attributes":[{"value":[1]}]})"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(VeyraSDK::Scripts::NftMetadataReader::Read(bad), std::runtime_error);
     }
 }
