@@ -218,6 +218,7 @@ void App::BindSdk() {
     sdk.device = &services.GetDeviceInfo();
     sdk.backendHost = backendHost;
     sdk.caFile = services.GetSettings().CaFile();
+    sdk.backendApiKey = services.GetSettings().BackendApiKey();
     // Backend console lines join the engine's log, so they show with --verbose and stay out of the level lines.
     sdk.console = [log](const std::string& line) { log->Info(line); };
     VeyraSDK::Scripts::VeyraPlatformBindings::Bind(sdk);

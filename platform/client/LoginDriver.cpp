@@ -45,12 +45,18 @@ void LoginDriver::Post(std::function<void()> work, float delaySeconds) {
         delaySeconds);
 }
 
-void LoginDriver::SetLoginAttempts(int32_t value) { _loginAttempts.store(value > MAX_LOGIN_ATTEMPTS ? 0 : value); }
+namespace {
+int32_t NextAttempt(int32_t attempts) { return attempts + 1 > LoginDriver::MAX_LOGIN_ATTEMPTS ? 0 : attempts + 1; }
 
-float LoginDriver::LoginDelayTimer() const {
-    const float delay = std::pow(2.0f, float(LoginAttempts()));
+float BackOffSeconds(int32_t attempts) {
+    const float delay = std::pow(2.0f, float(attempts));
     return delay < 0.0f ? 0.0f : (delay > 64.0f ? 64.0f : delay);
 }
+} // namespace
+
+void LoginDriver::SetLoginAttempts(int32_t value) { _loginAttempts.store(value > MAX_LOGIN_ATTEMPTS ? 0 : value); }
+
+float LoginDriver::LoginDelayTimer() const { return BackOffSeconds(LoginAttempts()); }
 
 std::optional<std::string> LoginDriver::Idfa() const {
     std::lock_guard lock(_idfaLock);
@@ -98,9 +104,14 @@ void LoginDriver::OnOpenTransportCompletedEvent(bool success) {
     _client.OpenTransportCompletedEvent.Remove(this, &LoginDriver::OnOpenTransportCompletedEvent);
     Log(std::string("Transport status:") + (success ? "True" : "False"));
     if (!success) {
-        OpenTransport();
+        // Opening again at once would spin (an RPC client that cannot be made fails every opening at once):
+        // wait as a failed login does.
+        const int32_t attempts = NextAttempt(_openAttempts.load());
+        _openAttempts.store(attempts);
+        Post([this] { OpenTransport(); }, BackOffSeconds(attempts));
         return;
     }
+    _openAttempts.store(0);
     Post([this] { Login(); }, LoginDelayTimer());
 }
 
@@ -145,10 +156,15 @@ void LoginDriver::OnLoginSuccessful() {
     const VQClient::LoginResponse response = _client.LoginResponse();
     Post(
         [this, response] {
-            if (!response.AuthToken().empty()) _loginData.SetAuthToken(response.AuthToken());
+            // A token the protected storage cannot take is still the newest one: it is kept for this run.
+            if (!response.AuthToken().empty() && !_loginData.SetAuthToken(response.AuthToken()))
+                LogError("[LOGIN] The auth token could not be saved in protected storage; it is kept for this run.");
             if (!response.VqUserID().empty()) _loginData.SetVqUserId(response.VqUserID());
-            if (!response.DeviceToken().empty()) _loginData.SetDeviceToken(response.DeviceToken());
-            const auto server = Solvo::Platform::SolvoPlatformUtils::FromMilliseconds(response.ServerTime());
+            if (!response.DeviceToken().empty() && !_loginData.SetDeviceToken(response.DeviceToken()))
+                LogError("[LOGIN] The device token could not be saved in protected storage; it is kept for this run.");
+            const auto server = response.isset.serverTime
+                                    ? Solvo::Platform::SolvoPlatformUtils::FromMilliseconds(response.ServerTime())
+                                    : _client.ServerTime();
             Log("[LOGIN] Login successful. User id: " + _loginData.VqUserId().value_or("") + ", session id: " +
                 response.SessionID() + ", server time: " + Solvo::Platform::SolvoPlatformUtils::LongDate(server) + " " +
                 Solvo::Platform::SolvoPlatformUtils::LongTime(server));

@@ -64,6 +64,8 @@ public:
     void SetLoginAttempts(int32_t value);
     // 2 to the power LoginAttempts, clamped to 0..64 seconds.
     float LoginDelayTimer() const;
+    // Consecutive failed transport openings, on the same back-off as the logins (kept in 0 to 6).
+    int32_t OpenAttempts() const { return _openAttempts.load(); }
     std::optional<std::string> Idfa() const;
     Data::UserLoginData& LoginData() { return _loginData; }
 
@@ -89,6 +91,7 @@ private:
     Data::UserLoginData _loginData;
     std::atomic<bool> _loggedIn{false};
     std::atomic<int32_t> _loginAttempts{0};
+    std::atomic<int32_t> _openAttempts{0};
     mutable std::mutex _idfaLock;
     std::optional<std::string> _idfa;
     // Alive while the driver is: posted work checks it, so nothing runs after the driver is gone.

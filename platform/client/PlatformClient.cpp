@@ -46,7 +46,8 @@ PlatformClient::PlatformClient(PlatformClientOptions options)
       _sleeper(options.sleeper ? std::move(options.sleeper) : std::make_shared<RealSleeper>()),
       _serviceFactory(std::move(options.serviceFactory)),
       _console(std::move(options.console)),
-      _requestTimeoutMs(options.requestTimeoutMs) {}
+      _requestTimeoutMs(options.requestTimeoutMs),
+      _timers(*_sleeper) {}
 
 PlatformClient::~PlatformClient() {
     Close();
@@ -92,16 +93,13 @@ void PlatformClient::Initialize(EnvironmentMode env, bool debugMode) {
         _mainLoopRunning.store(true);
         _mainRequestHandler = std::jthread([this](std::stop_token stop) { MainLoop(stop); });
     }
-    {
-        std::lock_guard rpc(_rpcLock);
-        try {
-            if (!_vqClient && _serviceFactory) _vqClient = _serviceFactory(debugMode);
-        } catch (const std::exception& error) {
-            // Calls then fail as not open and are retried like any failure; the caller sees no exception.
-            Console(std::string("[SolvoPlatformClient] HalvaneClient couldn't be created. Exception: ") + error.what());
-        }
-    }
     _debugMode.store(debugMode);
+    std::lock_guard rpc(_rpcLock);
+    try {
+        CreateClientLocked();
+    } catch (const std::exception&) {
+        // Logged; every transport opening tries again, so the caller sees no exception.
+    }
 }
 
 void PlatformClient::Close() {
@@ -120,6 +118,8 @@ void PlatformClient::Close() {
         _queueExecutionTask.request_stop();
     }
     if (_queueExecutionTask.joinable() && !OnThread(_queueExecutionTask)) _queueExecutionTask.join();
+    // No call runs any more (unless Close came from a loop, whose call has ended): the timers' thread goes too.
+    _timers.Shutdown();
 
     std::lock_guard rpc(_rpcLock);
     if (!_vqClient) return;
@@ -232,6 +232,17 @@ void PlatformClient::SetLoginResponse(const VQClient::LoginResponse& response) {
 
 // ---- calls
 
+void PlatformClient::CreateClientLocked() {
+    if (_vqClient || !_serviceFactory) return;
+    try {
+        _vqClient = _serviceFactory(_debugMode.load());
+    } catch (const std::exception& error) {
+        Console(std::string("[SolvoPlatformClient] HalvaneClient couldn't be created. Exception: ") + error.what());
+        throw Thrift::Transport::TTransportException(Thrift::Transport::TTransportException::ExceptionType::NotOpen,
+                                                     std::string("The client could not be created: ") + error.what());
+    }
+}
+
 ISolvoService& PlatformClient::Service() {
     if (!_vqClient) {
         throw Thrift::Transport::TTransportException(Thrift::Transport::TTransportException::ExceptionType::NotOpen,
@@ -242,6 +253,8 @@ ISolvoService& PlatformClient::Service() {
 
 void PlatformClient::CallOpenTransport(std::stop_token stop) {
     std::lock_guard rpc(_rpcLock);
+    // A client that could not be made (an unreadable CA file, say) is tried again with each opening.
+    CreateClientLocked();
     Service().OpenTransport(stop);
 }
 
@@ -281,7 +294,14 @@ void PlatformClient::OnLoginRequestCompleted(RequestStatus status) {
     // Raised before the offset moves: a subscriber reading ServerTime still sees the previous offset.
     LoginSuccessfulEvent.Invoke();
     StartQueueExecutor();
-    const int64_t serverTime = LoginResponse().ServerTime();
+    const VQClient::LoginResponse response = LoginResponse();
+    if (!response.isset.serverTime) {
+        // No server time (or one of the wrong type, which the reader leaves unset): 1970 is no clock to keep.
+        Console("Server Time: not in the login answer, the offset stays");
+        Console("Delta Time: " + FormatTimeSpan(_deltaTimeWithServerMs.load()));
+        return;
+    }
+    const int64_t serverTime = response.ServerTime();
     _deltaTimeWithServerMs.store(_clock->UtcNowMs() - serverTime);
     const auto server = SolvoPlatformUtils::FromMilliseconds(serverTime);
     Console("Server Time: " + SolvoPlatformUtils::LongDate(server) + " " + SolvoPlatformUtils::LongTime(server));

@@ -18,6 +18,7 @@
 #include "platform/client/RequestHandler.h"
 #include "platform/client/SolvoPlatformConfig.h"
 #include "platform/client/SolvoPlatformUtils.h"
+#include "platform/client/TimerService.h"
 #include "platform/client/TrackAnalyticsEventsRequestHandler.h"
 
 namespace Solvo::Platform {
@@ -81,6 +82,7 @@ public:
 
     // What the handlers use. Every call holds the one RPC lock: the two loops never run two calls at once.
     ISleeper& Sleeper() { return *_sleeper; }
+    TimerService& Timers() { return _timers; }
     int RequestTimeoutMs() const { return _requestTimeoutMs; }
     void Console(const std::string& line) const;
     void SetInitialized(bool value) { _initialized.store(value); }
@@ -114,12 +116,15 @@ private:
     // A handler of exactly that class that has not finished yet.
     template <class T> static bool HasPendingElementOfType(const std::deque<HandlerPtr>& queue);
     ISolvoService& Service();
+    // Makes the RPC client if there is none; logs and throws a not-open failure when that fails.
+    void CreateClientLocked();
 
     std::shared_ptr<IClock> _clock;
     std::shared_ptr<ISleeper> _sleeper;
     SolvoServiceFactory _serviceFactory;
     std::function<void(const std::string&)> _console;
     int _requestTimeoutMs;
+    TimerService _timers; // before the queues: the handlers in them stop their timers as they go
 
     std::atomic<bool> _initialized{false};
     std::atomic<bool> _debugMode{false};

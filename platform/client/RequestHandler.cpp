@@ -1,5 +1,7 @@
 #include "platform/client/RequestHandler.h"
 
+#include <utility>
+
 #include "platform/client/PlatformClient.h"
 
 namespace Solvo::Platform::RequestHandlers {
@@ -28,7 +30,10 @@ RequestHandler::RequestHandler(PlatformClient& client) : _client(client) {
     // Derived constructors write the first status line: the class name is not known here yet.
 }
 
-RequestHandler::~RequestHandler() { StopTimer(); }
+RequestHandler::~RequestHandler() {
+    // Only a handler destroyed in the middle of an attempt has a timer left; the client is alive then.
+    StopTimer();
+}
 
 void RequestHandler::StartTimeout() { StartTimeout(_client.RequestTimeoutMs()); }
 
@@ -40,25 +45,31 @@ void RequestHandler::StartTimeout(int durationMs) {
     SetRequestStatus(RequestStatus::WaitingForAnswer);
     // One timer per handler: the last attempt's timer has been stopped or has fired; make sure it is gone.
     StopTimer();
-    std::stop_source timerStop;
-    {
-        std::lock_guard lock(_statusLock);
-        _timeOutCancellation = timerStop;
-    }
-    _timeOutTask = std::jthread([this, durationMs, token = timerStop.get_token()] {
-        if (!_client.Sleeper().SleepFor(Milliseconds(durationMs), token)) return;
-        std::lock_guard lock(_statusLock);
-        if (token.stop_requested()) return;
+    std::lock_guard lock(_statusLock);
+    _timerArmed = true;
+    _timeOutTimer = _client.Timers().Start(Milliseconds(durationMs), [this] {
+        std::lock_guard fired(_statusLock);
+        if (!_timerArmed) return;
         if (_status.load() == RequestStatus::WaitingForAnswer) SetStatusLocked(RequestStatus::FailedTimeOut);
     });
 }
 
+void RequestHandler::DisarmTimerLocked() {
+    if (!_timerArmed) return;
+    _timerArmed = false;
+    // The callback may be waiting for the status lock held here: it finds the timer disarmed.
+    _client.Timers().Stop(_timeOutTimer, false);
+}
+
 void RequestHandler::StopTimer() {
+    TimerService::TimerId timer = 0;
     {
         std::lock_guard lock(_statusLock);
-        _timeOutCancellation.request_stop();
+        _timerArmed = false;
+        timer = std::exchange(_timeOutTimer, 0);
     }
-    if (_timeOutTask.joinable()) _timeOutTask.join();
+    // Waits for a callback that is running, so none outlives the attempt.
+    if (timer != 0) _client.Timers().Stop(timer);
 }
 
 void RequestHandler::SetRequestStatus(RequestStatus status) {
@@ -78,25 +89,26 @@ void RequestHandler::SetStatusLocked(RequestStatus status) {
         break;
     case RequestStatus::SuccessCompleted:
         _client.Console(name + " is completed successfully at: " + at);
-        _timeOutCancellation.request_stop();
+        DisarmTimerLocked();
         break;
     case RequestStatus::FailedTimeOut:
         _client.Console(name + " is timed out at: " + at);
-        // The timer has fired; it ends by itself. Abort the running call.
+        // The timer has fired: forget it, and abort the running call.
+        _timerArmed = false;
         _client.Console("Request Cancelled");
         _cancellation.request_stop();
         break;
     case RequestStatus::FailedInvalidData:
         _client.Console(name + " is failed with invalid data at: " + at);
-        _timeOutCancellation.request_stop();
+        DisarmTimerLocked();
         break;
     case RequestStatus::FailedUnknown:
         _client.Console(name + " is failed for unknown reason at: " + at);
-        _timeOutCancellation.request_stop();
+        DisarmTimerLocked();
         break;
     case RequestStatus::FailedSessionExpired:
         _client.Console(name + " is failed because session was expired: " + at);
-        _timeOutCancellation.request_stop();
+        DisarmTimerLocked();
         break;
     }
     _status.store(status);

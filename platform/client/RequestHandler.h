@@ -1,15 +1,15 @@
 #pragma once
-// One queued backend request: its own status under its own lock, one time-out timer per attempt, and the
-// outcome of every attempt turned into a status, a console line and a completion report.
+// One queued backend request: its own status under its own lock, one time-out timer per attempt (on the client's
+// timer service), and the outcome of every attempt turned into a status, a console line and a completion report.
 #include <atomic>
 #include <exception>
 #include <mutex>
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "platform/client/RequestStatus.h"
+#include "platform/client/TimerService.h"
 #include "platform/rpc/ServiceError.h"
 
 namespace Solvo::Platform {
@@ -57,12 +57,13 @@ private:
     friend class Solvo::Platform::PlatformClient;
     void SetStatusLocked(RequestStatus status);
     void StopTimer();
+    void DisarmTimerLocked();
 
     std::atomic<RequestStatus> _status{RequestStatus::ReadyToSend};
-    std::mutex _statusLock;                // the timer's test-and-set and the call's final status
-    std::stop_source _cancellation;        // this attempt's; guarded by _statusLock
-    std::stop_source _timeOutCancellation; // guarded by _statusLock
-    std::jthread _timeOutTask;             // touched by the sending loop only
+    std::mutex _statusLock;                  // the timer's test-and-set and the call's final status
+    std::stop_source _cancellation;          // this attempt's; guarded by _statusLock
+    TimerService::TimerId _timeOutTimer = 0; // this attempt's timer, 0 when none; guarded by _statusLock
+    bool _timerArmed = false;                // cleared when the timer is stopped or has fired; same lock
     std::atomic<bool> _willBeRetried{false};
     bool _takenForSending = false; // guarded by the owning queue's lock
 };

@@ -20,6 +20,10 @@ void UserLoginData::SetVqUserId(const std::string& value) {
 }
 
 std::optional<std::string> UserLoginData::ReadSecret(const char* key) const {
+    {
+        std::lock_guard lock(_unsavedLock);
+        if (auto found = _unsaved.find(key); found != _unsaved.end()) return found->second;
+    }
     if (std::optional<std::string> secret = _secrets.Get(key)) return secret;
     if (!_preferences.HasKey(key)) return std::nullopt;
     // Left in the preferences store by an older run: move it. It leaves the preferences store only once
@@ -32,13 +36,22 @@ std::optional<std::string> UserLoginData::ReadSecret(const char* key) const {
     return value;
 }
 
-void UserLoginData::WriteSecret(const char* key, const std::string& value) {
-    if (!_secrets.Set(key, value)) return;
+bool UserLoginData::WriteSecret(const char* key, const std::string& value) {
+    if (!_secrets.Set(key, value)) {
+        std::lock_guard lock(_unsavedLock);
+        _unsaved[key] = value;
+        return false;
+    }
+    {
+        std::lock_guard lock(_unsavedLock);
+        _unsaved.erase(key);
+    }
     // A copy left in the preferences store would be migrated over the new value later.
     if (_preferences.HasKey(key)) {
         _preferences.DeleteKey(key);
         _preferences.Save();
     }
+    return true;
 }
 
 } // namespace VeyraSDK::Scripts::Data

@@ -1,7 +1,10 @@
 #pragma once
 // The login data kept across runs. The user id lives in the preferences store; the two tokens are
 // credentials and live in protected storage, moved there from the preferences store where an older run
-// left them.
+// left them. A token that protected storage fails to take is kept in memory for the run, so the next login
+// still sends the newest one.
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -23,16 +26,19 @@ public:
     std::optional<std::string> AuthToken() const { return ReadSecret(SAVE_KEY_AUTH_TOKEN); }
     std::optional<std::string> DeviceToken() const { return ReadSecret(SAVE_KEY_DEVICE_TOKEN); }
     std::optional<std::string> VqUserId() const;
-    void SetAuthToken(const std::string& value) { WriteSecret(SAVE_KEY_AUTH_TOKEN, value); }
-    void SetDeviceToken(const std::string& value) { WriteSecret(SAVE_KEY_DEVICE_TOKEN, value); }
+    // False when protected storage did not take the token (it is then kept for the run).
+    bool SetAuthToken(const std::string& value) { return WriteSecret(SAVE_KEY_AUTH_TOKEN, value); }
+    bool SetDeviceToken(const std::string& value) { return WriteSecret(SAVE_KEY_DEVICE_TOKEN, value); }
     void SetVqUserId(const std::string& value);
 
 private:
     std::optional<std::string> ReadSecret(const char* key) const;
-    void WriteSecret(const char* key, const std::string& value);
+    bool WriteSecret(const char* key, const std::string& value);
 
     engine::PreferencesStore& _preferences;
     engine::ProtectedStorage& _secrets;
+    mutable std::mutex _unsavedLock;
+    std::map<std::string, std::string> _unsaved; // tokens protected storage did not take, by key
 };
 
 } // namespace VeyraSDK::Scripts::Data

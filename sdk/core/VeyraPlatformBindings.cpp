@@ -66,7 +66,8 @@ void VeyraPlatformBindings::Bind(const VeyraPlatformServices& services) {
             break;
         }
     };
-    driver.apiKey = [] {
+    driver.apiKey = [deploymentKey = services.backendApiKey] {
+        if (!deploymentKey.empty()) return deploymentKey;
         const std::optional<VQAppConfig> config = VeyraConfigs::GetCurrentConfig();
         return config ? config->VQApiKey : std::string();
     };

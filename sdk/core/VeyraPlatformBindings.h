@@ -25,6 +25,9 @@ struct VeyraPlatformServices {
     std::string caFile;      // deployment setting "caFile" (may be empty)
     // Where the backend client's and its transport's console lines go; standard output when empty.
     std::function<void(const std::string&)> console;
+    // Deployment setting "backendApiKey": when not empty, the key the SDK logs in with instead of the
+    // configuration record's (which keeps its default).
+    std::string backendApiKey;
 };
 
 struct VeyraPlatformBindings {

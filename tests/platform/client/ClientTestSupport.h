@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,15 +37,23 @@ private:
 };
 
 // Polls (100 ms) take a short real pause so the loops do not spin; other waits are recorded and return at once,
-// except those of holdMs or longer, which last until their stop token fires (a time-out that never comes).
+// except those of holdMs or longer, which last until their stop token fires (a time-out that never comes). The
+// time-out timer asks for what is left of its 30 s, a little less once real time has passed; every other wait
+// (back-offs up to 16 s) is shorter than holdMs.
 class RecordingSleeper final : public ISleeper {
 public:
-    std::atomic<int64_t> holdMs{30000};
-    std::atomic<bool> fireTimeouts{false}; // when set, waits of holdMs return at once too
+    std::atomic<int64_t> holdMs{20000};
+
+    // While set, waits of holdMs end as run out, those in progress too: every time-out fires.
+    std::atomic<bool> fireTimeouts{false};
 
     bool SleepFor(Milliseconds duration, std::stop_token stop) override {
         if (stop.stop_requested()) return false;
         if (duration == PlatformClient::POLL_INTERVAL) {
+            {
+                std::lock_guard lock(_mutex);
+                ++_polls[std::this_thread::get_id()];
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(300));
             return !stop.stop_requested();
         }
@@ -52,22 +61,39 @@ public:
             std::lock_guard lock(_mutex);
             _waits.push_back(duration.count());
         }
-        if (duration.count() >= holdMs.load() && !fireTimeouts.load()) {
-            std::mutex m;
-            std::condition_variable_any cv;
-            std::unique_lock lock(m);
-            cv.wait(lock, stop, [] { return false; });
-            return false;
+        if (duration.count() >= holdMs.load()) {
+            // The flag is a plain atomic the tests set: a held wait looks at it every millisecond.
+            std::unique_lock lock(_holdMutex);
+            while (!fireTimeouts.load()) {
+                _held.wait_for(lock, stop, std::chrono::milliseconds(1), [] { return false; });
+                if (stop.stop_requested()) return false;
+            }
+            return true;
         }
         return !stop.stop_requested();
     }
-    // Every recorded wait other than the time-out timers.
-    std::vector<int64_t> Waits(int64_t except = 30000) const {
+    // Every recorded wait other than the time-out timers'.
+    std::vector<int64_t> Waits() const {
         std::lock_guard lock(_mutex);
         std::vector<int64_t> out;
         for (int64_t w : _waits)
-            if (w != except) out.push_back(w);
+            if (w < holdMs.load()) out.push_back(w);
         return out;
+    }
+    // Waits until every loop that has polled so far has polled passes more times: whatever those passes would
+    // have done is done, without guessing at a real pause.
+    bool WaitForPolls(int64_t passes) {
+        std::map<std::thread::id, int64_t> from;
+        {
+            std::lock_guard lock(_mutex);
+            from = _polls;
+        }
+        return WaitForCondition([&] {
+            std::lock_guard lock(_mutex);
+            for (const auto& [thread, count] : from)
+                if (_polls[thread] < count + passes) return false;
+            return true;
+        });
     }
     void Clear() {
         std::lock_guard lock(_mutex);
@@ -75,8 +101,20 @@ public:
     }
 
 private:
+    static bool WaitForCondition(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        return true;
+    }
+
     mutable std::mutex _mutex;
     std::vector<int64_t> _waits;
+    std::map<std::thread::id, int64_t> _polls; // poll waits per loop thread
+    std::mutex _holdMutex;
+    std::condition_variable_any _held;
 };
 
 class ConsoleLines {
@@ -123,6 +161,7 @@ struct FakeBackend {
     std::vector<VQClient::LoginRequest> logins;
     std::atomic<int> sessionCounter{0};
     std::atomic<int64_t> serverTime{1'700'000'000'000};
+    std::atomic<bool> sendServerTime{true}; // false: the login answer leaves serverTime unset
     std::string authTokenAnswer = "auth-1"; // set before the client runs
 
     std::function<void(std::stop_token)> onOpen;
@@ -163,7 +202,7 @@ public:
         response.SetAuthToken(_b->authTokenAnswer);
         response.SetDeviceToken("device-1");
         response.SetNewUser(true);
-        response.SetServerTime(_b->serverTime.load());
+        if (_b->sendServerTime.load()) response.SetServerTime(_b->serverTime.load());
         return response;
     }
     bool TrackEvents(const std::string&, const std::vector<AnalyticsEvent>& events, std::stop_token stop) override {
@@ -251,6 +290,7 @@ struct ClientRig {
     std::shared_ptr<ConsoleLines> console = std::make_shared<ConsoleLines>();
     std::atomic<int> servicesMade{0};
     std::atomic<bool> factoryThrows{false};
+    std::atomic<int> factoryFailuresLeft{0}; // the next so many makings fail
     std::unique_ptr<PlatformClient> client;
 
     ClientRig() {
@@ -259,7 +299,8 @@ struct ClientRig {
         options.sleeper = sleeper;
         options.console = [c = console](const std::string& line) { c->Add(line); };
         options.serviceFactory = [this](bool) -> std::unique_ptr<ISolvoService> {
-            if (factoryThrows.load()) throw std::runtime_error("no HTTP client");
+            if (factoryThrows.load() || factoryFailuresLeft.fetch_sub(1) > 0)
+                throw std::runtime_error("no HTTP client");
             servicesMade.fetch_add(1);
             return std::make_unique<FakeService>(backend);
         };

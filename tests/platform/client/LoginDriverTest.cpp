@@ -5,6 +5,7 @@
 #include "engine/services/DeviceInfo.h"
 #include "engine/services/PreferencesStore.h"
 #include "engine/services/ProtectedStorage.h"
+#include "engine/services/SqliteDatabase.h"
 #include "platform/client/LoginDriver.h"
 #include "tests/platform/client/ClientTestSupport.h"
 
@@ -177,19 +178,69 @@ TEST(LoginDriver, EmptyTokenInTheAnswerKeepsTheSavedOne) {
     EXPECT_EQ(d.rig.backend->logins[0].AuthToken(), "kept");
 }
 
-TEST(LoginDriver, FailedTransportOpeningIsRepeatedAtOnce) {
+// Protected storage that cannot take a new token (here its database refuses every new row): the token stays the
+// one the next login sends, for this run, and the failure is logged without the token.
+TEST(LoginDriver, ATokenProtectedStorageRefusesIsKeptForTheRun) {
+    DriverRig d;
+    {
+        engine::SqliteDatabase db;
+        std::string error;
+        ASSERT_TRUE(db.Open(d.secrets.FilePath(), &error)) << error;
+        ASSERT_TRUE(db.Exec(
+            "CREATE TRIGGER refuse BEFORE INSERT ON secrets BEGIN SELECT RAISE(ABORT, 'disk full'); END", &error))
+            << error;
+    }
+    d.driver->Init();
+    EXPECT_EQ(d.mainThread.RunNext(), 1.0f);
+    EXPECT_EQ(d.mainThread.RunNext(), 0.0f); // the success work
+    EXPECT_FALSE(d.secrets.Has(UserLoginData::SAVE_KEY_AUTH_TOKEN));
+    EXPECT_TRUE(
+        d.log.Contains("[LOGIN] The auth token could not be saved in protected storage; it is kept for this run."));
+    EXPECT_TRUE(
+        d.log.Contains("[LOGIN] The device token could not be saved in protected storage; it is kept for this run."));
+    EXPECT_EQ(d.log.Count("auth-1"), 0u);
+
+    d.driver->Login();
+    ASSERT_TRUE(WaitFor([&] { return d.rig.backend->CallCount("login") == 2; }));
+    std::lock_guard lock(d.rig.backend->mutex);
+    EXPECT_EQ(d.rig.backend->logins[1].AuthToken(), "auth-1");
+    EXPECT_EQ(d.rig.backend->logins[1].DeviceToken(), "device-1");
+}
+
+// Opening again at once would spin for as long as the transport fails: the openings wait as logins do.
+TEST(LoginDriver, FailedTransportOpeningIsRepeatedAfterTheBackOff) {
     DriverRig d;
     std::atomic<int> opens{0};
     d.rig.backend->onOpen = [&](std::stop_token) {
-        if (opens.fetch_add(1) == 0) throw std::runtime_error("transport down");
+        if (opens.fetch_add(1) < 2) throw std::runtime_error("transport down");
     };
     d.driver->Init();
-    EXPECT_EQ(d.mainThread.RunNext(), 1.0f); // the login, after the second opening
+    EXPECT_EQ(d.mainThread.RunNext(), 2.0f); // the second opening
+    EXPECT_EQ(d.mainThread.RunNext(), 4.0f); // the third
+    EXPECT_EQ(d.mainThread.RunNext(), 1.0f); // the login: failed openings do not delay it
     EXPECT_EQ(d.mainThread.RunNext(), 0.0f);
     EXPECT_TRUE(d.driver->LoggedIn());
-    EXPECT_EQ(opens.load(), 2);
-    EXPECT_TRUE(d.log.Contains("Transport status:False"));
+    EXPECT_EQ(opens.load(), 3);
+    EXPECT_EQ(d.driver->OpenAttempts(), 0);
+    EXPECT_EQ(d.log.Count("Transport status:False"), 2u);
     EXPECT_TRUE(d.log.Contains("Transport status:True"));
+}
+
+// An RPC client that cannot be made (an unreadable CA file) is made again at each opening, on the back-off,
+// with its reason logged once per attempt.
+TEST(LoginDriver, AClientThatCannotBeMadeIsRetriedOnTheBackOff) {
+    DriverRig d;
+    d.rig.factoryFailuresLeft = 3; // Initialize's making and the first two openings' fail
+    d.driver->Init();
+    EXPECT_EQ(d.mainThread.RunNext(), 2.0f); // the second opening
+    EXPECT_EQ(d.mainThread.RunNext(), 4.0f); // the third, which makes the client
+    EXPECT_EQ(d.mainThread.RunNext(), 1.0f); // the login
+    EXPECT_EQ(d.mainThread.RunNext(), 0.0f);
+    EXPECT_TRUE(d.driver->LoggedIn());
+    EXPECT_EQ(d.rig.servicesMade.load(), 1);
+    // Initialize's attempt and the two failed openings'.
+    EXPECT_EQ(d.rig.console->Count("HalvaneClient couldn't be created. Exception: no HTTP client"), 3u);
+    EXPECT_EQ(d.rig.console->Count("Platform Core Initialization failed."), 2u);
 }
 
 TEST(LoginDriver, FailedLoginsWaitTwoToSixtyFourSecondsThenOne) {
@@ -269,8 +320,8 @@ TEST(LoginDriver, BothRoadsAfterAnExpiredLoginReportOneSuccess) {
     ASSERT_TRUE(WaitFor([&] { return logins.load() == 2; }));
     EXPECT_EQ(d.mainThread.RunNext(), 2.0f); // the other road's: no second request
     release = true;
-    EXPECT_EQ(d.mainThread.RunNext(), 0.0f); // the success work
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(d.mainThread.RunNext(), 0.0f);     // the success work
+    ASSERT_TRUE(d.rig.sleeper->WaitForPolls(3)); // three more passes of each loop post nothing more
     EXPECT_EQ(d.mainThread.Pending(), 0u);
     EXPECT_EQ(loggedIn.load(), 1);
     EXPECT_EQ(d.rig.backend->CallCount("login"), 2u);

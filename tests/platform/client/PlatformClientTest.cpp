@@ -187,6 +187,23 @@ TEST(PlatformClient, ServerTimeFollowsTheOffsetOfTheLastLogin) {
     EXPECT_FALSE(rig.console->Contains("Delta Time: 00:00:05."));
 }
 
+// A login answer without serverTime (or with it of another type, which the reader leaves unset) is no clock:
+// the offset of the login before stays.
+TEST(PlatformClient, ALoginAnswerWithoutServerTimeKeepsThePreviousOffset) {
+    ClientRig rig;
+    const int64_t device = rig.clock->UtcNowMs();
+    rig.backend->serverTime = device - 5000;
+    auto closing = rig.CloseAtExit();
+    ASSERT_TRUE(rig.LogIn());
+    ASSERT_TRUE(WaitFor([&] { return rig.console->Contains("Delta Time: 00:00:05"); }));
+    rig.backend->sendServerTime = false;
+    rig.client->Login(VQClient::LoginRequest());
+    ASSERT_TRUE(
+        WaitFor([&] { return rig.console->Contains("Server Time: not in the login answer, the offset stays"); }));
+    EXPECT_EQ(rig.client->ServerTimeMs(), device - 5000);
+    EXPECT_EQ(rig.console->Count("Delta Time: 00:00:05"), 2u);
+}
+
 // ---- the queue executor
 
 TEST(PlatformClient, BackOffDoublesToSixteenSecondsAndResetsOnSuccess) {
@@ -327,8 +344,8 @@ TEST(PlatformClient, ExpiredSessionIdlesTheQueueUntilTheNextLogin) {
     std::vector<AnalyticsEvent> events = MakeEvents(2);
     rig.client->TrackAnalyticsEvent(events);
     ASSERT_TRUE(WaitFor([&] { return !rig.client->LoggedIn(); }));
-    // Logged out: the request stays at the head and is not sent again.
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    // Logged out: through three more passes of each loop the request stays at the head, not sent again.
+    ASSERT_TRUE(rig.sleeper->WaitForPolls(3));
     EXPECT_EQ(rig.backend->CallCount("trackEvents"), 1u);
     ASSERT_EQ(rig.client->RequestQueueSnapshot().size(), 1u);
     EXPECT_EQ(rig.client->RequestQueueSnapshot()[0]->Status(), RequestStatus::ReadyToSend);

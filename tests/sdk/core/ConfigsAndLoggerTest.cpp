@@ -256,7 +256,7 @@ TEST(VeyraPlatformBindings, ProcessWideLoginRequestFromTheShippedAssets) {
     engine::ProtectedStorage secrets(dir.Root() + "/protected");
     engine::DeviceInfo device(engine::DeviceInfo::Description{engine::RuntimePlatform::LinuxPlayer, "com.veyra.arena",
                                                               "0.1.0", "Model", "Linux"});
-    VeyraPlatformServices services{&log, &resources, &preferences, &secrets, &device, "127.0.0.1:1", "", {}};
+    VeyraPlatformServices services{&log, &resources, &preferences, &secrets, &device, "127.0.0.1:1", "", {}, ""};
     VeyraPlatformBindings::Bind(services);
     VeyraConfigs::Init();
     auto* driver = VeyraSDK::Scripts::Platform::VQPlatformController::Instance();
@@ -271,6 +271,14 @@ TEST(VeyraPlatformBindings, ProcessWideLoginRequestFromTheShippedAssets) {
     VeyraSDK::Scripts::Platform::VQPlatformController::Init();
     VeyraPlatformBindings::Bind(services);
     VeyraSDK::Scripts::Platform::VQPlatformController::Init();
+    // A deployment that names its own key logs in with it; the configuration record keeps the default.
+    services.backendApiKey = "deployment-key";
+    VeyraPlatformBindings::Bind(services);
+    VeyraConfigs::Init();
+    ASSERT_NE(VeyraSDK::Scripts::Platform::VQPlatformController::Instance(), nullptr);
+    EXPECT_EQ(VeyraSDK::Scripts::Platform::VQPlatformController::Instance()->BuildLoginRequest().ApiKey(),
+              "deployment-key");
+    EXPECT_EQ(VeyraConfigs::GetCurrentConfig()->VQApiKey, "veyra-dev-key");
     VeyraPlatformBindings::Unbind();
     EXPECT_EQ(VeyraSDK::Scripts::Platform::VQPlatformController::Instance(), nullptr);
 }
