@@ -29,6 +29,7 @@
 #include "sdk/core/VeyraConfigs.h"
 #include "sdk/core/VeyraPlatformBindings.h"
 #include "sdk/setup/VeyraSdkSetup.h"
+#include "sdk/ui/VeyraPanelContent.h"
 
 namespace {
 
@@ -198,7 +199,11 @@ bool App::Build(const Options& options, std::string* error) {
         content.androidGameId = ids.value("android", std::string());
         content.iosGameId = ids.value("ios", std::string());
     }
-    return game::GameContent::Register(*_engine, services.GetResources(), content, error);
+    if (!game::GameContent::Register(*_engine, services.GetResources(), content, error)) {
+        return false;
+    }
+    // The SDK panel's templates, for the SDK's object template.
+    return VeyraSDK::Scripts::UI::VeyraPanelContent::Register(*_engine, services.GetResources(), error);
 }
 
 // The SDK's backend road, when the deployment names a backend: its configuration records before the first

@@ -10,7 +10,7 @@
 #include <thrift/transport/TBufferTransports.h>
 
 #include "Service.h"
-#include "reference_service_types.h"
+#include "veyra_service_types.h"
 
 #include "platform/rpc/AnalyticsEvent.h"
 #include "platform/rpc/LoginRequest.h"
@@ -21,7 +21,7 @@
 namespace {
 
 namespace ours = Solvo::Platform::VQClient;
-namespace ref = veyra_bench;
+namespace ref = veyra_reference;
 using Solvo::Platform::Thrift::Protocol::TBinaryProtocol;
 using Solvo::Platform::Thrift::Protocol::TField;
 using Solvo::Platform::Thrift::Protocol::TList;
