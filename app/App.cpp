@@ -359,9 +359,10 @@ int App::RunHeadless(std::ostream& out) {
     }
     game::Game* g = game::Singleton::Get<game::Game>(frontend.GetEngine());
     const engine::PreferencesStore& store = _engine->UseModule<engine::Services>().GetPreferences();
-    out << "progress: level " << store.GetInt(game::Game::KEY_LEVEL, 0) << ", total kills "
-        << store.GetInt(game::Game::KEY_TOTAL_KILLS, 0) << ", player "
-        << store.GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
+    // Numbered as the level lines are: the level the next run plays.
+    const int nextLevel = (g != nullptr ? g->Level() : store.GetInt(game::Game::KEY_LEVEL, 0)) + 1;
+    out << "progress: level " << nextLevel << ", total kills " << store.GetInt(game::Game::KEY_TOTAL_KILLS, 0)
+        << ", player " << store.GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
     if (g != nullptr) {
         out << ", rank " << g->GetRank();
     }
