@@ -29,6 +29,7 @@
 #include "sdk/core/VeyraConfigs.h"
 #include "sdk/core/VeyraPlatformBindings.h"
 #include "sdk/setup/VeyraSdkSetup.h"
+#include "sdk/ui/VeyraPanelContent.h"
 
 namespace {
 
@@ -198,7 +199,11 @@ bool App::Build(const Options& options, std::string* error) {
         content.androidGameId = ids.value("android", std::string());
         content.iosGameId = ids.value("ios", std::string());
     }
-    return game::GameContent::Register(*_engine, services.GetResources(), content, error);
+    if (!game::GameContent::Register(*_engine, services.GetResources(), content, error)) {
+        return false;
+    }
+    // The SDK panel's templates, for the SDK's object template.
+    return VeyraSDK::Scripts::UI::VeyraPanelContent::Register(*_engine, services.GetResources(), error);
 }
 
 // The SDK's backend road, when the deployment names a backend: its configuration records before the first
@@ -354,9 +359,10 @@ int App::RunHeadless(std::ostream& out) {
     }
     game::Game* g = game::Singleton::Get<game::Game>(frontend.GetEngine());
     const engine::PreferencesStore& store = _engine->UseModule<engine::Services>().GetPreferences();
-    out << "progress: level " << store.GetInt(game::Game::KEY_LEVEL, 0) << ", total kills "
-        << store.GetInt(game::Game::KEY_TOTAL_KILLS, 0) << ", player "
-        << store.GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
+    // Numbered as the level lines are: the level the next run plays.
+    const int nextLevel = (g != nullptr ? g->Level() : store.GetInt(game::Game::KEY_LEVEL, 0)) + 1;
+    out << "progress: level " << nextLevel << ", total kills " << store.GetInt(game::Game::KEY_TOTAL_KILLS, 0)
+        << ", player " << store.GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
     if (g != nullptr) {
         out << ", rank " << g->GetRank();
     }

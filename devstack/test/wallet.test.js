@@ -154,3 +154,20 @@ test('a deep link carrying the URI works like the URI itself', { timeout: 20000 
   assert.equal(r.status, 200);
   assert.equal((await result).event, 'connect');
 });
+
+test('the wallet registry lists MetaMask and Trust Wallet with links and icons', async () => {
+  assert.match(settings.walletRegistry, /^http:\/\/127\.0\.0\.1:\d+\/registry\.json$/);
+  const res = await fetch(settings.walletRegistry);
+  assert.equal(res.status, 200);
+  const registry = await res.json();
+  assert.deepEqual(Object.keys(registry), ['metamask', 'trust']);
+  assert.equal(registry.metamask.name, 'MetaMask');
+  assert.equal(registry.trust.metadata.shortName, 'Trust');
+  for (const entry of Object.values(registry)) {
+    assert.match(entry.mobile.universal, /^https:\/\//);
+    const icon = await fetch(entry.image_url.md);
+    assert.equal(icon.status, 200);
+    assert.equal(icon.headers.get('content-type'), 'image/png');
+  }
+  assert.equal((await fetch(settings.walletRegistry, { method: 'POST' })).status, 405);
+});

@@ -126,6 +126,32 @@ exports.start = async (ctx) => {
     icons: [`${base}/icon.png`],
   });
 
+  // The wallet registry the game picks its default wallet from: entries by id, in the public registry's
+  // shape (name, links, icons). Both wallets' icons are this wallet's own.
+  const registry = () => {
+    const images = { sm: `${base}/icon.png`, md: `${base}/icon.png`, lg: `${base}/icon.png` };
+    return {
+      metamask: {
+        id: 'metamask',
+        name: 'MetaMask',
+        homepage: 'https://metamask.io/',
+        chains: ['eip155:1', 'eip155:137'],
+        mobile: { native: 'metamask:', universal: 'https://metamask.app.link' },
+        metadata: { shortName: 'MetaMask', colors: { primary: '#ffffff', secondary: '' } },
+        image_url: images,
+      },
+      trust: {
+        id: 'trust',
+        name: 'Trust Wallet',
+        homepage: 'https://trustwallet.com/',
+        chains: ['eip155:1', 'eip155:137'],
+        mobile: { native: 'trust:', universal: 'https://link.trustwallet.com' },
+        metadata: { shortName: 'Trust', colors: { primary: '#3375BB', secondary: '' } },
+        image_url: images,
+      },
+    };
+  };
+
   const summary = (s) => ({
     id: s.id, status: s.status, handshakeTopic: s.handshakeTopic, bridge: s.bridge, peerId: s.peerId,
     peerMeta: s.peerMeta, requestedChainId: s.requestedChainId, chainId: s.chainId, accounts: s.accounts,
@@ -288,6 +314,11 @@ exports.start = async (ctx) => {
       return;
     }
     if (url.pathname === '/icon.png') { H.sendText(res, 200, icon, 'image/png'); return; }
+    if (url.pathname === '/registry.json') {
+      if (req.method !== 'GET') throw new H.HttpError(405, 'GET the registry');
+      H.sendJson(res, 200, registry());
+      return;
+    }
     throw new H.HttpError(404, 'not found');
   }, log);
   const port = await H.listen(server);
@@ -297,6 +328,7 @@ exports.start = async (ctx) => {
     settings: {
       walletOpener: { kind: 'http', url: `${base}/open` },
       installedWalletApps: ['io.metamask'],
+      walletRegistry: `${base}/registry.json`,
     },
     admin: `${base}/admin`,
     stop: async () => {

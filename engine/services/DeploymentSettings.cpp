@@ -22,7 +22,7 @@ const KnownKey KNOWN_KEYS[] = {
     {"bridgeAddressTls", Kind::Text},   {"walletOpener", Kind::Object},  {"installedWalletApps", Kind::TextList},
     {"cloudAnalyticsUrl", Kind::Text},  {"remoteConfigUrl", Kind::Text}, {"adGameIds", Kind::Object},
     {"debugTestWallet", Kind::Text},    {"admin", Kind::Object},         {"remoteSettings", Kind::Object},
-    {"ipfsGateway", Kind::Text},
+    {"ipfsGateway", Kind::Text},        {"walletRegistry", Kind::Text},
 };
 
 const char* KindName(Kind kind) {

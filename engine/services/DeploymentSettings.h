@@ -59,6 +59,8 @@ public:
     std::string BridgeAddressTls() const { return GetString("bridgeAddressTls"); }
     WalletOpenerSettings WalletOpener() const;
     std::vector<std::string> InstalledWalletApps() const { return GetStringList("installedWalletApps"); }
+    // The wallet registry's JSON file, from which the wallet-session client picks its default wallet.
+    std::string WalletRegistry() const { return GetString("walletRegistry"); }
     std::string CloudAnalyticsUrl() const { return GetString("cloudAnalyticsUrl"); }
     std::string RemoteConfigUrl() const { return GetString("remoteConfigUrl"); }
     // platform: "android" or "ios".

@@ -16,6 +16,10 @@ float Canvas::ScaleFactor() const {
     if (_referenceResolution.x <= 0.0f || _referenceResolution.y <= 0.0f) {
         return 1.0f;
     }
+    if (_matchMode == ScreenMatchMode::Expand) {
+        return std::min(static_cast<float>(s.Width()) / _referenceResolution.x,
+                        static_cast<float>(s.Height()) / _referenceResolution.y);
+    }
     const float logW = std::log2(static_cast<float>(s.Width()) / _referenceResolution.x);
     const float logH = std::log2(static_cast<float>(s.Height()) / _referenceResolution.y);
     return std::pow(2.0f, Mathf::LerpUnclamped(logW, logH, Mathf::Clamp01(_match)));

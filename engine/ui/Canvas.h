@@ -26,7 +26,11 @@ public:
     // Zero reference resolution: one canvas unit per pixel.
     Vector2 ReferenceResolution() const { return _referenceResolution; }
     void SetReferenceResolution(const Vector2& r) { _referenceResolution = r; }
-    // 0 matches the width, 1 the height, between: blended in log space.
+    // MatchWidthOrHeight: 0 matches the width, 1 the height, between: blended in log space. Expand: the
+    // largest scale at which the whole reference resolution still fits the screen, whatever its shape.
+    enum class ScreenMatchMode { MatchWidthOrHeight, Expand };
+    ScreenMatchMode GetScreenMatchMode() const { return _matchMode; }
+    void SetScreenMatchMode(ScreenMatchMode mode) { _matchMode = mode; }
     float MatchWidthOrHeight() const { return _match; }
     void SetMatchWidthOrHeight(float m) { _match = m; }
 
@@ -45,6 +49,7 @@ private:
     int _sortingOrder = 0;
     Vector2 _referenceResolution{1080.0f, 1920.0f};
     float _match = 0.5f;
+    ScreenMatchMode _matchMode = ScreenMatchMode::MatchWidthOrHeight;
 };
 
 } // namespace engine

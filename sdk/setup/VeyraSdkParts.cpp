@@ -10,10 +10,12 @@
 #include "sdk/analytics/VeyraAnalyticsController.h"
 #include "sdk/analytics/VeyraCloudController.h"
 #include "sdk/analytics/VeyraEvent.h"
+#include "sdk/analytics/VeyraRemoteConfig.h"
 #include "sdk/analytics/VeyraRemoteController.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
 #include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/VeyraViewController.h"
+#include "sdk/ui/VeyraWidgetBase.h"
 #include "sdk/wallet/VeyraCallsController.h"
 #include "sdk/wallet/VeyraDataController.h"
 #include "sdk/wallet/VeyraWalletCheckController.h"
@@ -34,6 +36,13 @@ void JoinSdkParts(SdkRegistry& registry) {
     panel.WalletNftCountReceived = &VeyraCallsController::WalletNftCountReceived();
     panel.AllNftDatasUpdateCompleted = &VeyraDataController::AllNftDatasUpdateCompleted();
     panel.RewardsForLevelReceived = &VeyraDataController::RewardsForLevelReceived();
+    // The panel's widgets go when the SDK is switched off remotely.
+    UI::VeyraWidgetBase::RemoteSwitch& remote = UI::VeyraWidgetBase::Remote();
+    remote.isDisposed = [] { return Analytics::VeyraRemoteConfig::Shared().RemoteIsDisposed(); };
+    remote.subscribeToInit = [](std::function<void()> action) {
+        Analytics::VeyraRemoteController::SubscribeToInit(std::move(action));
+    };
+    remote.isVeyraActive = [] { return Analytics::VeyraRemoteController::IsVeyraActive(); };
     // The panel: the template's object part; its view controller is initialised last.
     UI::VeyraViewController::JoinSdk(registry);
 }

@@ -21,6 +21,7 @@ void NftImageBehaviour::Init() {
     _events.Add(VeyraController::WalletDisconnected(), this, &NftImageBehaviour::OnWalletDisconnected);
     _events.Add(VeyraController::NftSelected(), this, &NftImageBehaviour::OnNftSelected);
     _selectButton = GetComponent<engine::Button>();
+    if (_nftRawImage) _noPictureColour = _nftRawImage->GetColor();
 }
 
 void NftImageBehaviour::FillNftDetails(NftDataPtr nftData) {
@@ -29,7 +30,10 @@ void NftImageBehaviour::FillNftDetails(NftDataPtr nftData) {
     if (_loadedObject) _loadedObject->SetActive(true);
     _nftData = std::move(nftData);
     // No picture (its download failed): the raw image shows its plain colour and the item stays selectable.
-    if (_nftRawImage) _nftRawImage->SetTexture(_nftData->NftTexture);
+    if (_nftRawImage) {
+        _nftRawImage->SetTexture(_nftData->NftTexture);
+        _nftRawImage->SetColor(_nftData->NftTexture ? engine::Color::White() : _noPictureColour);
+    }
     if (_selectButton) _selectButton->OnClick().Add(this, &NftImageBehaviour::NftSelectedBehaviour);
     if (_nftBalanceText) _nftBalanceText->SetText(_nftData->NftBalance);
     if (_remainingWindowText) _remainingWindowText->SetText(FormatRemainingWindow(_nftData->RemainingRewardWindow));

@@ -45,6 +45,7 @@ private:
     engine::Ref<engine::Text> _remainingWindowText;
     engine::Ref<engine::Text> _nftBalanceText;
     engine::Ref<engine::Button> _selectButton;
+    engine::Color _noPictureColour; // the picture's own colour, shown while there is no picture
     NftDataPtr _nftData;
     bool _selected = false;
     Subscriptions _events;

@@ -89,6 +89,10 @@ void AddCanvas(GameObject& root, const json& data, const char* sortingKey) {
     const json& r = data.at("referenceResolution");
     canvas.SetReferenceResolution({r.at(0).get<float>(), r.at(1).get<float>()});
     canvas.SetMatchWidthOrHeight(data.value("matchWidthOrHeight", 0.5f));
+    // The panel is laid out for a phone held upright; on any other screen it shows whole, centred.
+    if (data.value("screenMatchMode", std::string()) == "expand") {
+        canvas.SetScreenMatchMode(engine::Canvas::ScreenMatchMode::Expand);
+    }
     canvas.SetSortingOrder(data.value(sortingKey, 0));
 }
 

@@ -12,6 +12,7 @@
 #include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/PopupBaseBehaviour.h"
 #include "sdk/ui/VeyraWidget.h"
+#include "sdk/ui/VeyraWidgetBase.h"
 #include "tests/sdk/ui/PanelFixture.h"
 
 namespace panel_test {
@@ -246,6 +247,49 @@ TEST_F(ViewControllerTest, NumbersUseADecimalPointWhateverTheLocale) {
     std::snprintf(buffer, sizeof buffer, "%.2f", 12.5);
     EXPECT_STREQ(buffer, "12.50") << (cComma ? "from a comma locale" : "classic C locale");
     std::locale::global(before);
+}
+
+} // namespace
+} // namespace panel_test
+
+namespace panel_test {
+namespace {
+
+// The collapsed and top-side widgets go when the remote flag switches the SDK off.
+TEST_F(ViewControllerTest, WidgetsRemoveThemselvesWhenTheSdkIsSwitchedOffRemotely) {
+    VeyraWidgetBase::RemoteSwitch& remote = VeyraWidgetBase::Remote();
+    const VeyraWidgetBase::RemoteSwitch saved = remote;
+    bool disposed = false, active = true;
+    std::vector<std::function<void()>> pending;
+    remote.isDisposed = [&] { return disposed; };
+    remote.subscribeToInit = [&](std::function<void()> action) { pending.push_back(std::move(action)); };
+    remote.isVeyraActive = [&] { return active; };
+    struct Case {
+        const char* what;
+        bool disposed, active;
+        bool gone;
+    } cases[] = {
+        {"remote values say on", false, true, false},
+        {"remote values say off", false, false, true},
+        {"remote controller already disposed", true, true, true},
+    };
+    for (const Case& c : cases) {
+        disposed = c.disposed;
+        active = c.active;
+        pending.clear();
+        BuildPanel();
+        // A widget may be gone as soon as it is made.
+        engine::Ref<engine::GameObject> collapsed(Find(*panel, "VeyraCollapsedWidget"));
+        engine::Ref<engine::GameObject> topSide(Find(*panel, "VeyraTopSideWidget"));
+        if (topSide) topSide->SetActive(true); // it sets itself up when first shown
+        for (const std::function<void()>& ready : pending)
+            ready();
+        frontend.RunFrames(1);
+        EXPECT_EQ(!collapsed, c.gone) << c.what;
+        EXPECT_EQ(!topSide, c.gone) << c.what;
+        EXPECT_TRUE(view->GetGameObject().IsAlive()) << "the panel itself stays";
+    }
+    remote = saved;
 }
 
 } // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The web socket as the bridge transport sees it. The real one is the engine's Boost.Beast client; tests hand
+// in their own through a factory.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "engine/services/WebSocketClient.h"
+
+namespace VeyraSDK::Scripts {
+
+class WebSocketConnection {
+public:
+    virtual ~WebSocketConnection() = default;
+    virtual void Connect() = 0;
+    // False when the socket is not open.
+    virtual bool SendText(std::string text) = 0;
+    virtual void Close() = 0;
+    virtual void Cancel() = 0;
+    virtual bool IsOpen() const = 0;
+    // Runs the callbacks of what arrived since the last call. Frame loop only.
+    virtual void DispatchMessageQueue() = 0;
+};
+
+using WebSocketFactory = std::function<std::unique_ptr<WebSocketConnection>(
+    const std::string& url, engine::WebSocketClient::Callbacks callbacks)>;
+
+// Sockets on the engine's client, with wss verified against the system store plus caFile.
+WebSocketFactory MakeEngineWebSocketFactory(std::string caFile, engine::ServiceLog log = {});
+
+} // namespace VeyraSDK::Scripts

@@ -1,0 +1,332 @@
+// The SDK panel in the game's window: each of its screens drawn over the front end and checked where it must
+// show something, its texts inside their boxes at a phone's and a laptop's size, and the road from the
+// collapsed widget to a selected NFT clicked through SDL's own event queue. The wallet's side is played by
+// the test on the orchestrator's class-wide events.
+#include "app/App.h"
+#include "engine/core/Engine.h"
+#include "engine/frontend/desktop/DesktopFrontend.h"
+#include "engine/frontend/desktop/PngFile.h"
+#include "engine/render/Texture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "sdk/core/VeyraController.h"
+#include "sdk/ui/NftImageBehaviour.h"
+#include "sdk/ui/NftImagesView.h"
+#include "sdk/ui/PanelWalletEvents.h"
+#include "sdk/ui/VeyraPanelContent.h"
+#include "sdk/ui/VeyraViewController.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using engine::desktop::DesktopFrontend;
+using engine::desktop::PngFile;
+using engine::desktop::RgbaImage;
+using namespace VeyraSDK::Scripts;
+using namespace VeyraSDK::Scripts::UI;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kDelta = 1.0 / 60;
+const std::string kAddress = "0x7f3A9c21B7e04D5a6C3f2E1d0B9a8C7e6F5d4C3b";
+
+struct Rgb {
+    double r = 0, g = 0, b = 0;
+};
+
+void PushMouse(Uint32 type, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        if (SDL_Window* window = SDL_GL_GetCurrentWindow())
+            SDL_WarpMouseInWindow(window, static_cast<int>(x), static_cast<int>(y));
+        e.motion.x = static_cast<Sint32>(x);
+        e.motion.y = static_cast<Sint32>(y);
+    } else {
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.button.clicks = 1;
+        e.button.x = static_cast<Sint32>(x);
+        e.button.y = static_cast<Sint32>(y);
+    }
+    SDL_PushEvent(&e);
+}
+
+// A picture of one colour with a light cross, as an NFT's downloaded picture would come.
+std::shared_ptr<engine::Texture> Picture(uint8_t r, uint8_t g, uint8_t b) {
+    const int n = 32;
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            const bool cross = x == n / 2 || y == n / 2;
+            rgba.insert(rgba.end(),
+                        {cross ? uint8_t(240) : r, cross ? uint8_t(240) : g, cross ? uint8_t(240) : b, 255});
+        }
+    }
+    auto texture = std::make_shared<engine::Texture>("nft", n, n);
+    texture->SetPixels(n, n, std::move(rgba));
+    return texture;
+}
+
+class PanelWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetHub();
+        dir = fs::temp_directory_path() / ("veyra-panel-window-" + std::to_string(getpid()));
+        fs::create_directories(dir);
+        App::Options options;
+        options.dataDir = (dir / "data").string();
+        std::string error;
+        ASSERT_TRUE(app.Build(options, &error)) << error;
+        frontend = std::make_unique<DesktopFrontend>(*app.GetEngine());
+        engine::desktop::WindowSettings window;
+        // A phone's portrait shape that fits the test display, so the pointer can reach every point.
+        window.width = 405;
+        window.height = 720;
+        if (!frontend->Open(window, &error)) {
+            if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display: " << error;
+            FAIL() << error;
+        }
+        frontend->Start("Main");
+        // The wallet client is prepared and a wallet app is installed.
+        VeyraController::Hub().SetIsSocketConnected(true);
+        VeyraController::Hub().SetAnySupportedWalletInstalled(true);
+        // The SDK's object template would carry the panel; the orchestrator initialises it last.
+        panel = app.GetEngine()->GetScene().Instantiate(VeyraPanelContent::PANEL_TEMPLATE);
+        ASSERT_NE(panel, nullptr);
+        view = panel->GetComponentInChildren<VeyraViewController>(true);
+        ASSERT_NE(view, nullptr);
+        view->Init();
+        // The orchestrator's part of a selection.
+        selection = NftImageBehaviour::NftSelected().Add(engine::Event<NftDataPtr>::Handler([](NftDataPtr nft) {
+            VeyraController::Hub().WalletData().SetSelectedNftData(nft);
+            VeyraController::Hub().NftSelected.Invoke(nft);
+        }));
+        ASSERT_TRUE(frontend->RunFrames(30, kDelta));
+    }
+    void TearDown() override {
+        NftImageBehaviour::NftSelected().Remove(selection);
+        frontend.reset();
+        ResetHub();
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    static void ResetHub() {
+        VeyraHub& hub = VeyraController::Hub();
+        hub.SetIsConnected(false);
+        hub.SetIsSocketConnected(false);
+        hub.SetAnySupportedWalletInstalled(false);
+        hub.WalletData().WalletAddress.clear();
+        hub.WalletData().ConnectedChainId = 0;
+        hub.WalletData().SetSelectedNftData(nullptr);
+    }
+
+    engine::GameObject& Object(const std::string& name) const {
+        engine::GameObject* found = Find(*panel, name);
+        if (found == nullptr) throw std::runtime_error("no object " + name);
+        return *found;
+    }
+    static engine::GameObject* Find(engine::GameObject& root, const std::string& name) {
+        if (root.Name() == name) return &root;
+        for (engine::GameObject* child : root.Children())
+            if (engine::GameObject* f = Find(*child, name)) return f;
+        return nullptr;
+    }
+
+    // A click the way a player's comes: SDL's queue, the engine's pointer, the UI hit test.
+    void Click(engine::GameObject& object) {
+        float x = 0, y = 0;
+        ASSERT_TRUE(frontend->WindowPointOf(*object.GetComponent<engine::RectTransform>(), &x, &y)) << object.Name();
+        PushMouse(SDL_MOUSEMOTION, x, y);
+        PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+        ASSERT_TRUE(frontend->RunFrame(kDelta));
+        PushMouse(SDL_MOUSEBUTTONUP, x, y);
+        ASSERT_TRUE(frontend->RunFrames(3, kDelta));
+    }
+
+    // The saved picture of the next frame.
+    RgbaImage Screenshot(const char* name) {
+        RgbaImage image;
+        const fs::path path = dir / name;
+        frontend->RequestScreenshot(path.string());
+        EXPECT_TRUE(frontend->RunFrame(kDelta));
+        EXPECT_EQ(frontend->ScreenshotError(), "");
+        std::string error;
+        EXPECT_TRUE(PngFile::Read(path.string(), &image, &error)) << error;
+        if (const char* keep = std::getenv("VEYRA_SCREENSHOT_DIR")) {
+            fs::create_directories(keep);
+            fs::copy_file(path, fs::path(keep) / name, fs::copy_options::overwrite_existing);
+        }
+        return image;
+    }
+
+    // The mean colour of the middle half of an object's rectangle in the picture.
+    Rgb ColourOf(const RgbaImage& image, engine::GameObject& object) const {
+        const engine::Rect r = object.GetComponent<engine::RectTransform>()->ScreenRect();
+        int ww = 0, wh = 0, dw = 0, dh = 0;
+        frontend->Window().WindowSize(&ww, &wh);
+        frontend->Window().DrawableSize(&dw, &dh);
+        const double sx = static_cast<double>(dw) / ww, sy = static_cast<double>(dh) / wh;
+        const int x0 = static_cast<int>((r.x + r.width * 0.25) * sx),
+                  x1 = static_cast<int>((r.x + r.width * 0.75) * sx);
+        const int y0 = static_cast<int>((wh - (r.y + r.height * 0.75)) * sy);
+        const int y1 = static_cast<int>((wh - (r.y + r.height * 0.25)) * sy);
+        Rgb sum;
+        int n = 0;
+        for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y) {
+            for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
+                const size_t i = (static_cast<size_t>(y) * image.width + x) * 4;
+                sum.r += image.pixels[i];
+                sum.g += image.pixels[i + 1];
+                sum.b += image.pixels[i + 2];
+                ++n;
+            }
+        }
+        if (n > 0) sum = {sum.r / n, sum.g / n, sum.b / n};
+        return sum;
+    }
+
+    // Every panel label drawn in the last frame lies inside its box.
+    void ExpectTextsInsideTheirBoxes(const char* where) {
+        int checked = 0;
+        for (const auto& d : frontend->Ui().DrawnTexts()) {
+            const engine::Text* text = d.text.Get();
+            if (text == nullptr || !text->GetGameObject().IsChildOf(*panel)) continue;
+            ++checked;
+            EXPECT_GE(d.inkX0, d.boxX0 - 1) << where << ": " << text->GetGameObject().Name();
+            EXPECT_LE(d.inkX1, d.boxX1 + 1) << where << ": " << text->GetGameObject().Name();
+            EXPECT_GE(d.inkY0, d.boxY0 - 1) << where << ": " << text->GetGameObject().Name();
+            EXPECT_LE(d.inkY1, d.boxY1 + 1) << where << ": " << text->GetGameObject().Name();
+        }
+        EXPECT_GT(checked, 0) << where;
+    }
+
+    void ConnectWithThreeNfts() {
+        VeyraHub& hub = VeyraController::Hub();
+        hub.WalletData().WalletAddress = kAddress;
+        hub.WalletData().ConnectedChainId = VeyraController::POLYGON_CHAIN_ID;
+        hub.SetIsConnected(true);
+        hub.WalletConnectedToPolygon.Invoke(kAddress);
+        PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(3);
+        nfts.clear();
+        const std::array<std::array<uint8_t, 3>, 3> colours = {{{220, 40, 40}, {40, 200, 70}, {40, 90, 230}}};
+        const char* balances[] = {"120.5", "42", "7.25"};
+        for (int i = 0; i < 3; ++i) {
+            auto nft = std::make_shared<NftData>();
+            nft->NftId = std::to_string(101 + i);
+            nft->NftBalance = balances[i];
+            nft->RemainingRewardWindow = 45 - 22 * i;
+            nft->NftTexture = Picture(colours[i][0], colours[i][1], colours[i][2]);
+            nfts.push_back(nft);
+        }
+        PanelWalletEvents::Shared().AllNftDatasUpdateCompleted->Invoke(nfts);
+        ASSERT_TRUE(frontend->RunFrames(2, kDelta));
+    }
+
+    fs::path dir;
+    App app;
+    std::unique_ptr<DesktopFrontend> frontend;
+    engine::GameObject* panel = nullptr;
+    VeyraViewController* view = nullptr;
+    std::vector<NftDataPtr> nfts;
+    engine::Event<NftDataPtr>::Token selection = 0;
+};
+
+bool Purple(const Rgb& c) { return c.b > c.r + 50 && c.b > c.g + 80 && c.b > 150; }
+bool Gold(const Rgb& c) { return c.r > 180 && c.g > 130 && c.b < 110; }
+
+} // namespace
+
+TEST_F(PanelWindowTest, FromTheCollapsedWidgetToASelectedNftAndItsReward) {
+    // Collapsed: the widget's button over the front end, the game's play button still there.
+    RgbaImage shot = Screenshot("panel-collapsed.png");
+    EXPECT_TRUE(Purple(ColourOf(shot, Object("UncollapseButton"))));
+    EXPECT_FALSE(view->GetGameObject().ActiveSelf());
+
+    Click(Object("UncollapseButton"));
+    ASSERT_TRUE(view->GetGameObject().ActiveSelf());
+    ASSERT_EQ(view->CurrentScreen()->Name(), "UnCollapsedNotConnectedPanel");
+    shot = Screenshot("panel-not-connected.png");
+    EXPECT_TRUE(Purple(ColourOf(shot, Object("ConnectButton")))) << "the connect button, usable";
+    const Rgb card = ColourOf(shot, Object("NotConnectedBody"));
+    EXPECT_LT(card.r + card.g + card.b, 3 * 110) << "the dark card behind the text";
+    ExpectTextsInsideTheirBoxes("not connected");
+
+    ConnectWithThreeNfts();
+    ASSERT_EQ(view->CurrentScreen()->Name(), "UnCollapsedConnectedNoNftSelectedPanel");
+    Click(Object("SelectNftButton"));
+    ASSERT_EQ(view->CurrentScreen()->Name(), "NftsListPanel");
+    const std::vector<NftImageBehaviour*> items = view->NftImages()->Items();
+    ASSERT_EQ(items.size(), 3u);
+    shot = Screenshot("panel-nft-list.png");
+    const Rgb red = ColourOf(shot, *Find(items[0]->GetGameObject(), "NftPicture"));
+    const Rgb green = ColourOf(shot, *Find(items[1]->GetGameObject(), "NftPicture"));
+    const Rgb blue = ColourOf(shot, *Find(items[2]->GetGameObject(), "NftPicture"));
+    EXPECT_GT(red.r, red.g + 80) << "the first NFT's picture";
+    EXPECT_GT(green.g, green.r + 80) << "the second NFT's picture";
+    EXPECT_GT(blue.b, blue.r + 80) << "the third NFT's picture";
+    ExpectTextsInsideTheirBoxes("NFT list");
+
+    Click(items[1]->GetGameObject());
+    EXPECT_EQ(VeyraController::WalletData().SelectedNftData(), nfts[1]);
+    EXPECT_TRUE(items[1]->Selected());
+    Click(Object("BackButton"));
+    ASSERT_EQ(view->CurrentScreen()->Name(), "UnCollapsedConnectedNftSelectedPanel");
+    shot = Screenshot("panel-nft-selected.png");
+    const Rgb picture = ColourOf(shot, Object("NftSelectedPicture"));
+    EXPECT_GT(picture.g, picture.r + 60) << "the selected NFT's picture as the profile picture";
+    EXPECT_EQ(Object("BalanceText").GetComponent<engine::Text>()->GetText(), "42");
+    EXPECT_EQ(Object("RemainingText").GetComponent<engine::Text>()->GetText(), "23 min");
+    ExpectTextsInsideTheirBoxes("NFT selected");
+
+    // The reward toast, over the game.
+    Click(Object("CollapseButton"));
+    PanelWalletEvents::Shared().RewardsForLevelReceived->Invoke("54.50", "12.50");
+    ASSERT_TRUE(frontend->RunFrames(2, kDelta));
+    shot = Screenshot("panel-reward.png");
+    engine::GameObject* toast = nullptr;
+    for (engine::GameObject* o : app.GetEngine()->GetScene().RootObjects())
+        if (o->Name() == "RewardToast") toast = o;
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(Gold(ColourOf(shot, *Find(*toast, "RewardCard"))));
+}
+
+TEST_F(PanelWindowTest, TextsStayInsideTheirBoxesAtAPhonesAndALaptopsSize) {
+    ConnectWithThreeNfts();
+    VeyraController::Hub().WalletData().SetSelectedNftData(nfts[0]);
+    for (auto [w, h] : {std::pair{540, 960}, std::pair{1280, 720}}) {
+        frontend->Window().Resize(w, h);
+        const std::string size = std::to_string(w) + "x" + std::to_string(h) + ", ";
+        for (const char* screen : {"UnCollapsedNotConnectedPanel", "UnCollapsedConnectedNoNftSelectedPanel",
+                                   "UnCollapsedConnectedNftSelectedPanel", "UnCollapsedConnectedNotPolygonChainPanel",
+                                   "UnCollapsedConnectedHasNoNftPanel", "NftsListPanel"}) {
+            view->UnCollapsePanel();
+            view->OpenPanel(&Object(screen));
+            ASSERT_TRUE(frontend->RunFrames(3, kDelta));
+            ExpectTextsInsideTheirBoxes((size + screen).c_str());
+        }
+        for (const char* popup :
+             {"ErrorPopup", "NoSupportedWalletPopup", "DisconnectWalletPopup", "OpenYourBrowserPopup"}) {
+            Object("PopupsContainer").SetActive(true);
+            Object(popup).SetActive(true);
+            if (std::string(popup) == "ErrorPopup") VeyraController::Error().Invoke(ErrorReason::Other);
+            ASSERT_TRUE(frontend->RunFrames(2, kDelta));
+            ExpectTextsInsideTheirBoxes((size + popup).c_str());
+            Object(popup).SetActive(false);
+        }
+        Object("PopupsContainer").SetActive(false);
+    }
+    view->OpenPanel(&Object("UnCollapsedConnectedNftSelectedPanel"));
+    ASSERT_TRUE(frontend->RunFrames(2, kDelta));
+    Screenshot("panel-landscape.png");
+}
