@@ -6,6 +6,7 @@
 #include <ostream>
 #include <thread>
 
+#include "app/HeadlessWallet.h"
 #include "engine/core/Engine.h"
 #include "engine/frontend/HeadlessFrontend.h"
 #include "engine/physics/Rigidbody.h"
@@ -65,7 +66,7 @@ App::~App() {
 std::string App::Usage() {
     return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] "
            "[--trace]\n"
-           "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]]\n"
+           "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]] [--select-nft ID]\n"
            "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
            "  --levels N     levels to play headless (default 1)\n"
            "  --seed S       seed of every random draw (default 1)\n"
@@ -77,6 +78,7 @@ std::string App::Usage() {
            "  --frames N     frames to run in the window, then quit\n"
            "  --autoplay     the autopilot plays in the window and presses the buttons\n"
            "  --window WxH   window size (default 540x960)\n"
+           "  --select-nft ID  play the headless levels with the wallet's NFT of that id\n"
            "  --help         this text\n";
 }
 
@@ -133,6 +135,10 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
                 !ParseNumber(v.substr(x + 1), options.windowHeight) || options.windowWidth < 64 ||
                 options.windowHeight < 64 || options.windowWidth > 16384 || options.windowHeight > 16384) {
                 return fail("--window needs a size like 540x960");
+            }
+        } else if (arg == "--select-nft") {
+            if (!value(options.selectNft) || options.selectNft.empty()) {
+                return fail("--select-nft needs an NFT id");
             }
         } else if (arg == "--assets") {
             if (!value(options.assetsDir) || options.assetsDir.empty()) {
@@ -349,6 +355,11 @@ int App::RunHeadless(std::ostream& out) {
     frontend.SetAutopilot([autopilot](engine::Engine& e, int) { autopilot->Step(e); });
     frontend.Start(game::GameContent::SCENE);
     frontend.RunFrames(1);
+    std::unique_ptr<HeadlessWallet> wallet;
+    if (_sdkBound) {
+        wallet = std::make_unique<HeadlessWallet>(out, _options.selectNft);
+        wallet->BeforeLevels(frontend);
+    }
     for (int i = 0; i < _options.levels; ++i) {
         LevelLine line;
         if (!PlayLevel(frontend, line)) {
@@ -356,12 +367,14 @@ int App::RunHeadless(std::ostream& out) {
             return 1;
         }
         out << FormatLevel(line) << "\n";
+        if (wallet) wallet->AfterLevel(frontend, line.result == "win");
     }
     game::Game* g = game::Singleton::Get<game::Game>(frontend.GetEngine());
     const engine::PreferencesStore& store = _engine->UseModule<engine::Services>().GetPreferences();
-    out << "progress: level " << store.GetInt(game::Game::KEY_LEVEL, 0) << ", total kills "
-        << store.GetInt(game::Game::KEY_TOTAL_KILLS, 0) << ", player "
-        << store.GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
+    // Numbered as the level lines are: the level the next run plays.
+    const int nextLevel = (g != nullptr ? g->Level() : store.GetInt(game::Game::KEY_LEVEL, 0)) + 1;
+    out << "progress: level " << nextLevel << ", total kills " << store.GetInt(game::Game::KEY_TOTAL_KILLS, 0)
+        << ", player " << store.GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
     if (g != nullptr) {
         out << ", rank " << g->GetRank();
     }

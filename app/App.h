@@ -36,6 +36,7 @@ public:
         bool autoplay = false;  // the autopilot plays and presses the buttons
         int windowWidth = 540;
         int windowHeight = 960;
+        std::string selectNft; // the NFT to play the levels with (headless)
     };
     // RunDesktop's answer when there is no display (Run then plays headless).
     static constexpr int NO_DISPLAY = 3;

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/render/ParticleSystem.h"
@@ -41,7 +43,33 @@ bool CharacterController::IsFalling() const {
     }
     // Rounded to hundredths, half to even: -0.165 and above count as -0.16, which is not falling.
     const double hundredths = std::nearbyint(static_cast<double>(body->Velocity().y) * 100.0);
-    return hundredths < -16.0;
+    return hundredths < -16.0 && !GroundBelow();
+}
+
+bool CharacterController::GroundBelow() const {
+    // A bump on flat ground can move a character down for a step or two, and one skimming a hole's rim has its
+    // centre over the hole for a moment: neither is a fall while the ground is right under it. Only solid
+    // colliders count: a hole's volume is no ground.
+    float radius = 0.5f;
+    if (const engine::SphereCollider* sphere = GetComponent<engine::SphereCollider>()) {
+        radius = sphere->Radius();
+    }
+    const engine::Transform& transform = GetTransform();
+    const Vector3 scale = transform.LossyScale();
+    radius *= std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
+    const Vector3 centre = transform.Position();
+    const float foot = radius * GROUND_FOOTPRINT;
+    for (const Vector3& offset :
+         {Vector3::Zero(), Vector3(foot, 0, 0), Vector3(-foot, 0, 0), Vector3(0, 0, foot), Vector3(0, 0, -foot)}) {
+        for (const engine::RaycastHit& hit :
+             physics.RaycastAll(centre + offset, Vector3::Down(), radius + GROUND_PROBE, ~0, false)) {
+            if (hit.gameObject != &GetGameObject()) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void CharacterController::Awake() {
@@ -158,7 +186,7 @@ void CharacterController::Update() {
 }
 
 bool CharacterController::Recovered() {
-    const engine::Rigidbody* body = Body();
+    engine::Rigidbody* body = Body();
     if (body == nullptr || std::fabs(body->Velocity().y) > 0.01f) {
         restingSince = -1;
         return false;
@@ -167,7 +195,45 @@ bool CharacterController::Recovered() {
     if (restingSince < 0) {
         restingSince = now;
     }
-    return now - restingSince >= RECOVERY_SECONDS;
+    if (now - restingSince < RECOVERY_SECONDS) {
+        return false;
+    }
+    if (GroundBelow()) {
+        return true;
+    }
+    // At rest with no ground under it: hanging on a rim. Given the drive back it would press into the island's
+    // side for good (characters never climb); it rolls off toward the open side instead.
+    const Vector3 open = OpenSide();
+    if (open != Vector3::Zero()) {
+        body->AddForce(open * RIM_NUDGE, engine::ForceMode::VelocityChange);
+    }
+    restingSince = -1;
+    return false;
+}
+
+Vector3 CharacterController::OpenSide() const {
+    const engine::Transform& transform = GetTransform();
+    const Vector3 scale = transform.LossyScale();
+    float radius = 0.5f;
+    if (const engine::SphereCollider* sphere = GetComponent<engine::SphereCollider>()) {
+        radius = sphere->Radius();
+    }
+    radius *= std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
+    Vector3 open;
+    for (int i = 0; i < 8; ++i) {
+        const float angle = i * engine::Mathf::PI / 4;
+        const Vector3 direction(std::cos(angle), 0, std::sin(angle));
+        bool ground = false;
+        for (const engine::RaycastHit& hit : physics.RaycastAll(transform.Position() + direction * radius,
+                                                                Vector3::Down(), radius + GROUND_PROBE, ~0, false)) {
+            ground = ground || hit.gameObject != &GetGameObject();
+        }
+        if (!ground) {
+            open += direction;
+        }
+    }
+    return open.Normalized();
 }
 
 void CharacterController::MouseDown() {
@@ -188,14 +254,18 @@ void CharacterController::MouseUp() {
             anim->Play(CHARGE);
         }
         if (rb) {
-            const float dt = GetEngine().GetTime().DeltaTime();
-            rb->AddForce(GetTransform().Forward() * (maxChargeImpulse * charge * dt * 100.0f),
-                         engine::ForceMode::VelocityChange);
+            // The dash's strength was set for a 60 Hz frame; the frame the release lands in (a stutter, a
+            // 144 Hz display) must not change it.
+            rb->AddForce(GetTransform().Forward() * DashSpeed(charge), engine::ForceMode::VelocityChange);
         }
         isCharging = true;
         chargeStartedTimestamp = Now();
     }
     charge = 0;
+}
+
+float CharacterController::DashSpeed(float atCharge) const {
+    return maxChargeImpulse * atCharge * DASH_FRAME_TIME * 100.0f;
 }
 
 void CharacterController::SetColours(const CharacterColours& colours) {

@@ -31,6 +31,15 @@ public:
     static constexpr const char* TO_RUN = "ToRun";
     // A character that started to fall and then lay still on the island this long runs again.
     static constexpr double RECOVERY_SECONDS = 0.5;
+    // How far below its bottom the ground may be for a character that moves down to be still on it.
+    static constexpr float GROUND_PROBE = 0.25f;
+    // How far from under its centre (in radii) ground still carries a character: one whose centre has just
+    // passed a rim is still on it.
+    static constexpr float GROUND_FOOTPRINT = 0.4f;
+    // The roll (m/s) that sends a fallen character found hanging at rest on a rim off it.
+    static constexpr float RIM_NUDGE = 1.5f;
+    // The frame time the dash's velocity change is set for (the game's 60 frames a second).
+    static constexpr float DASH_FRAME_TIME = 1.0f / 60.0f;
 
     CharacterController();
 
@@ -62,8 +71,15 @@ public:
     bool AddForce() const { return addForce; }
     // True also plays "Run".
     void SetAddForce(bool value);
-    // The body's vertical velocity, rounded to two decimals (half to even), is below -0.16.
+    // The body's vertical velocity, rounded to two decimals (half to even), is below -0.16, and no solid
+    // ground lies within GROUND_PROBE under the character's footprint.
     bool IsFalling() const;
+    // A solid collider other than its own lies within GROUND_PROBE below the character's bottom, under its
+    // centre or within GROUND_FOOTPRINT radii of it.
+    bool GroundBelow() const;
+    // The velocity change a release at that charge gives: maxChargeImpulse x charge x 100 per 60 Hz frame,
+    // whatever the frame rate.
+    float DashSpeed(float atCharge) const;
     float GetCharge() const { return charge; }
     bool IsCharging() const { return isCharging; }
     bool Dragging() const { return dragging; }
@@ -93,6 +109,8 @@ protected:
     // Back on its feet after a fall that ended on the island.
     virtual void OnLanded() {}
     bool Recovered();
+    // The horizontal direction around the character with no ground under it, or zero.
+    engine::Vector3 OpenSide() const;
     // Stops every particle system under the object.
     static void StopParticles(engine::GameObject* object);
 

@@ -77,9 +77,16 @@ void Game::Awake() {
         });
     GameServices& services = GameServices::Of(GetEngine());
     if (engine::PreferencesStore* store = services.preferences) {
-        _level = store->GetInt(KEY_LEVEL, 0);
-        _totalKills = store->GetInt(KEY_TOTAL_KILLS, 0);
+        // What a store gives back may be anything a torn write or a hand edit left: a value out of range is
+        // the default, with a line that says so, never a crash.
+        _level = SavedInt(*store, KEY_LEVEL, MAX_SAVED_COUNT);
+        _totalKills = SavedInt(*store, KEY_TOTAL_KILLS, MAX_SAVED_COUNT);
         _playerName = store->GetString(KEY_PLAYER_NAME, DEFAULT_PLAYER_NAME);
+        if (_playerName.empty() || _playerName.size() > MAX_PLAYER_NAME_BYTES) {
+            log.Warning("saved \"" + std::string(KEY_PLAYER_NAME) + "\" is empty or longer than " +
+                        std::to_string(MAX_PLAYER_NAME_BYTES) + " bytes; using \"" + DEFAULT_PLAYER_NAME + "\"");
+            _playerName = DEFAULT_PLAYER_NAME;
+        }
     }
     currentPlayerColourIndex = 0;
     if (services.resources != nullptr) {
@@ -89,6 +96,16 @@ void Game::Awake() {
         log.Error("no resources to read it from");
         enemiesInfo = std::make_unique<EnemiesInfo>(std::string(), GetEngine().GetRandom());
     }
+}
+
+int Game::SavedInt(const engine::PreferencesStore& store, const char* key, int max) {
+    const int value = store.GetInt(key, 0);
+    if (value < 0 || value > max) {
+        GetEngine().GetLog().Warning("saved \"" + std::string(key) + "\" of " + std::to_string(value) +
+                                     " is out of range (0 to " + std::to_string(max) + "); using 0");
+        return 0;
+    }
+    return value;
 }
 
 void Game::Start() {
@@ -147,6 +164,11 @@ void Game::OnStateChange(const std::string& from, const std::string& to, const s
     Analytics* analytics = Singleton::Get<Analytics>(GetEngine());
     if (to == FRONTEND) {
         InitialiseLevel();
+        // A quick restart must not leave the last win's routine spawning into the front end.
+        if (_fireworksRoutine.Valid()) {
+            StopRoutine(_fireworksRoutine);
+            _fireworksRoutine = {};
+        }
         for (Ref<GameObject>& firework : fireworks) {
             DestroyObject(firework);
         }
@@ -185,7 +207,8 @@ void Game::OnStateChange(const std::string& from, const std::string& to, const s
         CharacterController* controller = PlayerController();
         CharacterController* killer = controller != nullptr ? controller->LastCollided() : nullptr;
         _playerKilledBy = killer != nullptr ? killer->CharacterName() : _playerName;
-        _rank = static_cast<int>(AliveCharacters().size()) + 1;
+        // Behind every bot still standing, and behind the last one at least, even when it is falling too.
+        _rank = std::max(2, StandingBots() + 1);
         DestroyObject(player);
         if (enemies.size() == 1 && enemies[0]) {
             if (CharacterController* last = enemies[0]->GetComponentInChildren<CharacterController>(true)) {
@@ -213,11 +236,12 @@ void Game::OnStateChange(const std::string& from, const std::string& to, const s
             store->SetInt(KEY_TOTAL_KILLS, _totalKills);
         }
         SaveStore();
-        _rank = static_cast<int>(AliveCharacters().size());
+        // The last one standing, even when the last bot's fall took the player over the edge too.
+        _rank = 1;
         if (CharacterController* controller = PlayerController()) {
             controller->OnWinning();
         }
-        StartRoutine(DisplayFireworks());
+        _fireworksRoutine = StartRoutine(DisplayFireworks());
         plays += 1;
         return;
     }
@@ -285,6 +309,13 @@ std::vector<CharacterController*> Game::AliveCharacters() const {
         alive.push_back(controller);
     }
     return alive;
+}
+
+int Game::StandingBots() const {
+    CharacterController* own = PlayerController();
+    const std::vector<CharacterController*> alive = AliveCharacters();
+    return static_cast<int>(
+        std::count_if(alive.begin(), alive.end(), [own](CharacterController* c) { return c != own; }));
 }
 
 void Game::StartGame() {

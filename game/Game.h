@@ -13,6 +13,7 @@
 #include "game/StateMachine.h"
 
 namespace engine {
+class PreferencesStore;
 class GameObject;
 class Material;
 class Sprite;
@@ -36,6 +37,10 @@ public:
     static constexpr const char* KEY_TOTAL_KILLS = "TotalKills";
     static constexpr const char* KEY_PLAYER_NAME = "PlayerName";
     static constexpr const char* DEFAULT_PLAYER_NAME = "Player";
+    // Saved levels and kill counts beyond this are taken for damage (and would overflow on the next win).
+    static constexpr int MAX_SAVED_COUNT = 1000000000;
+    // The name field takes 16 characters of up to four bytes.
+    static constexpr size_t MAX_PLAYER_NAME_BYTES = 64;
     static constexpr const char* REMOTE_PLAYS_BEFORE_INTERSTITIALS = "NumberPlaysBeforeInterstitials";
     static constexpr int TARGET_FRAME_RATE = 60;
 
@@ -85,6 +90,8 @@ public:
     const std::vector<engine::Ref<engine::GameObject>>& Enemies() const { return enemies; }
     // Bots still standing, in list order, then the player if standing.
     std::vector<CharacterController*> AliveCharacters() const;
+    // The bots among AliveCharacters.
+    int StandingBots() const;
     const std::vector<engine::Ref<engine::GameObject>>& Fireworks() const { return fireworks; }
     EnemiesInfo* GetEnemiesInfo() const { return enemiesInfo.get(); }
 
@@ -118,6 +125,8 @@ public:
     static StateSequence<std::string> FSM(std::function<std::string()> currentEvent);
 
 private:
+    // A saved count read back: in 0..max, or 0 with a warning.
+    int SavedInt(const engine::PreferencesStore& store, const char* key, int max);
     void OnStateChange(const std::string& from, const std::string& to, const std::string& e);
     void InitialiseLevel();
     void SetPlayerColour(int index);
@@ -151,6 +160,8 @@ private:
     double continueTimestamp = 0;
     int _remoteHandler = 0;
     engine::RoutineHandle _spawnRoutine;
+    // The fireworks of the last win: they stop with the level.
+    engine::RoutineHandle _fireworksRoutine;
 };
 
 } // namespace game

@@ -185,7 +185,7 @@ void BuildGameUi(GameObject& root, const UiStyle& style, GameUI& ui) {
         ui.tips.emplace_back(&tipObject);
     }
     ui.tipsContainer = &tips;
-    ui.restartButton = &UiTextButton(scene, style, "RestartButton", end, bottom, {0, 300}, {560, 170}, "CONTINUE", 64);
+    ui.restartButton = &UiTextButton(scene, style, "RestartButton", end, bottom, {0, 300}, {560, 170}, "MENU", 64);
     GameObject& continueText = UiAt(scene, "ContinueText", end, bottom, {0, 560}, {800, 70});
     ui.continueText = &UiText(continueText, "Continue?", 48, text);
     ui.continueButton =

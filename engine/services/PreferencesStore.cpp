@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "engine/services/SqliteDatabase.h"
@@ -16,20 +17,72 @@ constexpr int KIND_TEXT = 2;
 
 PreferencesStore::PreferencesStore(const std::string& filePath, ServiceLog log)
     : _filePath(filePath),
-      _log(std::move(log)),
-      _db(std::make_unique<SqliteDatabase>()) {
+      _log(std::move(log)) {
     std::string error;
-    if (!_db->Open(filePath, &error)) {
-        throw std::runtime_error("preferences: " + error);
+    if (Open(&error)) {
+        return;
+    }
+    if (!_notADatabase) {
+        throw std::runtime_error(error);
+    }
+    // A torn copy or a disk fault: the player can still play. Nothing is destroyed; the file keeps its bytes
+    // under a name that says why, and a fresh store starts with the defaults.
+    _db.reset();
+    _movedAsideTo = MoveAside(_filePath);
+    if (_movedAsideTo.empty()) {
+        throw std::runtime_error(error + " (and it could not be moved aside)");
+    }
+    _log.Warning("preferences: \"" + _filePath + "\" is not a database; moved aside to \"" + _movedAsideTo +
+                 "\", starting with the defaults");
+    if (!Open(&error)) {
+        throw std::runtime_error(error);
+    }
+}
+
+bool PreferencesStore::Open(std::string* error) {
+    _db = std::make_unique<SqliteDatabase>();
+    _values.clear();
+    _notADatabase = false;
+    std::string reason;
+    if (!_db->Open(_filePath, &reason)) {
+        *error = "preferences: " + reason;
+        return false;
     }
     // WAL with full syncs: a committed save is on disk before Save() returns.
-    if (!_db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", &error) ||
+    if (!_db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", &reason) ||
         !_db->Exec("CREATE TABLE IF NOT EXISTS preferences ("
                    "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)",
-                   &error) ||
-        !Load(&error)) {
-        throw std::runtime_error("preferences: \"" + filePath + "\": " + error);
+                   &reason) ||
+        !Load(&reason)) {
+        const int code = sqlite3_errcode(_db->Handle());
+        _notADatabase = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+        *error = "preferences: \"" + _filePath + "\": " + reason;
+        return false;
     }
+    return true;
+}
+
+std::string PreferencesStore::MoveAside(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (int n = 0; n < 100; ++n) {
+        const std::string target = path + ".not-a-database" + (n == 0 ? "" : "-" + std::to_string(n));
+        if (fs::exists(target, ec)) {
+            continue;
+        }
+        fs::rename(path, target, ec);
+        if (ec) {
+            return {};
+        }
+        // The journal files belong to the broken copy: they go with it.
+        for (const char* journal : {"-wal", "-shm"}) {
+            if (fs::exists(path + journal, ec)) {
+                fs::rename(path + journal, target + journal, ec);
+            }
+        }
+        return target;
+    }
+    return {};
 }
 
 PreferencesStore::~PreferencesStore() = default;

@@ -21,7 +21,9 @@ class PreferencesStore {
 public:
     static constexpr const char* FILE_NAME = "preferences.sqlite";
 
-    // Opens or creates the store file; throws std::runtime_error with the reason when it cannot.
+    // Opens or creates the store file; throws std::runtime_error with the reason when it cannot. A file that
+    // is not a database (a torn copy, a disk fault) is moved aside to "<file>.not-a-database" (or
+    // "...-1", "-2" when taken), with one warning, and the store starts empty.
     explicit PreferencesStore(const std::string& filePath, ServiceLog log = {});
     ~PreferencesStore();
     PreferencesStore(const PreferencesStore&) = delete;
@@ -45,11 +47,15 @@ public:
     bool HasUnsavedChanges() const;
     std::string LastError() const;
     const std::string& FilePath() const { return _filePath; }
+    // Where an unreadable file was moved at opening, or empty.
+    const std::string& MovedAsideTo() const { return _movedAsideTo; }
 
 private:
     using Value = std::variant<int, float, std::string>;
     void Put(std::string_view key, Value value);
+    bool Open(std::string* error);
     bool Load(std::string* error);
+    static std::string MoveAside(const std::string& path);
 
     std::string _filePath;
     ServiceLog _log;
@@ -60,6 +66,8 @@ private:
     std::map<std::string, std::optional<Value>, std::less<>> _pending;
     bool _pendingDeleteAll = false;
     std::string _lastError;
+    bool _notADatabase = false;
+    std::string _movedAsideTo;
 };
 
 } // namespace engine

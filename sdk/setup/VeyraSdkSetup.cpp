@@ -21,6 +21,7 @@
 #include "sdk/core/VeyraHub.h"
 #include "sdk/setup/VeyraSdkParts.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
+#include "sdk/wallet/VeyraWalletConnect.h"
 
 namespace VeyraSDK::Scripts::Setup {
 
@@ -101,6 +102,10 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     wallet.device = device;
     wallet.log = &environment.engine->GetLog();
     VeyraWalletBindings::Bind(wallet);
+    // The wallet-session client the orchestrator makes afresh on every reset, from its template.
+    VeyraWalletConnect::RegisterTemplate(environment.engine->GetTemplates(), VeyraWalletConnect::SettingsFrom(settings),
+                                         VeyraWalletConnect::PlatformFrom(services));
+    registry.WalletConnectTemplate = VeyraWalletConnect::TEMPLATE_NAME;
 
     VeyraControllerOptions orchestrator;
     orchestrator.debugKeys = environment.debugKeys;

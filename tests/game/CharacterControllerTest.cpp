@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/BoxCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
+#include "engine/services/Resources.h"
+#include "game/ArenaMap.h"
+#include "game/ContentMeshes.h"
 
 namespace game {
 namespace {
@@ -146,6 +151,116 @@ TEST(CharacterControllerTest, FallingIsAVerticalSpeedBelowPoint16RoundedToHundre
     for (const Row& row : {Row{-0.16f, false}, Row{-0.17f, true}, Row{-0.1649f, false}, Row{0, false}, Row{-3, true}}) {
         c.Body()->SetVelocity(Vector3(0, row.vy, 0));
         EXPECT_EQ(c.IsFalling(), row.falling) << row.vy;
+    }
+}
+
+TEST(CharacterControllerTest, MovingDownWithTheGroundRightBelowIsNoFall) {
+    CharacterWorld world;
+    CharacterController& standing = world.Add("Standing", Vector3(0, 0.5f, 0), 0);
+    CharacterController& sunk = world.Add("Pressed", Vector3(3, 0.4f, 0), 0);
+    CharacterController& above = world.Add("Above", Vector3(6, 0.5f + CharacterController::GROUND_PROBE + 0.1f, 0), 0);
+    world.Frames(1);
+    for (CharacterController* c : {&standing, &sunk}) {
+        c->Body()->SetVelocity(Vector3(2, -1.5f, 0));
+        EXPECT_FALSE(c->IsFalling()) << c->CharacterName();
+    }
+    // Just beyond the probe: in the air.
+    above.Body()->SetVelocity(Vector3(0, -1.5f, 0));
+    EXPECT_TRUE(above.IsFalling());
+}
+
+// Flat ground as the game builds it (a top-only triangle mesh of one-unit cells) or as one box.
+enum class Floor { Box, ArenaMesh };
+
+std::unique_ptr<CharacterWorld> FlatWorld(Floor floor) {
+    auto world = std::make_unique<CharacterWorld>();
+    world->engine->GetTime().SetFixedDeltaTime(1.0f / 60);
+    if (floor == Floor::ArenaMesh) {
+        engine::GameObject& box = *world->engine->GetScene().Find("Floor");
+        world->engine->GetScene().DestroyImmediate(&box);
+        nlohmann::json data = {{"name", "Flat"}, {"map", nlohmann::json::array()}};
+        for (int r = 0; r < 24; ++r) {
+            data["map"].push_back(std::string(24, '#'));
+        }
+        engine::GameObject& ground = world->engine->GetScene().CreateObject("Ground");
+        ground.AddComponent<engine::MeshCollider>().SetMesh(IslandMesh(ArenaMap::Parse(data), false));
+    }
+    return world;
+}
+
+TEST(CharacterControllerTest, RepeatedBumpsOnFlatGroundAreNeverTakenForAFall) {
+    for (Floor floor : {Floor::Box, Floor::ArenaMesh}) {
+        std::unique_ptr<CharacterWorld> world = FlatWorld(floor);
+        std::vector<CharacterController*> crowd;
+        for (int i = 0; i < 6; ++i) {
+            const float angle = i * 1.047f;
+            CharacterController& c =
+                world->Add("C" + std::to_string(i), Vector3(std::cos(angle) * 3, 0.5f, std::sin(angle) * 3), 0);
+            c.bumpingImpulse = 6;
+            c.softBumpingImpulse = 2;
+            crowd.push_back(&c);
+        }
+        world->Frames(2);
+        for (CharacterController* c : crowd) {
+            c->SetAddForce(true);
+        }
+        engine::Random random(7);
+        int falls = 0, bumps = 0;
+        for (int frame = 0; frame < 1200; ++frame) {
+            // Every half second each one is sent at the middle again, hard: many bumps from every side.
+            if (frame % 30 == 0) {
+                for (CharacterController* c : crowd) {
+                    Vector3 toward =
+                        Vector3(random.Range(-1.0f, 1.0f), 0, random.Range(-1.0f, 1.0f)) - c->GetTransform().Position();
+                    toward.y = 0;
+                    c->Body()->SetVelocity(toward.Normalized() * random.Range(3.0f, 8.0f));
+                }
+            }
+            world->engine->Frame(1.0 / 60);
+            for (CharacterController* c : crowd) {
+                falls += c->AddForce() ? 0 : 1;
+                bumps += c->LastCollided() != nullptr ? 1 : 0;
+            }
+        }
+        EXPECT_GT(bumps, 0);
+        EXPECT_EQ(falls, 0) << (floor == Floor::Box ? "box floor" : "arena mesh");
+    }
+}
+
+// The velocity a full dash adds, released in a frame of that length, with the shipped tunables.
+float FullDashSpeedAt(double frameRate) {
+    engine::Resources resources(engine::Resources::FindDefaultRoot());
+    const std::optional<nlohmann::json> tunables = resources.LoadData("Game/Character");
+    EXPECT_TRUE(tunables.has_value());
+    std::unique_ptr<CharacterWorld> world = FlatWorld(Floor::Box);
+    CharacterController& c = world->Add("Dasher", Vector3(0, 0.5f, 0), 0);
+    c.maxChargeImpulse = tunables->at("maxChargeImpulse").get<float>();
+    c.timeToCharge = tunables->at("timeToCharge").get<float>();
+    c.acceleration = 0;
+    world->Frames(2);
+    c.SetAddForce(true);
+    c.MouseDown();
+    const int hold = static_cast<int>(std::ceil((c.timeToCharge + 0.2) * frameRate));
+    for (int i = 0; i < hold; ++i) {
+        world->engine->Frame(1.0 / frameRate);
+    }
+    EXPECT_FLOAT_EQ(c.GetCharge(), 1);
+    const float before = c.Body()->Velocity().z;
+    world->engine->Frame(1.0 / frameRate);
+    c.MouseUp();
+    // The next physics step takes the velocity change.
+    for (int i = 0; i < 3 && c.Body()->Velocity().z <= before + 0.01f; ++i) {
+        world->engine->Frame(1.0 / frameRate);
+    }
+    return c.Body()->Velocity().z - before;
+}
+
+TEST(CharacterControllerTest, TheSameDashAtEveryFrameRate) {
+    const float reference = FullDashSpeedAt(60);
+    EXPECT_GT(reference, 1.0f);
+    for (double fps : {30.0, 60.0, 144.0, 20.0}) {
+        // One physics step of drag at most between the release and the measure.
+        EXPECT_NEAR(FullDashSpeedAt(fps), reference, reference * 0.05f) << fps << " frames a second";
     }
 }
 

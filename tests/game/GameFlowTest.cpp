@@ -1,13 +1,17 @@
 #include "GameFixture.h"
 
+#include "engine/physics/Rigidbody.h"
 #include "engine/render/Animator.h"
 #include "engine/render/Material.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/Analytics.h"
 #include "game/Arena.h"
 #include "game/CharacterController.h"
 #include "game/Enemy.h"
+#include "game/GameCamera.h"
 #include "game/Player.h"
 
 namespace game::test {
@@ -89,11 +93,15 @@ TEST(GameFlowTest, ALossRanksBehindTheStandingAndKeepsTheLevel) {
     world.Start();
     Game& game = world.GetGame();
     StartLevel(world);
+    // The bots hold still, so all five still stand when the player is gone.
+    for (const engine::Ref<engine::GameObject>& bot : game.Enemies()) {
+        bot->GetComponent<Enemy>()->SetAddForce(false);
+    }
     // Off the island: the player falls through the volume beneath.
     game.GetPlayer()->GetTransform().SetPosition(engine::Vector3(60, 0.5f, 60));
     EXPECT_TRUE(world.frontend->RunUntil([&game]() { return game.CurrentState() == "loss"; }, 600));
-    const int standing = static_cast<int>(game.AliveCharacters().size());
-    EXPECT_EQ(game.Rank(), standing + 1);
+    ASSERT_EQ(game.AliveCharacters().size(), 5u) << "every bot still stands";
+    EXPECT_EQ(game.Rank(), 6);
     EXPECT_EQ(game.PlayerKilledBy(), game.PlayerName()) << "nobody touched the player";
     EXPECT_EQ(game.GetPlayer(), nullptr);
     EXPECT_EQ(game.Level(), 0);
@@ -295,7 +303,42 @@ TEST(GameFlowTest, SavedLevelPicksTheArenaAndTheArenaColourIsFixedPerLevel) {
         EXPECT_EQ(world.GetGame().ArenaObject()->Name(), level % 2 == 0 ? "Arena/Meadow" : "Arena/Ridge") << level;
         EXPECT_EQ(world.GetGame().GetRankedLevel(), level);
     }
-    EXPECT_EQ(Game::ArenaColourIndex(3, 5), Game::ArenaColourIndex(3, 5));
+    // The same level gets the same colour in every run: the draws seeded with the level.
+    const int expected[] = {0, 2, 0, 3, 1, 0};
+    for (int level = 0; level < 6; ++level) {
+        EXPECT_EQ(Game::ArenaColourIndex(level, 5), expected[level]) << level;
+    }
+}
+
+TEST(GameFlowTest, SavedValuesOutOfRangeGiveTheDefaultsWithALine) {
+    struct Row {
+        const char* key;
+        int value;
+        const char* line;
+    };
+    for (const Row& row : {Row{"Level", -10, "saved \"Level\" of -10 is out of range"},
+                           Row{"Level", 2147483647, "saved \"Level\" of 2147483647 is out of range"},
+                           Row{"TotalKills", -3, "saved \"TotalKills\" of -3 is out of range"}}) {
+        GameWorld world(std::string("bad-") + row.key + std::to_string(row.value));
+        world.preferences->SetInt(row.key, row.value);
+        world.preferences->Save();
+        engine::LogCapture log(world.engine->GetLog());
+        world.Start();
+        Game& game = world.GetGame();
+        EXPECT_TRUE(log.Contains(row.line, engine::LogLevel::Warning)) << row.key << " " << row.value;
+        EXPECT_EQ(game.Level(), 0);
+        EXPECT_EQ(game.TotalKills(), 0);
+        EXPECT_EQ(game.GetRank(), "Rookie");
+        world.Run(0.1f);
+        EXPECT_EQ(world.GetUI().level->GetText(), "Level 1");
+    }
+    GameWorld world("bad-name");
+    world.preferences->SetString("PlayerName", "");
+    world.preferences->Save();
+    engine::LogCapture log(world.engine->GetLog());
+    world.Start();
+    EXPECT_EQ(world.GetGame().PlayerName(), "Player");
+    EXPECT_TRUE(log.Contains("saved \"PlayerName\" is empty", engine::LogLevel::Warning));
 }
 
 TEST(GameFlowTest, ProgressAndNameSurviveARestart) {
@@ -332,6 +375,92 @@ TEST(GameFlowTest, ColourCyclingWrapsAtBothEnds) {
     // The choice holds for the next level.
     game.SendEvent("home");
     EXPECT_EQ(playerBase(), game.characterColours[1].baseColour);
+}
+
+TEST(GameFlowTest, TheAnalyticsDoorGetsTheLevelBeingPlayed) {
+    GameWorld world("analytics");
+    world.Start();
+    Game& game = world.GetGame();
+    Analytics* door = Singleton::Get<Analytics>(*world.engine);
+    ASSERT_NE(door, nullptr);
+    std::vector<std::string> calls;
+    door->onLevelStarted = [&calls](int level) { calls.push_back("started " + std::to_string(level)); };
+    door->onLevelCompleted = [&calls](int level) { calls.push_back("completed " + std::to_string(level)); };
+    door->onLevelFailed = [&calls](int level, float progression) {
+        calls.push_back("failed " + std::to_string(level) + " " + std::to_string(progression).substr(0, 3));
+    };
+    StartLevel(world);
+    game.DebugKillAllEnemies();
+    EXPECT_EQ(game.Level(), 1);
+    game.SendEvent("home");
+    world.frontend->RunFrames(1);
+    StartLevel(world);
+    game.DebugKillPlayer();
+    // The level won is the one played, handed over before the count moves on.
+    EXPECT_EQ(calls, (std::vector<std::string>{"started 0", "completed 0", "started 1", "failed 1 1.0"}));
+}
+
+// Sends a character off into the air far from the island, where it falls.
+void Throw(engine::GameObject& character, float x) {
+    character.GetTransform().SetPosition(engine::Vector3(x, 30, 200));
+    character.GetComponent<engine::Rigidbody>()->SetVelocity(engine::Vector3(0, -3, 0));
+}
+
+TEST(GameFlowTest, AVictoryRanksFirstEvenWhenThePlayerFallsToo) {
+    GameWorld world("win-falling");
+    world.Start();
+    Game& game = world.GetGame();
+    StartLevel(world);
+    Throw(*game.PlayerObject(), 0);
+    world.frontend->RunFrames(2);
+    ASSERT_TRUE(game.GetPlayer()->IsFalling());
+    game.DebugKillAllEnemies();
+    EXPECT_EQ(game.CurrentState(), "win");
+    EXPECT_EQ(game.Rank(), 1);
+}
+
+TEST(GameFlowTest, ADefeatRanksBehindTheBotsStandingAndAtLeastSecond) {
+    struct Row {
+        const char* name;
+        bool botsFall;
+        bool playerFalls;
+        int rank;
+    };
+    for (const Row& row : {Row{"every bot falling as well", true, true, 2}, Row{"lost standing", false, false, 6},
+                           Row{"lost falling", false, true, 6}}) {
+        GameWorld world(std::string("loss-rank-") + (row.botsFall ? "a" : "b") + (row.playerFalls ? "a" : "b"));
+        world.Start();
+        Game& game = world.GetGame();
+        StartLevel(world);
+        if (row.botsFall) {
+            for (size_t i = 0; i < game.Enemies().size(); ++i) {
+                Throw(*game.Enemies()[i], 10.0f * (i + 1));
+            }
+        }
+        if (row.playerFalls) {
+            Throw(*game.PlayerObject(), -10);
+        }
+        world.frontend->RunFrames(2);
+        game.DebugKillPlayer();
+        EXPECT_EQ(game.CurrentState(), "loss") << row.name;
+        EXPECT_EQ(game.Rank(), row.rank) << row.name;
+    }
+}
+
+TEST(GameFlowTest, TheFireworksStopWithTheLevel) {
+    GameWorld world("fireworks-stop");
+    world.Start();
+    Game& game = world.GetGame();
+    StartLevel(world);
+    game.DebugKillAllEnemies();
+    world.frontend->RunFrames(1);
+    ASSERT_FALSE(game.Fireworks().empty());
+    ASSERT_LT(game.Fireworks().size(), 6u) << "still spawning";
+    // A quick restart: nothing more lands in the front end.
+    game.SendEvent("home");
+    world.Run(8);
+    EXPECT_TRUE(game.Fireworks().empty());
+    EXPECT_TRUE(game.gameCamera->fireworksArea->Children().empty());
 }
 
 TEST(GameFlowTest, RemoteUpdatesChangeThePlaysBeforeInterstitials) {

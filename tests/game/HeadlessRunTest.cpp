@@ -47,8 +47,13 @@ TEST(HeadlessRunTest, ProgressCarriesOverToTheNextRun) {
     // The second run starts where the first one's saved progress left off.
     const size_t at = first.find("progress: level ");
     ASSERT_NE(at, std::string::npos);
-    const int saved = std::stoi(first.substr(at + 16));
-    EXPECT_EQ(second.rfind("level " + std::to_string(saved + 1) + ": ", 0), 0u) << first << second;
+    const int next = std::stoi(first.substr(at + 16));
+    EXPECT_EQ(second.rfind("level " + std::to_string(next) + ": ", 0), 0u) << first << second;
+    // Numbered as the level lines: the level after the last one won, the same one after a loss.
+    const size_t last = first.rfind("level ", at - 1);
+    const int lastLevel = std::stoi(first.substr(last + 6));
+    const bool won = first.compare(first.find(": ", last) + 2, 3, "win") == 0;
+    EXPECT_EQ(next, lastLevel + (won ? 1 : 0)) << first;
 }
 
 TEST(HeadlessRunTest, CommandLine) {

@@ -6,6 +6,8 @@
 #include <unistd.h>
 #include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "TestFiles.h"
 #include "engine/services/DataDir.h"
@@ -145,13 +147,55 @@ TEST(PreferencesStoreTest, SurvivesKilledProcessAndDropsUnsaved) {
     EXPECT_FALSE(store.HasKey("TotalKills"));
 }
 
-TEST(PreferencesStoreTest, RefusesAFileThatIsNotADatabase) {
+TEST(PreferencesStoreTest, AFileThatIsNotADatabaseIsMovedAsideAndTheStoreStartsEmpty) {
     TempDir temp;
     const std::string file = temp / "garbage.sqlite";
-    FILE* f = fopen(file.c_str(), "wb");
-    fputs("this is certainly not an SQLite database, just some text to fill the header page", f);
-    fclose(f);
-    EXPECT_THROW(PreferencesStore store(file), std::runtime_error);
+    const std::string bytes = "this is certainly not an SQLite database, just some text to fill the header page";
+    auto writeGarbage = [&]() {
+        FILE* f = fopen(file.c_str(), "wb");
+        fputs(bytes.c_str(), f);
+        fclose(f);
+    };
+    auto read = [](const std::string& path) {
+        std::string text;
+        if (FILE* f = fopen(path.c_str(), "rb")) {
+            char buffer[256];
+            text.assign(buffer, fread(buffer, 1, sizeof buffer, f));
+            fclose(f);
+        }
+        return text;
+    };
+    std::vector<std::string> warnings;
+    ServiceLog log([&warnings](ServiceLogLevel level, const std::string& text) {
+        if (level == ServiceLogLevel::Warning) {
+            warnings.push_back(text);
+        }
+    });
+    writeGarbage();
+    {
+        PreferencesStore store(file, log);
+        EXPECT_EQ(store.MovedAsideTo(), file + ".not-a-database");
+        EXPECT_FALSE(store.HasKey("Level"));
+        store.SetInt("Level", 4);
+        EXPECT_TRUE(store.Save());
+    }
+    EXPECT_EQ(read(file + ".not-a-database"), bytes) << "nothing is destroyed";
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("is not a database; moved aside to"), std::string::npos) << warnings[0];
+    EXPECT_EQ(PreferencesStore(file).GetInt("Level"), 4) << "the fresh store is a good one";
+
+    // Broken again: the first copy stays, the next one takes the next name.
+    fs::remove(file);
+    writeGarbage();
+    PreferencesStore again(file, log);
+    EXPECT_EQ(again.MovedAsideTo(), file + ".not-a-database-1");
+    EXPECT_EQ(read(file + ".not-a-database"), bytes);
+    EXPECT_EQ(warnings.size(), 2u);
+}
+
+TEST(PreferencesStoreTest, AFileThatCannotBeOpenedIsStillAnError) {
+    TempDir temp;
+    EXPECT_THROW(PreferencesStore store(temp / "missing-folder/preferences.sqlite"), std::runtime_error);
 }
 
 TEST(ProtectedStorageTest, OwnerOnlyAndRoundTrip) {
