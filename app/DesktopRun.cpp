@@ -1,5 +1,6 @@
 // The window: the desktop frontend on the app's engine, with the autopilot when asked.
 #include "app/App.h"
+#include "app/SdlClick.h"
 
 #include <SDL.h>
 
@@ -39,9 +40,8 @@ public:
             _state = state;
             _since = now;
         }
-        if (_releasePending) {
-            Push(SDL_MOUSEBUTTONUP);
-            _releasePending = false;
+        if (_click.Pending()) {
+            _click.Release();
             return;
         }
         if (state == "game") {
@@ -58,42 +58,17 @@ public:
             return;
         }
         const engine::RectTransform* rect = button->GetGameObject().GetComponent<engine::RectTransform>();
-        if (rect == nullptr || !frontend.WindowPointOf(*rect, &_x, &_y)) {
+        if (rect == nullptr || !_click.Press(frontend, *rect)) {
             return;
         }
-        Push(SDL_MOUSEMOTION);
-        Push(SDL_MOUSEBUTTONDOWN);
-        _releasePending = true;
         _since = now; // one press per wait
     }
 
 private:
-    void Push(Uint32 type) const {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            // The display's own pointer goes there too, so its motion events cannot pull the click away.
-            if (SDL_Window* window = SDL_GL_GetCurrentWindow()) {
-                SDL_WarpMouseInWindow(window, static_cast<int>(_x), static_cast<int>(_y));
-            }
-            e.motion.x = static_cast<Sint32>(_x);
-            e.motion.y = static_cast<Sint32>(_y);
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = static_cast<Sint32>(_x);
-            e.button.y = static_cast<Sint32>(_y);
-        }
-        SDL_PushEvent(&e);
-    }
-
     game::Autopilot _pilot;
     std::string _state;
     double _since = 0;
-    bool _releasePending = false;
-    float _x = 0;
-    float _y = 0;
+    SdlClick _click;
 };
 
 } // namespace
