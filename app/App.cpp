@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/HeadlessWallet.h"
+#include "app/HeadlessWalletSession.h"
 #include "engine/core/Engine.h"
 #include "engine/frontend/HeadlessFrontend.h"
 #include "engine/physics/Rigidbody.h"
@@ -67,6 +68,7 @@ std::string App::Usage() {
     return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] "
            "[--trace]\n"
            "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]] [--select-nft ID]\n"
+           "       [--connect-wallet] [--disconnect-wallet]\n"
            "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
            "  --levels N     levels to play headless (default 1)\n"
            "  --seed S       seed of every random draw (default 1)\n"
@@ -79,6 +81,8 @@ std::string App::Usage() {
            "  --autoplay     the autopilot plays in the window and presses the buttons\n"
            "  --window WxH   window size (default 540x960)\n"
            "  --select-nft ID  play the headless levels with the wallet's NFT of that id\n"
+           "  --connect-wallet     connect the wallet app once the SDK is up, and wait for its answer (headless)\n"
+           "  --disconnect-wallet  end the wallet session (headless)\n"
            "  --help         this text\n";
 }
 
@@ -140,6 +144,10 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
             if (!value(options.selectNft) || options.selectNft.empty()) {
                 return fail("--select-nft needs an NFT id");
             }
+        } else if (arg == "--connect-wallet") {
+            options.connectWallet = true;
+        } else if (arg == "--disconnect-wallet") {
+            options.disconnectWallet = true;
         } else if (arg == "--assets") {
             if (!value(options.assetsDir) || options.assetsDir.empty()) {
                 return fail("--assets needs a folder");
@@ -358,6 +366,9 @@ int App::RunHeadless(std::ostream& out) {
     std::unique_ptr<HeadlessWallet> wallet;
     if (_sdkBound) {
         wallet = std::make_unique<HeadlessWallet>(out, _options.selectNft);
+    }
+    HeadlessWalletSession(out, _options.connectWallet, _options.disconnectWallet).BeforeLevels(frontend, _sdkBound);
+    if (wallet) {
         wallet->BeforeLevels(frontend);
     }
     for (int i = 0; i < _options.levels; ++i) {

@@ -36,7 +36,9 @@ public:
         bool autoplay = false;  // the autopilot plays and presses the buttons
         int windowWidth = 540;
         int windowHeight = 960;
-        std::string selectNft; // the NFT to play the levels with (headless)
+        std::string selectNft;         // the NFT to play the levels with (headless)
+        bool connectWallet = false;    // press connect once the SDK is up (headless)
+        bool disconnectWallet = false; // end the wallet session (headless)
     };
     // RunDesktop's answer when there is no display (Run then plays headless).
     static constexpr int NO_DISPLAY = 3;
