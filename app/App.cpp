@@ -66,7 +66,8 @@ App::~App() {
 std::string App::Usage() {
     return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] "
            "[--trace]\n"
-           "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]] [--select-nft ID]\n"
+           "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]] [--select-nft ID] [--connect-wallet]\n"
+           "       [--screenshots DIR]\n"
            "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
            "  --levels N     levels to play headless (default 1)\n"
            "  --seed S       seed of every random draw (default 1)\n"
@@ -79,6 +80,10 @@ std::string App::Usage() {
            "  --autoplay     the autopilot plays in the window and presses the buttons\n"
            "  --window WxH   window size (default 540x960)\n"
            "  --select-nft ID  play the headless levels with the wallet's NFT of that id\n"
+           "  --connect-wallet connect the wallet once the SDK is up; with --autoplay in the window the road goes\n"
+           "                 through the SDK panel: connect, pick the NFT (--select-nft, else the first), play,\n"
+           "                 the reward, disconnect; then the window closes\n"
+           "  --screenshots D  save a picture of each step of that road in folder D\n"
            "  --help         this text\n";
 }
 
@@ -135,6 +140,12 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
                 !ParseNumber(v.substr(x + 1), options.windowHeight) || options.windowWidth < 64 ||
                 options.windowHeight < 64 || options.windowWidth > 16384 || options.windowHeight > 16384) {
                 return fail("--window needs a size like 540x960");
+            }
+        } else if (arg == "--connect-wallet") {
+            options.connectWallet = true;
+        } else if (arg == "--screenshots") {
+            if (!value(options.screenshots) || options.screenshots.empty()) {
+                return fail("--screenshots needs a folder");
             }
         } else if (arg == "--select-nft") {
             if (!value(options.selectNft) || options.selectNft.empty()) {
@@ -421,7 +432,7 @@ void App::ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out)
 }
 
 #ifndef VEYRA_HAS_DESKTOP
-int App::RunDesktop(std::ostream& err) {
+int App::RunDesktop(std::ostream&, std::ostream& err) {
     err << "veyra-arena: this build has no desktop frontend; playing headless\n";
     return NO_DISPLAY;
 }
@@ -431,7 +442,7 @@ int App::Run(std::ostream& out, std::ostream& err) {
     if (_options.headless) {
         return RunHeadless(out);
     }
-    const int code = RunDesktop(err);
+    const int code = RunDesktop(out, err);
     // No display (and no screenshot asked for): the game still plays, headless.
     return code == NO_DISPLAY && _options.screenshot.empty() ? RunHeadless(out) : code;
 }
