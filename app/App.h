@@ -36,9 +36,10 @@ public:
         bool autoplay = false;  // the autopilot plays and presses the buttons
         int windowWidth = 540;
         int windowHeight = 960;
-        std::string selectNft;      // the NFT to play the levels with (headless)
-        bool connectWallet = false; // press connect once the SDK is up (headless; in the window through the panel)
-        std::string screenshots;    // a picture of every step of the window's wallet road, in this folder
+        std::string selectNft;         // the NFT to play the levels with (headless)
+        bool connectWallet = false;    // press connect once the SDK is up (headless; in the window through the panel)
+        bool disconnectWallet = false; // end the wallet session (headless)
+        std::string screenshots;       // a picture of every step of the window's wallet road, in this folder
     };
     // RunDesktop's answer when there is no display (Run then plays headless).
     static constexpr int NO_DISPLAY = 3;

@@ -108,4 +108,9 @@ void HeadlessWallet::AfterLevel(engine::HeadlessFrontend& frontend, bool won) {
     for (size_t i = rewardsBefore; i < _rewards.size(); ++i) {
         _out << FormatReward(_rewards[i].first, _rewards[i].second) << "\n";
     }
+    if (_rewards.size() == rewardsBefore) return;
+    // A reward starts a new NFT refresh and balance pass; the next level waits for it, as a player would, so
+    // the pass's balance answers do not cross the next reward's.
+    _listed = _emptyWallet = _failed = false;
+    RunUntil(frontend, WAIT_SECONDS, [this] { return _listed || _emptyWallet || _failed; });
 }
