@@ -1,9 +1,11 @@
 // The window: the desktop frontend on the app's engine, with the autopilot when asked.
 #include "app/App.h"
+#include "app/DesktopWalletRoad.h"
 #include "app/SdlClick.h"
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -27,6 +29,8 @@ constexpr double LEVEL_END_SECONDS = 2.5;
 class DesktopAutoplay {
 public:
     explicit DesktopAutoplay(uint64_t seed) : _pilot(seed) {}
+    // Play is pressed only while this allows it (the wallet road uses the front end otherwise).
+    void SetMayPlay(std::function<bool()> mayPlay) { _mayPlay = std::move(mayPlay); }
 
     void Step(engine::desktop::DesktopFrontend& frontend, engine::Engine& engine) {
         game::Game* g = game::Singleton::Get<game::Game>(engine);
@@ -49,7 +53,7 @@ public:
             return;
         }
         engine::Button* button = nullptr;
-        if (state == "frontend" && now - _since >= FRONT_END_SECONDS) {
+        if (state == "frontend" && now - _since >= FRONT_END_SECONDS && (!_mayPlay || _mayPlay())) {
             button = ui->playButton.Get();
         } else if ((state == "win" || state == "loss") && now - _since >= LEVEL_END_SECONDS) {
             button = ui->restartButton.Get();
@@ -69,11 +73,12 @@ private:
     std::string _state;
     double _since = 0;
     SdlClick _click;
+    std::function<bool()> _mayPlay;
 };
 
 } // namespace
 
-int App::RunDesktop(std::ostream& err) {
+int App::RunDesktop(std::ostream& out, std::ostream& err) {
     engine::desktop::DesktopFrontend frontend(*_engine);
     engine::desktop::WindowSettings window;
     window.width = _options.windowWidth;
@@ -87,9 +92,23 @@ int App::RunDesktop(std::ostream& err) {
     }
     StartEngine();
     std::shared_ptr<DesktopAutoplay> autoplay;
+    std::shared_ptr<DesktopWalletRoad> road;
     if (_options.autoplay) {
         autoplay = std::make_shared<DesktopAutoplay>(_options.seed ^ 0xA070u);
-        frontend.SetAutopilot([autoplay, &frontend](engine::Engine& e, int) { autoplay->Step(frontend, e); });
+        if (_options.connectWallet && _sdkBound) {
+            road = std::make_shared<DesktopWalletRoad>(out, _options.selectNft, _options.screenshots);
+            autoplay->SetMayPlay([road] { return road->MayPlay() || road->Done(); });
+        } else if (_options.connectWallet) {
+            out << "wallet: not connected (no backend in the settings, so no SDK)\n";
+        }
+        frontend.SetAutopilot([autoplay, road, &frontend](engine::Engine& e, int) {
+            if (road) {
+                road->Step(frontend, e);
+                // The road's end is the run's: its pictures and lines are all out.
+                if (road->Done() && !frontend.ScreenshotPending()) e.RequestQuit();
+            }
+            autoplay->Step(frontend, e);
+        });
     }
     frontend.Start(game::GameContent::SCENE);
     if (_options.frames <= 0) {

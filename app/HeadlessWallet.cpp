@@ -62,6 +62,10 @@ std::string HeadlessWallet::FormatNft(const NftData& nft) {
            std::to_string(nft.RemainingRewardWindow) + " min rewardable " + (nft.Rewardable ? "True" : "False");
 }
 
+std::string HeadlessWallet::FormatReward(const std::string& returned, const std::string& earned) {
+    return "reward: +" + earned + " KRN, balance " + returned;
+}
+
 bool HeadlessWallet::RunUntil(engine::HeadlessFrontend& frontend, int seconds, const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
@@ -111,6 +115,11 @@ void HeadlessWallet::AfterLevel(engine::HeadlessFrontend& frontend, bool won) {
         return framesAfterAnswer > ANNOUNCE_FRAMES;
     });
     for (size_t i = rewardsBefore; i < _rewards.size(); ++i) {
-        _out << "reward: +" << _rewards[i].second << " KRN, balance " << _rewards[i].first << "\n";
+        _out << FormatReward(_rewards[i].first, _rewards[i].second) << "\n";
     }
+    if (_rewards.size() == rewardsBefore) return;
+    // A reward starts a new NFT refresh and balance pass; the next level waits for it, as a player would, so
+    // the pass's balance answers do not cross the next reward's.
+    _listed = _emptyWallet = _failed = false;
+    RunUntil(frontend, WAIT_SECONDS, [this] { return _listed || _emptyWallet || _failed; });
 }

@@ -34,6 +34,8 @@ public:
     void AfterLevel(engine::HeadlessFrontend& frontend, bool won);
 
     static std::string FormatNft(const VeyraSDK::Scripts::NftData& nft);
+    // "reward: +12.50 KRN, balance 22.50".
+    static std::string FormatReward(const std::string& returned, const std::string& earned);
 
 private:
     // Frames 10 ms of real time apart until the condition holds or the seconds are up.

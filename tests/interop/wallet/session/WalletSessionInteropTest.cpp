@@ -1,4 +1,3 @@
-#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -18,44 +17,14 @@
 #include "sdk/core/VQLogger.h"
 #include "sdk/wallet/NativeWebSocketTransport.h"
 #include "sdk/wallet/VeyraWalletConnect.h"
+#include "tests/interop/wallet/session/StackAdmin.h"
 
 using namespace VeyraSDK::Scripts;
 
 namespace {
 
-// A JSON POST or GET to a dev stack admin endpoint (plain http on loopback).
-nlohmann::json Admin(const std::string& url, const std::optional<nlohmann::json>& body = std::nullopt) {
-    CURL* curl = curl_easy_init();
-    std::string answer;
-    const std::string text = body ? body->dump() : std::string();
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(
-        curl, CURLOPT_WRITEFUNCTION, +[](char* data, size_t size, size_t count, void* out) {
-            static_cast<std::string*>(out)->append(data, size * count);
-            return size * count;
-        });
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-    if (body) {
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, text.c_str());
-    }
-    const CURLcode code = curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    if (code != CURLE_OK) throw std::runtime_error(url + ": " + curl_easy_strerror(code));
-    return nlohmann::json::parse(answer);
-}
-
-engine::DeploymentSettings StackSettings() {
-    std::string error;
-    const char* path = std::getenv("VEYRA_SETTINGS");
-    auto settings = engine::DeploymentSettings::Load("app/assets/Settings/deployment.json", path ? path : "", &error);
-    if (!settings) throw std::runtime_error(error);
-    return *settings;
-}
+using stack_admin::Admin;
+using stack_admin::StackSettings;
 
 // One game's worth of what the client uses: an engine, web requests, the URL opener that hands "wc:" links to
 // the dev stack's wallet, and the client on its own object.
