@@ -9,8 +9,6 @@
 #include "platform/client/SolvoPlatformClient.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/setup/VeyraSdkSetup.h"
-#include "sdk/ui/PopupBaseBehaviour.h"
-#include "sdk/ui/QrConnectPopup.h"
 #include "sdk/wallet/VeyraCallsController.h"
 #include "sdk/wallet/VeyraDataController.h"
 
@@ -19,8 +17,6 @@ using VeyraSDK::Scripts::NftDataPtr;
 using VeyraSDK::Scripts::VeyraCallsController;
 using VeyraSDK::Scripts::VeyraController;
 using VeyraSDK::Scripts::VeyraDataController;
-using VeyraSDK::Scripts::UI::PopupBaseBehaviour;
-using VeyraSDK::Scripts::UI::QrConnectPopup;
 
 namespace {
 // Frames after the reward's balance answer in which its announcement (posted to the frame loop) may still come.
@@ -42,10 +38,6 @@ HeadlessWallet::HeadlessWallet(std::ostream& out, std::string selectNft) : _out(
     std::shared_ptr<std::atomic<int>> answers = _balanceAnswers;
     _tokens.push_back(Solvo::Platform::SolvoPlatformClient::TokenBalanceRequestResulted().Add(
         [answers](std::string, std::string, Solvo::Platform::RequestStatus) { answers->fetch_add(1); }));
-    // The code's contents stay out of the output: it carries the session key.
-    _popupOpened = PopupBaseBehaviour::PopupOpened().Add([this](PopupBaseBehaviour* popup) {
-        if (dynamic_cast<QrConnectPopup*>(popup) != nullptr) _out << "wallet: showing QR code\n";
-    });
 }
 
 HeadlessWallet::~HeadlessWallet() {
@@ -54,7 +46,6 @@ HeadlessWallet::~HeadlessWallet() {
     VeyraCallsController::Error().Remove(_tokens[2]);
     VeyraDataController::RewardsForLevelReceived().Remove(_tokens[3]);
     Solvo::Platform::SolvoPlatformClient::TokenBalanceRequestResulted().Remove(_tokens[4]);
-    PopupBaseBehaviour::PopupOpened().Remove(_popupOpened);
 }
 
 std::string HeadlessWallet::FormatNft(const NftData& nft) {

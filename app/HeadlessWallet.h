@@ -1,7 +1,6 @@
 #pragma once
 // The NFT road of a headless run, printed so it can be checked from a shell: the NFT list once it is built
-// (one line per NFT, then the count), the NFT selected for the levels, the KRN each won level earned, and when
-// the wallet's connection code is shown.
+// (one line per NFT, then the count), the NFT selected for the levels, and the KRN each won level earned.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -50,5 +49,4 @@ private:
     std::vector<std::pair<std::string, std::string>> _rewards; // (returned, earned)
     std::shared_ptr<std::atomic<int>> _balanceAnswers = std::make_shared<std::atomic<int>>(0);
     std::vector<uint64_t> _tokens;
-    uint64_t _popupOpened = 0;
 };
