@@ -425,7 +425,8 @@ void App::ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out)
     if (VeyraSdkSetup::SdkInitialized()) {
         VeyraSdkSetup::QuitSdk();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ANALYTICS_WAIT_SECONDS);
-        while (std::chrono::steady_clock::now() < deadline &&
+        // Until all is acknowledged, or the SDK is switched off (its client is closed then).
+        while (std::chrono::steady_clock::now() < deadline && VeyraSdkSetup::SdkInitialized() &&
                (VeyraSdkSetup::Analytics().pending > 0 || cloud.Queued() > 0 || cloud.InFlight())) {
             if (!cloud.InFlight() && cloud.Queued() > 0) {
                 cloud.Flush();

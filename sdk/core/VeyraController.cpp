@@ -261,8 +261,12 @@ void VeyraController::OnError() { _hub->Error.Invoke(ErrorReason::Other); }
 void VeyraController::OnRemoteValuesActivated() {
     const SdkRegistry& registry = Registry();
     if (!registry.IsVeyraActive || registry.IsVeyraActive()) return;
-    for (const auto& mono : _monos)
-        mono->OnAppQuit();
+    // The monos end their session unless the application's quit already did.
+    if (!_quitForwarded) {
+        _quitForwarded = true;
+        for (const auto& mono : _monos)
+            mono->OnAppQuit();
+    }
     // The SDK stays off for the rest of the process; the game goes on without it.
     GetScene().Destroy(&GetGameObject());
 }

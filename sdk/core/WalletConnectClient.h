@@ -1,7 +1,9 @@
 #pragma once
 // The wallet-session (WalletConnect v1) client as the orchestrator uses it: a component the orchestrator
 // instantiates from a template as a child of its own object, and destroys and makes anew on every reset.
-// Everything here runs on the frame loop; implementations raise their events there.
+// Everything here runs on the frame loop; implementations raise their events there. A handler may end the
+// client (the orchestrator resets it on a session end): raise an event last and touch nothing of the client
+// after it returns unless IsDestroyed() says it is still there.
 #include <cstdint>
 #include <string>
 #include <vector>
