@@ -187,7 +187,8 @@ void CharacterController::Update() {
 
 bool CharacterController::Recovered() {
     engine::Rigidbody* body = Body();
-    if (body == nullptr || std::fabs(body->Velocity().y) > 0.01f) {
+    // Settled: no longer moving down like a fall (a ball in a contact's jitter never comes to a dead stop).
+    if (body == nullptr || std::fabs(body->Velocity().y) > SETTLED_SPEED) {
         restingSince = -1;
         return false;
     }
@@ -205,6 +206,8 @@ bool CharacterController::Recovered() {
     // side for good (characters never climb); it rolls off toward the open side instead.
     const Vector3 open = OpenSide();
     if (open != Vector3::Zero()) {
+        // It may have gone to sleep where it hung.
+        body->WakeUp();
         body->AddForce(open * RIM_NUDGE, engine::ForceMode::VelocityChange);
     }
     restingSince = -1;
@@ -220,20 +223,23 @@ Vector3 CharacterController::OpenSide() const {
     }
     radius *= std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
     engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
-    Vector3 open;
+    // Away from the ground around it; with ground nowhere near, on the way it faces.
+    Vector3 closed;
     for (int i = 0; i < 8; ++i) {
         const float angle = i * engine::Mathf::PI / 4;
         const Vector3 direction(std::cos(angle), 0, std::sin(angle));
-        bool ground = false;
-        for (const engine::RaycastHit& hit : physics.RaycastAll(transform.Position() + direction * radius,
-                                                                Vector3::Down(), radius + GROUND_PROBE, ~0, false)) {
-            ground = ground || hit.gameObject != &GetGameObject();
-        }
-        if (!ground) {
-            open += direction;
+        for (const engine::RaycastHit& hit :
+             physics.RaycastAll(transform.Position() + direction * radius + Vector3(0, radius, 0), Vector3::Down(),
+                                2 * radius + GROUND_PROBE, ~0, false)) {
+            if (hit.gameObject != &GetGameObject()) {
+                closed += direction;
+                break;
+            }
         }
     }
-    return open.Normalized();
+    Vector3 away = closed == Vector3::Zero() ? transform.Forward() : -closed;
+    away.y = 0;
+    return away.Normalized();
 }
 
 void CharacterController::MouseDown() {
