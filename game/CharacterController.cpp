@@ -46,17 +46,21 @@ bool CharacterController::IsFalling() const {
     return hundredths < -16.0 && !GroundBelow();
 }
 
-bool CharacterController::GroundBelow() const {
-    // A bump on flat ground can move a character down for a step or two, and one skimming a hole's rim has its
-    // centre over the hole for a moment: neither is a fall while the ground is right under it. Only solid
-    // colliders count: a hole's volume is no ground.
+float CharacterController::ScaledRadius() const {
     float radius = 0.5f;
     if (const engine::SphereCollider* sphere = GetComponent<engine::SphereCollider>()) {
         radius = sphere->Radius();
     }
+    const Vector3 scale = GetTransform().LossyScale();
+    return radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+}
+
+bool CharacterController::GroundBelow() const {
+    // A bump on flat ground can move a character down for a step or two, and one skimming a hole's rim has its
+    // centre over the hole for a moment: neither is a fall while the ground is right under it. Only solid
+    // colliders count: a hole's volume is no ground.
+    const float radius = ScaledRadius();
     const engine::Transform& transform = GetTransform();
-    const Vector3 scale = transform.LossyScale();
-    radius *= std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
     engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
     const Vector3 centre = transform.Position();
     const float foot = radius * GROUND_FOOTPRINT;
@@ -216,12 +220,7 @@ bool CharacterController::Recovered() {
 
 Vector3 CharacterController::OpenSide() const {
     const engine::Transform& transform = GetTransform();
-    const Vector3 scale = transform.LossyScale();
-    float radius = 0.5f;
-    if (const engine::SphereCollider* sphere = GetComponent<engine::SphereCollider>()) {
-        radius = sphere->Radius();
-    }
-    radius *= std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    const float radius = ScaledRadius();
     engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
     // Away from the ground around it; with ground nowhere near, on the way it faces.
     Vector3 closed;

@@ -111,6 +111,8 @@ protected:
     // Back on its feet after a fall that ended on the island.
     virtual void OnLanded() {}
     bool Recovered();
+    // The ball's radius as it has grown.
+    float ScaledRadius() const;
     // The horizontal way off: away from the ground around the character (its facing when there is none).
     engine::Vector3 OpenSide() const;
     // Stops every particle system under the object.
