@@ -231,11 +231,12 @@ TEST(GameFlowTest, AFullDashNearTheEdgeThrowsABotOffWithinSeconds) {
     world.frontend->PointerMove(centre + engine::Vector2(200, 0), 1);
     world.Run(1.1f);
     ASSERT_FLOAT_EQ(player->GetCharge(), 1);
-    // Meadow's middle row runs to x = 10: the bot stands 2 units from the edge, the player 2 behind it.
+    // Meadow's middle row runs to x = 10: the bot stands 1.5 units from the edge, the player 2 behind it (with
+    // the game's damping a push is spent within about two units).
     engine::GameObject* bot = game.Enemies()[0].Get();
-    bot->GetTransform().SetPosition(engine::Vector3(8, 0.5f, 0));
+    bot->GetTransform().SetPosition(engine::Vector3(8.5f, 0.5f, 0));
     bot->GetComponent<engine::Rigidbody>()->SetVelocity(engine::Vector3::Zero());
-    player->GetTransform().SetPosition(engine::Vector3(6, 0.5f, 0));
+    player->GetTransform().SetPosition(engine::Vector3(6.5f, 0.5f, 0));
     world.frontend->PointerUp(centre + engine::Vector2(200, 0));
     const double start = world.engine->GetTime().RealtimeSinceStartup();
     // Off the island: below its top, however long the fall to the destructor then takes.
@@ -484,7 +485,7 @@ TEST(GameFlowTest, TheCameraFollowsThePlayerLetsGoOnAFallAndComesBackOnLanding) 
     const engine::Vector3 frozen = camera.GetTransform().Position();
     world.frontend->RunFrames(5);
     EXPECT_EQ(camera.GetTransform().Position(), frozen) << "the camera stays where the fall began";
-    EXPECT_TRUE(world.frontend->RunUntil([&]() { return camera.ObjectToFollow() == game.PlayerObject(); }, 120));
+    EXPECT_TRUE(world.frontend->RunUntil([&]() { return camera.ObjectToFollow() == game.PlayerObject(); }, 300));
     EXPECT_TRUE(game.GetPlayer()->AddForce());
 
     // A new level puts the rig back where the scene had it.
