@@ -62,6 +62,7 @@ DesktopWalletRoad::DesktopWalletRoad(std::ostream& out, std::string selectNft, s
     }));
     _tokens.push_back(wallet.RewardsForLevelReceived->Add(
         [this](std::string returned, std::string earned) { _rewards.emplace_back(returned, earned); }));
+    _codeRejectedToken = VeyraController::ConnectionCodeRejected().Add([this] { _codeRejected = true; });
     if (!_screenshotDir.empty()) {
         std::error_code ignored;
         std::filesystem::create_directories(_screenshotDir, ignored);
@@ -73,12 +74,38 @@ DesktopWalletRoad::~DesktopWalletRoad() {
     wallet.AllNftDatasUpdateCompleted->Remove(_tokens[0]);
     wallet.WalletNftCountReceived->Remove(_tokens[1]);
     wallet.RewardsForLevelReceived->Remove(_tokens[2]);
+    VeyraController::ConnectionCodeRejected().Remove(_codeRejectedToken);
 }
 
 void DesktopWalletRoad::Go(Stage stage) {
     _stage = stage;
     _since = std::chrono::steady_clock::now();
     _framesInStep = 0;
+}
+
+bool DesktopWalletRoad::WaitForTheCode(engine::desktop::DesktopFrontend& frontend) {
+    engine::GameObject* popup = Find("QrConnectPopup");
+    const bool open = popup != nullptr && popup->ActiveInHierarchy();
+    if (!open && !_codeShown) return false;
+    if (open && !_codeShown) {
+        // A desktop without a wallet app: the player scans the code with the wallet app on their phone.
+        _codeShown = true;
+        _codeFrames = 0;
+        _out << "wallet: showing QR code" << std::endl;
+    }
+    ++_codeFrames;
+    if (!_codeRejected) {
+        // The settled code, for whoever plays the phone's part (its contents never reach the output).
+        if (open && _codeFrames == 20) Picture(frontend, "qr-code");
+        return false;
+    }
+    if (!open) {
+        GiveUp("wallet: rejected");
+        return true;
+    }
+    if (_rejectedFrames++ == 20) Picture(frontend, "qr-rejected");
+    if (_rejectedFrames > 22) ClickWhenUsable(frontend, "QrConnectPopupCloseButton");
+    return true;
 }
 
 bool DesktopWalletRoad::TimedOut() const {
@@ -157,12 +184,13 @@ void DesktopWalletRoad::Step(engine::desktop::DesktopFrontend& frontend, engine:
             if (_framesInStep > 22 && ClickWhenUsable(frontend, "ConnectButton")) Go(Stage::WaitConnected);
         }
         if (_stage == Stage::Connect && TimedOut()) {
-            GiveUp(VeyraController::AnySupportedWalletInstalled()
+            GiveUp(VeyraController::AnySupportedWalletInstalled() || VeyraController::ConnectsByCode()
                        ? "wallet: not connected (the wallet-session client never got ready)"
                        : "wallet: not connected (no supported wallet app is installed)");
         }
         return;
     case Stage::WaitConnected:
+        if (WaitForTheCode(frontend)) return;
         if (VeyraController::IsConnected()) {
             _out << "wallet: connected " << VeyraController::WalletData().WalletAddress << " chain "
                  << VeyraController::WalletData().ConnectedChainId << "\n";

@@ -2,7 +2,9 @@
 // The wallet's road in the window, walked through the SDK panel's own buttons with clicks pushed into SDL's
 // queue: open the collapsed widget, connect the wallet, open the NFT list, pick an NFT, close the panel; the
 // game's autoplay then plays; after a won level the reward toast comes; then the wallet is disconnected through
-// the panel. It prints the same lines as the headless run, and can save a picture of every step.
+// the panel. It prints the same lines as the headless run, and can save a picture of every step. On a desktop
+// without a wallet app, connecting shows a code for the phone's wallet: its picture is saved as "qr-code.png"
+// once it is drawn, so a test or a script can play the phone; a refusal is pictured, closed and ends the road.
 #include <chrono>
 #include <cstdint>
 #include <iosfwd>
@@ -60,6 +62,8 @@ private:
 
     void Go(Stage stage);
     bool TimedOut() const;
+    // The code road of a desktop without a wallet app, while its popup shows; true while it holds the road.
+    bool WaitForTheCode(engine::desktop::DesktopFrontend& frontend);
     void GiveUp(const std::string& why);
     engine::GameObject* Find(const std::string& name) const;
     // Clicks the named button once it can be used; true once clicked.
@@ -82,4 +86,9 @@ private:
     int _levelsEnded = 0;
     std::string _lastState;
     std::vector<uint64_t> _tokens;
+    bool _codeShown = false;
+    bool _codeRejected = false;
+    int _codeFrames = 0;
+    int _rejectedFrames = 0;
+    uint64_t _codeRejectedToken = 0;
 };

@@ -8,11 +8,15 @@
 #include "engine/frontend/HeadlessFrontend.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/setup/VeyraSdkSetup.h"
+#include "sdk/ui/PopupBaseBehaviour.h"
+#include "sdk/ui/QrConnectPopup.h"
 #include "sdk/wallet/VeyraWalletConnect.h"
 
 using VeyraSDK::Scripts::VeyraController;
 using VeyraSDK::Scripts::VeyraWalletConnect;
 using VeyraSDK::Scripts::WalletConnectClient;
+using VeyraSDK::Scripts::UI::PopupBaseBehaviour;
+using VeyraSDK::Scripts::UI::QrConnectPopup;
 
 namespace {
 
@@ -41,6 +45,10 @@ HeadlessWalletSession::HeadlessWalletSession(std::ostream& out, bool connect, bo
     _tokens.push_back(
         VeyraController::WalletConnectedToNotPolygon().Add([this](std::string, int32_t) { _connected = true; }));
     _tokens.push_back(VeyraController::WalletDisconnected().Add([this](std::string) { _disconnected = true; }));
+    // A desktop without a wallet app shows the code for the phone's wallet; its contents carry the session key.
+    _popupOpened = PopupBaseBehaviour::PopupOpened().Add([this](PopupBaseBehaviour* popup) {
+        if (dynamic_cast<QrConnectPopup*>(popup) != nullptr) _out << "wallet: showing QR code\n";
+    });
 }
 
 HeadlessWalletSession::~HeadlessWalletSession() { Unsubscribe(); }
@@ -50,6 +58,7 @@ void HeadlessWalletSession::Unsubscribe() {
     VeyraController::WalletConnectedToPolygon().Remove(_tokens[0]);
     VeyraController::WalletConnectedToNotPolygon().Remove(_tokens[1]);
     VeyraController::WalletDisconnected().Remove(_tokens[2]);
+    PopupBaseBehaviour::PopupOpened().Remove(_popupOpened);
     _tokens.clear();
 }
 
@@ -78,8 +87,9 @@ void HeadlessWalletSession::BeforeLevels(engine::HeadlessFrontend& frontend, boo
 
 void HeadlessWalletSession::Connect(engine::HeadlessFrontend& frontend) {
     VeyraController* sdk = VeyraController::Instance();
-    // The panel's connect button is usable once a supported wallet app is installed and the bridge is ready.
-    if (!VeyraController::AnySupportedWalletInstalled()) {
+    // The panel's connect button is usable once a supported wallet app is installed (or, on a desktop, the code
+    // for the phone's wallet can be shown) and the bridge is ready.
+    if (!VeyraController::AnySupportedWalletInstalled() && !VeyraController::ConnectsByCode()) {
         _out << "wallet: not connected (no supported wallet app is installed)\n";
         return;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // The wallet-session road of a headless run, printed so it can be checked from a shell: a wallet restored from
 // an earlier run, --connect-wallet pressing connect as the panel's button does once the SDK is up and waiting
-// for the wallet's answer, --disconnect-wallet ending the session.
+// for the wallet's answer (on a desktop without a wallet app, the panel shows the code for the phone's wallet
+// to scan meanwhile), --disconnect-wallet ending the session.
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -37,4 +38,5 @@ private:
     bool _disconnected = false;
     bool _rejected = false;
     std::vector<uint64_t> _tokens;
+    uint64_t _popupOpened = 0;
 };

@@ -35,6 +35,9 @@ public:
     engine::Event<WalletConnectClient*, WalletConnectSession> SessionConnected;
     // (sender): the wallet or the SDK ended the session.
     engine::Event<WalletConnectClient*> SessionDisconnected;
+    // (sender, the wallet's message): the wallet refused the session. The client then starts a fresh session by
+    // itself, so the next deep link asks again.
+    engine::Event<WalletConnectClient*, std::string> SessionRejected;
 
     // Starts a fresh session (new handshake topic and key) with the template's settings; prepares the default
     // wallet and, with the wait flag set, connects to the bridge and waits for the wallet's approval.

@@ -110,6 +110,10 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     VeyraControllerOptions orchestrator;
     orchestrator.debugKeys = environment.debugKeys;
     orchestrator.testWalletAddress = settings.DebugTestWallet();
+    // Phones open their wallet app by deep link; a desktop without one shows a code for the phone's wallet.
+    const engine::RuntimePlatform platform = device->Platform();
+    orchestrator.connectByCode =
+        platform != engine::RuntimePlatform::Android && platform != engine::RuntimePlatform::IPhonePlayer;
     VeyraController::RegisterTemplate(environment.engine->GetTemplates(), orchestrator);
     return true;
 }

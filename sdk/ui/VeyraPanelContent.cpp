@@ -21,6 +21,7 @@
 #include "sdk/ui/PopupOpenerBehaviour.h"
 #include "sdk/ui/Popups.h"
 #include "sdk/ui/ProfilePictureBehaviour.h"
+#include "sdk/ui/QrConnectPopup.h"
 #include "sdk/ui/RewardBehaviour.h"
 #include "sdk/ui/SelectedNftUpdater.h"
 #include "sdk/ui/UiLayout.h"
@@ -125,6 +126,17 @@ void VeyraPanelContent::AddFactories(UiLayout::Palette& palette, const json& dat
         built.Defer([&popup, close, text](const Built& b) {
             popup._closeButton = &Find<engine::Button>(b, close);
             popup._errorDescription = &Find<engine::Text>(b, text);
+        });
+    };
+    f["QrConnectPopup"] = [](GameObject& object, const json& spec, Built& built) {
+        QrConnectPopup& popup = object.AddComponent<QrConnectPopup>();
+        const std::string close = RefName(spec, "_closeButton");
+        const std::string code = RefName(spec, "_codeImage");
+        const std::string text = RefName(spec, "_instructionText");
+        built.Defer([&popup, close, code, text](const Built& b) {
+            popup._closeButton = &Find<engine::Button>(b, close);
+            popup._codeImage = &Find<engine::RawImage>(b, code);
+            popup._instructionText = &Find<engine::Text>(b, text);
         });
     };
     f["PopupOpenerBehaviour"] = [](GameObject& object, const json& spec, Built& built) {

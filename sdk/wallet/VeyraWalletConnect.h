@@ -82,9 +82,6 @@ public:
     void OpenDeepLink(Wallets wallet) override;
     void Disconnect() override;
 
-    // Beyond the orchestrator's contract: the wallet refused the session (with its message). The client then
-    // starts a fresh session by itself, so the next deep link asks again.
-    engine::Event<WalletConnectClient*, std::string> SessionRejected;
     // The wallet changed the accounts or chain of a connected session.
     engine::Event<WalletConnectClient*, WalletConnectSession> SessionUpdated;
 

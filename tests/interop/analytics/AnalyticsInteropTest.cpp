@@ -181,12 +181,16 @@ TEST_F(AnalyticsInterop, EveryEventOfARunArrivesOnceThroughFailuresAndExpiredSes
                     EXPECT_TRUE(data.contains(key)) << name << " lacks " << key;
                 EXPECT_EQ(data.at("nft_token_address"), settings.value("nftContractAddress", ""));
             }
-            if (name == "Level_Failed") EXPECT_EQ(data.at("progression"), "1");
+            if (name == "Level_Failed") {
+                EXPECT_EQ(data.at("progression"), "1");
+            }
             if (name == "SDKSession_End") {
                 EXPECT_EQ(data.at("sdk_active"), "True");
                 EXPECT_TRUE(data.contains("session_length"));
             }
-            if (name == "SDKSession_Start") EXPECT_TRUE(data.contains("session_start_time"));
+            if (name == "SDKSession_Start") {
+                EXPECT_TRUE(data.contains("session_start_time"));
+            }
             EXPECT_FALSE(e.at("gameSessionID").get<std::string>().empty());
         }
 
