@@ -324,6 +324,16 @@ TEST_F(PanelWindowTest, TextsStayInsideTheirBoxesAtAPhonesAndALaptopsSize) {
             ExpectTextsInsideTheirBoxes((size + popup).c_str());
             Object(popup).SetActive(false);
         }
+        // The code popup with each of its lines.
+        VeyraController::ConnectionCodeShown().Invoke(
+            "wc:5d2c8e1a-7b3f-4a6e-9c0d-1e2f3a4b5c6d@1?bridge=wss%3A%2F%2F127.0.0.1%3A40443&key="
+            "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+        ASSERT_TRUE(frontend->RunFrames(2, kDelta));
+        ExpectTextsInsideTheirBoxes((size + "QrConnectPopup").c_str());
+        VeyraController::ConnectionCodeRejected().Invoke();
+        ASSERT_TRUE(frontend->RunFrames(2, kDelta));
+        ExpectTextsInsideTheirBoxes((size + "QrConnectPopup refused").c_str());
+        Object("QrConnectPopup").SetActive(false);
         Object("PopupsContainer").SetActive(false);
     }
     view->OpenPanel(&Object("UnCollapsedConnectedNftSelectedPanel"));
