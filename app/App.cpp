@@ -6,6 +6,8 @@
 #include <ostream>
 #include <thread>
 
+#include "app/HeadlessWallet.h"
+#include "app/HeadlessWalletSession.h"
 #include "engine/core/Engine.h"
 #include "engine/frontend/HeadlessFrontend.h"
 #include "engine/physics/Rigidbody.h"
@@ -65,7 +67,8 @@ App::~App() {
 std::string App::Usage() {
     return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] "
            "[--trace]\n"
-           "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]]\n"
+           "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]] [--select-nft ID]\n"
+           "       [--connect-wallet] [--disconnect-wallet] [--screenshots DIR]\n"
            "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
            "  --levels N     levels to play headless (default 1)\n"
            "  --seed S       seed of every random draw (default 1)\n"
@@ -77,6 +80,13 @@ std::string App::Usage() {
            "  --frames N     frames to run in the window, then quit\n"
            "  --autoplay     the autopilot plays in the window and presses the buttons\n"
            "  --window WxH   window size (default 540x960)\n"
+           "  --select-nft ID  play the headless levels with the wallet's NFT of that id\n"
+           "  --connect-wallet     connect the wallet app once the SDK is up, and wait for its answer (headless); "
+           "with\n"
+           "                       --autoplay in the window the road goes through the SDK panel: connect, pick the\n"
+           "                       NFT (--select-nft, else the first), play to a reward, disconnect, then close\n"
+           "  --disconnect-wallet  end the wallet session (headless)\n"
+           "  --screenshots D      save a picture of each step of the window's wallet road in folder D\n"
            "  --help         this text\n";
 }
 
@@ -134,6 +144,18 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
                 options.windowHeight < 64 || options.windowWidth > 16384 || options.windowHeight > 16384) {
                 return fail("--window needs a size like 540x960");
             }
+        } else if (arg == "--screenshots") {
+            if (!value(options.screenshots) || options.screenshots.empty()) {
+                return fail("--screenshots needs a folder");
+            }
+        } else if (arg == "--select-nft") {
+            if (!value(options.selectNft) || options.selectNft.empty()) {
+                return fail("--select-nft needs an NFT id");
+            }
+        } else if (arg == "--connect-wallet") {
+            options.connectWallet = true;
+        } else if (arg == "--disconnect-wallet") {
+            options.disconnectWallet = true;
         } else if (arg == "--assets") {
             if (!value(options.assetsDir) || options.assetsDir.empty()) {
                 return fail("--assets needs a folder");
@@ -349,6 +371,14 @@ int App::RunHeadless(std::ostream& out) {
     frontend.SetAutopilot([autopilot](engine::Engine& e, int) { autopilot->Step(e); });
     frontend.Start(game::GameContent::SCENE);
     frontend.RunFrames(1);
+    std::unique_ptr<HeadlessWallet> wallet;
+    if (_sdkBound) {
+        wallet = std::make_unique<HeadlessWallet>(out, _options.selectNft);
+    }
+    HeadlessWalletSession(out, _options.connectWallet, _options.disconnectWallet).BeforeLevels(frontend, _sdkBound);
+    if (wallet) {
+        wallet->BeforeLevels(frontend);
+    }
     for (int i = 0; i < _options.levels; ++i) {
         LevelLine line;
         if (!PlayLevel(frontend, line)) {
@@ -356,6 +386,7 @@ int App::RunHeadless(std::ostream& out) {
             return 1;
         }
         out << FormatLevel(line) << "\n";
+        if (wallet) wallet->AfterLevel(frontend, line.result == "win");
     }
     game::Game* g = game::Singleton::Get<game::Game>(frontend.GetEngine());
     const engine::PreferencesStore& store = _engine->UseModule<engine::Services>().GetPreferences();
@@ -394,7 +425,8 @@ void App::ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out)
     if (VeyraSdkSetup::SdkInitialized()) {
         VeyraSdkSetup::QuitSdk();
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ANALYTICS_WAIT_SECONDS);
-        while (std::chrono::steady_clock::now() < deadline &&
+        // Until all is acknowledged, or the SDK is switched off (its client is closed then).
+        while (std::chrono::steady_clock::now() < deadline && VeyraSdkSetup::SdkInitialized() &&
                (VeyraSdkSetup::Analytics().pending > 0 || cloud.Queued() > 0 || cloud.InFlight())) {
             if (!cloud.InFlight() && cloud.Queued() > 0) {
                 cloud.Flush();
@@ -409,7 +441,7 @@ void App::ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out)
 }
 
 #ifndef VEYRA_HAS_DESKTOP
-int App::RunDesktop(std::ostream& err) {
+int App::RunDesktop(std::ostream&, std::ostream& err) {
     err << "veyra-arena: this build has no desktop frontend; playing headless\n";
     return NO_DISPLAY;
 }
@@ -419,7 +451,7 @@ int App::Run(std::ostream& out, std::ostream& err) {
     if (_options.headless) {
         return RunHeadless(out);
     }
-    const int code = RunDesktop(err);
+    const int code = RunDesktop(out, err);
     // No display (and no screenshot asked for): the game still plays, headless.
     return code == NO_DISPLAY && _options.screenshot.empty() ? RunHeadless(out) : code;
 }

@@ -36,6 +36,10 @@ public:
         bool autoplay = false;  // the autopilot plays and presses the buttons
         int windowWidth = 540;
         int windowHeight = 960;
+        std::string selectNft;         // the NFT to play the levels with (headless)
+        bool connectWallet = false;    // press connect once the SDK is up (headless; in the window through the panel)
+        bool disconnectWallet = false; // end the wallet session (headless)
+        std::string screenshots;       // a picture of every step of the window's wallet road, in this folder
     };
     // RunDesktop's answer when there is no display (Run then plays headless).
     static constexpr int NO_DISPLAY = 3;
@@ -67,7 +71,7 @@ public:
     // Plays the levels with the autopilot; one line per level, then the saved progress.
     int RunHeadless(std::ostream& out);
     // The desktop window, when the desktop frontend is built in.
-    int RunDesktop(std::ostream& err);
+    int RunDesktop(std::ostream& out, std::ostream& err);
     int Run(std::ostream& out, std::ostream& err);
 
     static std::string FormatLevel(const LevelLine& line);

@@ -1,8 +1,11 @@
 // The window: the desktop frontend on the app's engine, with the autopilot when asked.
 #include "app/App.h"
+#include "app/DesktopWalletRoad.h"
+#include "app/SdlClick.h"
 
 #include <SDL.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -26,6 +29,8 @@ constexpr double LEVEL_END_SECONDS = 2.5;
 class DesktopAutoplay {
 public:
     explicit DesktopAutoplay(uint64_t seed) : _pilot(seed) {}
+    // Play is pressed only while this allows it (the wallet road uses the front end otherwise).
+    void SetMayPlay(std::function<bool()> mayPlay) { _mayPlay = std::move(mayPlay); }
 
     void Step(engine::desktop::DesktopFrontend& frontend, engine::Engine& engine) {
         game::Game* g = game::Singleton::Get<game::Game>(engine);
@@ -39,9 +44,8 @@ public:
             _state = state;
             _since = now;
         }
-        if (_releasePending) {
-            Push(SDL_MOUSEBUTTONUP);
-            _releasePending = false;
+        if (_click.Pending()) {
+            _click.Release();
             return;
         }
         if (state == "game") {
@@ -49,7 +53,7 @@ public:
             return;
         }
         engine::Button* button = nullptr;
-        if (state == "frontend" && now - _since >= FRONT_END_SECONDS) {
+        if (state == "frontend" && now - _since >= FRONT_END_SECONDS && (!_mayPlay || _mayPlay())) {
             button = ui->playButton.Get();
         } else if ((state == "win" || state == "loss") && now - _since >= LEVEL_END_SECONDS) {
             button = ui->restartButton.Get();
@@ -58,47 +62,23 @@ public:
             return;
         }
         const engine::RectTransform* rect = button->GetGameObject().GetComponent<engine::RectTransform>();
-        if (rect == nullptr || !frontend.WindowPointOf(*rect, &_x, &_y)) {
+        if (rect == nullptr || !_click.Press(frontend, *rect)) {
             return;
         }
-        Push(SDL_MOUSEMOTION);
-        Push(SDL_MOUSEBUTTONDOWN);
-        _releasePending = true;
         _since = now; // one press per wait
     }
 
 private:
-    void Push(Uint32 type) const {
-        SDL_Event e{};
-        e.type = type;
-        if (type == SDL_MOUSEMOTION) {
-            // The display's own pointer goes there too, so its motion events cannot pull the click away.
-            if (SDL_Window* window = SDL_GL_GetCurrentWindow()) {
-                SDL_WarpMouseInWindow(window, static_cast<int>(_x), static_cast<int>(_y));
-            }
-            e.motion.x = static_cast<Sint32>(_x);
-            e.motion.y = static_cast<Sint32>(_y);
-        } else {
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-            e.button.clicks = 1;
-            e.button.x = static_cast<Sint32>(_x);
-            e.button.y = static_cast<Sint32>(_y);
-        }
-        SDL_PushEvent(&e);
-    }
-
     game::Autopilot _pilot;
     std::string _state;
     double _since = 0;
-    bool _releasePending = false;
-    float _x = 0;
-    float _y = 0;
+    SdlClick _click;
+    std::function<bool()> _mayPlay;
 };
 
 } // namespace
 
-int App::RunDesktop(std::ostream& err) {
+int App::RunDesktop(std::ostream& out, std::ostream& err) {
     engine::desktop::DesktopFrontend frontend(*_engine);
     engine::desktop::WindowSettings window;
     window.width = _options.windowWidth;
@@ -112,9 +92,23 @@ int App::RunDesktop(std::ostream& err) {
     }
     StartEngine();
     std::shared_ptr<DesktopAutoplay> autoplay;
+    std::shared_ptr<DesktopWalletRoad> road;
     if (_options.autoplay) {
         autoplay = std::make_shared<DesktopAutoplay>(_options.seed ^ 0xA070u);
-        frontend.SetAutopilot([autoplay, &frontend](engine::Engine& e, int) { autoplay->Step(frontend, e); });
+        if (_options.connectWallet && _sdkBound) {
+            road = std::make_shared<DesktopWalletRoad>(out, _options.selectNft, _options.screenshots);
+            autoplay->SetMayPlay([road] { return road->MayPlay() || road->Done(); });
+        } else if (_options.connectWallet) {
+            out << "wallet: not connected (no backend in the settings, so no SDK)\n";
+        }
+        frontend.SetAutopilot([autoplay, road, &frontend](engine::Engine& e, int) {
+            if (road) {
+                road->Step(frontend, e);
+                // The road's end is the run's: its pictures and lines are all out.
+                if (road->Done() && !frontend.ScreenshotPending()) e.RequestQuit();
+            }
+            autoplay->Step(frontend, e);
+        });
     }
     frontend.Start(game::GameContent::SCENE);
     if (_options.frames <= 0) {

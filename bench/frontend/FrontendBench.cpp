@@ -1,5 +1,7 @@
 // Milliseconds per frame of the desktop frontend at 1280x720 (llvmpipe under Xvfb in CI), beside the
-// same frames with drawing switched off, in the same run: the difference is what drawing costs.
+// same frames with drawing switched off, in the same run: the difference is what drawing costs. The SDK
+// panel open over the level (its NFT list with three pictures) is set against the same frames with it
+// collapsed.
 #include "app/App.h"
 #include "engine/core/Engine.h"
 #include "engine/frontend/desktop/DesktopFrontend.h"
@@ -7,6 +9,7 @@
 #include "engine/render/Light.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
@@ -16,6 +19,11 @@
 #include "game/Game.h"
 #include "game/GameContent.h"
 #include "game/GameUI.h"
+#include "sdk/core/VeyraController.h"
+#include "sdk/ui/NftSelectionPanelBehaviour.h"
+#include "sdk/ui/PanelWalletEvents.h"
+#include "sdk/ui/VeyraPanelContent.h"
+#include "sdk/ui/VeyraViewController.h"
 
 #include <benchmark/benchmark.h>
 
@@ -164,7 +172,48 @@ struct Session {
             std::fprintf(stderr, "frontend bench: the game's level, state \"%s\", %d characters\n",
                          g->CurrentState().c_str(), static_cast<int>(g->AliveCharacters().size()));
         }
+        BuildPanel();
     }
+    // The SDK panel as the SDK's template carries it, collapsed, with a wallet of three NFTs in its list.
+    void BuildPanel() {
+        using namespace VeyraSDK::Scripts;
+        GameObject* root = engine->GetScene().Instantiate(UI::VeyraPanelContent::PANEL_TEMPLATE);
+        view = root != nullptr ? root->GetComponentInChildren<UI::VeyraViewController>(true) : nullptr;
+        if (view == nullptr) return;
+        view->Init();
+        VeyraHub& hub = VeyraController::Hub();
+        hub.WalletData().WalletAddress = "0x7f3A9c21B7e04D5a6C3f2E1d0B9a8C7e6F5d4C3b";
+        hub.WalletData().ConnectedChainId = VeyraController::POLYGON_CHAIN_ID;
+        hub.SetIsConnected(true);
+        hub.WalletConnectedToPolygon.Invoke(hub.WalletData().WalletAddress);
+        std::vector<NftDataPtr> nfts;
+        for (int i = 0; i < 3; ++i) {
+            auto nft = std::make_shared<NftData>();
+            nft->NftId = std::to_string(i + 1);
+            nft->NftBalance = "12.5";
+            nft->RemainingRewardWindow = 30;
+            auto texture = std::make_shared<Texture>("nft", 256, 256);
+            std::vector<uint8_t> rgba(256 * 256 * 4);
+            for (size_t p = 0; p < rgba.size(); ++p)
+                rgba[p] = static_cast<uint8_t>((p * (i + 3)) % 251);
+            texture->SetPixels(256, 256, std::move(rgba));
+            nft->NftTexture = texture;
+            nfts.push_back(nft);
+        }
+        UI::PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(3);
+        UI::PanelWalletEvents::Shared().AllNftDatasUpdateCompleted->Invoke(nfts);
+        frontend->RunFrames(2, 1.0 / 60);
+    }
+    void ShowPanel(bool open) {
+        if (view == nullptr) return;
+        if (open) {
+            view->UnCollapsePanel();
+            VeyraSDK::Scripts::UI::NftSelectionPanelBehaviour::NftSelectionPanelClicked().Invoke();
+        } else {
+            view->CollapsePanel();
+        }
+    }
+    VeyraSDK::Scripts::UI::VeyraViewController* view = nullptr;
     ~Session() {
         frontend.reset();
         std::error_code ignored;
@@ -212,10 +261,39 @@ void RunFrames(benchmark::State& state, bool drawing) {
 
 void BM_FrameDrawn(benchmark::State& state) { RunFrames(state, true); }
 void BM_FrameNotDrawn(benchmark::State& state) { RunFrames(state, false); }
+// Frames with the panel open and with it collapsed, taken in turns, so both see the same machine.
+void BM_FrameDrawnWithPanelOpen(benchmark::State& state) {
+    Session& s = Shared();
+    if (!s.ok || s.view == nullptr) {
+        state.SkipWithError(s.ok ? "no SDK panel" : "no display");
+        return;
+    }
+    std::vector<double> open, collapsed;
+    auto frame = [&s](std::vector<double>& into) {
+        const auto start = std::chrono::steady_clock::now();
+        s.frontend->RunFrame(1.0 / 60);
+        s.frontend->Window().Gl().Finish();
+        into.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    };
+    for (auto _ : state) {
+        s.ShowPanel(true);
+        frame(open);
+        s.ShowPanel(false);
+        frame(collapsed);
+    }
+    state.counters["frame_ms_median"] = Median(open);
+    state.counters["collapsed_ms_median"] = Median(collapsed);
+    state.counters["x_panel_collapsed"] = Median(open) / std::max(1e-9, Median(collapsed));
+}
 
 } // namespace
 
 BENCHMARK(BM_FrameNotDrawn)->Unit(benchmark::kMillisecond)->Iterations(120)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_FrameDrawn)->Unit(benchmark::kMillisecond)->Iterations(120)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_FrameDrawnWithPanelOpen)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(60)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 BENCHMARK_MAIN();

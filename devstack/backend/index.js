@@ -168,7 +168,7 @@ async function start(ctx) {
       log(`fault: exception answers ${call.name}`);
       return wire.exceptionReply(call.name, call.seqid, exc.type, exc.message);
     }
-    const fail = faults.takeFail();
+    const fail = faults.takeFail() || faults.takeFailEvery(call.name);
     if (fail) {
       log(`fault: ServiceError ${fail.code} answers ${call.name}`);
       return wire.serviceErrorReply(call.name, call.seqid, { code: fail.code, msg: fail.message, params: fail.params });
@@ -233,7 +233,7 @@ async function start(ctx) {
     sendThrift(req, res, reply);
   }
 
-  const ADMIN_POST = ['reset', 'expire-sessions', 'session-ttl', 'fail', 'exception', 'delay', 'http500', 'garbage', 'drop', 'gzip', 'quirk'];
+  const ADMIN_POST = ['reset', 'expire-sessions', 'session-ttl', 'fail', 'fail-every', 'exception', 'delay', 'http500', 'garbage', 'drop', 'gzip', 'quirk'];
 
   async function handleAdmin(req, res, url) {
     // The server listens on loopback only; this guards against that ever changing.

@@ -227,6 +227,17 @@ test('faults: each admin command changes the next answers as documented', async 
   }
   assert.equal((await c.getRewardingWindow(session, '1')).nftID, '1', 'the count ran out');
 
+  await ok('fail-every', { every: 3, call: 'getRewardingWindow' });
+  const answers = [];
+  for (let i = 0; i < 6; i++) {
+    answers.push(await c.getRewardingWindow(session, '1').then(() => 'ok', (e) => e.code));
+    await c.getTokenBalance(session, '0x1111111111111111111111111111111111111111', '1'); // not counted
+  }
+  assert.deepEqual(answers, ['ok', 'ok', ErrorCode.UnknownError, 'ok', 'ok', ErrorCode.UnknownError]);
+  await ok('reset');
+  assert.equal((await c.getRewardingWindow(session, '1')).nftID, '1', 'reset ends it');
+  assert.equal((await b.admin('fail-every', { every: 0 })).status, 400);
+
   await ok('exception', { count: 1, message: 'boom' });
   await assert.rejects(c.trackEvents(session, [event('e1')]), (e) => {
     assert.ok(e instanceof thrift.Thrift.TApplicationException);

@@ -8,6 +8,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider.h"
+#include "engine/physics/ExactRayTest.h"
 #include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 
@@ -737,150 +738,6 @@ struct AllFiltered : btCollisionWorld::RayResultCallback {
 
 constexpr float kMaxRay = 1.0e5f;
 
-// Hands a hit to the result callback as Bullet's own ray test would: only when it is nearer, and with
-// the child's index for a compound.
-void Report(btCollisionWorld::RayResultCallback& result, const btCollisionObject* object, float fraction,
-            const btVector3& worldNormal, int child) {
-    if (!(fraction < result.m_closestHitFraction)) {
-        return;
-    }
-    btCollisionWorld::LocalShapeInfo info;
-    info.m_shapePart = -1;
-    info.m_triangleIndex = child;
-    btCollisionWorld::LocalRayResult local(object, child >= 0 ? &info : nullptr, worldNormal, fraction);
-    result.addSingleResult(local, true);
-}
-
-// The first crossing of the segment with a sphere; none when the segment starts inside (as for Bullet).
-void RaySphere(const btVector3& from, const btVector3& to, const btCollisionObject* object, const btTransform& xf,
-               float radius, int child, btCollisionWorld::RayResultCallback& result) {
-    const btVector3 centre = xf.getOrigin();
-    const btVector3 d = to - from;
-    const btVector3 f = from - centre;
-    const float a = d.length2();
-    const float b = f.dot(d);
-    const float c = f.length2() - radius * radius;
-    if (!(radius > 0.0f) || c <= 0.0f || b >= 0.0f || a <= 0.0f) {
-        return;
-    }
-    const float disc = b * b - a * c;
-    if (disc < 0.0f) {
-        return;
-    }
-    const float t = (-b - std::sqrt(disc)) / a;
-    if (t < 0.0f || t > 1.0f) {
-        return;
-    }
-    Report(result, object, t, (f + d * t) / radius, child);
-}
-
-// The slab test in the box's own frame; none when the segment starts inside.
-void RayBox(const btVector3& from, const btVector3& to, const btCollisionObject* object, const btTransform& xf,
-            const btVector3& half, int child, btCollisionWorld::RayResultCallback& result) {
-    const btVector3 o = xf.invXform(from);
-    const btVector3 d = xf.invXform(to) - o;
-    float enter = 0.0f;
-    float leave = 1.0f;
-    int axis = -1;
-    for (int i = 0; i < 3; ++i) {
-        if (std::fabs(d[i]) < 1e-12f) {
-            if (o[i] < -half[i] || o[i] > half[i]) {
-                return;
-            }
-            continue;
-        }
-        float t0 = (-half[i] - o[i]) / d[i];
-        float t1 = (half[i] - o[i]) / d[i];
-        if (t0 > t1) {
-            std::swap(t0, t1);
-        }
-        if (t0 > enter) {
-            enter = t0;
-            axis = i;
-        }
-        leave = std::fmin(leave, t1);
-        if (enter > leave) {
-            return;
-        }
-    }
-    if (axis < 0) {
-        return; // inside at the start
-    }
-    btVector3 n(0, 0, 0);
-    n[axis] = d[axis] > 0.0f ? -1.0f : 1.0f;
-    Report(result, object, enter, xf.getBasis() * n, child);
-}
-
-// Bullet's broadphase walk, with exact tests for spheres and boxes: its own test casts a point with
-// an iterative solver, many times the cost, and rays are what the bots think with.
-struct RayWalk : btBroadphaseRayCallback {
-    btVector3 from, to;
-    btTransform fromXf, toXf;
-    btCollisionWorld::RayResultCallback& result;
-    RayWalk(const btVector3& f, const btVector3& t, btCollisionWorld::RayResultCallback& r)
-        : from(f),
-          to(t),
-          result(r) {
-        fromXf.setIdentity();
-        fromXf.setOrigin(from);
-        toXf.setIdentity();
-        toXf.setOrigin(to);
-        btVector3 dir = (to - from).normalized();
-        for (int i = 0; i < 3; ++i) {
-            m_rayDirectionInverse[i] = dir[i] == 0.0f ? btScalar(BT_LARGE_FLOAT) : 1.0f / dir[i];
-            m_signs[i] = m_rayDirectionInverse[i] < 0.0f;
-        }
-        m_lambda_max = dir.dot(to - from);
-    }
-    // False when the shape (or a compound's child) needs Bullet's own test.
-    bool Exact(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf, int child) {
-        switch (shape->getShapeType()) {
-        case SPHERE_SHAPE_PROXYTYPE:
-            RaySphere(from, to, object, xf, static_cast<const btSphereShape*>(shape)->getRadius(), child, result);
-            return true;
-        case BOX_SHAPE_PROXYTYPE:
-            RayBox(from, to, object, xf, static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), child,
-                   result);
-            return true;
-        case COMPOUND_SHAPE_PROXYTYPE: {
-            const auto* compound = static_cast<const btCompoundShape*>(shape);
-            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-                const int type = compound->getChildShape(i)->getShapeType();
-                if (type != SPHERE_SHAPE_PROXYTYPE && type != BOX_SHAPE_PROXYTYPE) {
-                    return false;
-                }
-            }
-            for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-                Exact(object, compound->getChildShape(i), xf * compound->getChildTransform(i), i);
-            }
-            return true;
-        }
-        default:
-            return false;
-        }
-    }
-    bool process(const btBroadphaseProxy* proxy) override {
-        if (result.m_closestHitFraction == 0.0f) {
-            return false;
-        }
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
-        if (!result.needsCollision(object->getBroadphaseHandle())) {
-            return true;
-        }
-        const btCollisionShape* shape = object->getCollisionShape();
-        if (!Exact(object, shape, object->getWorldTransform(), -1)) {
-            btCollisionWorld::rayTestSingle(fromXf, toXf, object, shape, object->getWorldTransform(), result);
-        }
-        return true;
-    }
-};
-
-void RayTest(btCollisionWorld& world, const btVector3& from, const btVector3& to,
-             btCollisionWorld::RayResultCallback& result) {
-    RayWalk walk(from, to, result);
-    world.getBroadphase()->rayTest(from, to, walk, btVector3(0, 0, 0), btVector3(0, 0, 0));
-}
-
 } // namespace
 
 bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
@@ -895,7 +752,7 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, Rayc
     const btVector3 from = Bt(origin);
     const btVector3 to = Bt(origin + dir * length);
     ClosestFiltered cb(from, to, Filter{layerMask, hitTriggers});
-    RayTest(_impl->world, from, to, cb);
+    ExactRayTest(_impl->world, from, to, cb);
     if (!cb.hasHit()) {
         return false;
     }
@@ -921,7 +778,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
     const btVector3 from = Bt(origin);
     const btVector3 to = Bt(origin + dir * length);
     AllFiltered cb(from, to, Filter{layerMask, hitTriggers});
-    RayTest(_impl->world, from, to, cb);
+    ExactRayTest(_impl->world, from, to, cb);
     std::sort(cb.hits.begin(), cb.hits.end(),
               [](const AllFiltered::Hit& x, const AllFiltered::Hit& y) { return x.fraction < y.fraction; });
     for (const AllFiltered::Hit& h : cb.hits) {

@@ -9,6 +9,9 @@ namespace engine {
 // An RGBA8 picture in memory, rows bottom to top.
 class Texture {
 public:
+    // How a frontend samples it when drawn at another size: Point keeps hard pixel edges (codes to scan).
+    enum class FilterMode { Bilinear, Point };
+
     Texture() = default;
     Texture(std::string name, int width, int height);
 
@@ -22,6 +25,11 @@ public:
     bool SetPixels(int width, int height, std::vector<uint8_t> rgba);
     // Grows with every change, so a frontend knows when to upload again.
     uint64_t Version() const { return _version; }
+    FilterMode Filter() const { return _filter; }
+    void SetFilter(FilterMode filter) {
+        _filter = filter;
+        ++_version;
+    }
 
 private:
     std::string _name;
@@ -29,6 +37,7 @@ private:
     int _height = 0;
     std::vector<uint8_t> _pixels;
     uint64_t _version = 0;
+    FilterMode _filter = FilterMode::Bilinear;
 };
 
 } // namespace engine

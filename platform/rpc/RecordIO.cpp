@@ -1,5 +1,7 @@
 #include "platform/rpc/RecordIO.h"
 
+#include <iterator>
+
 namespace Solvo::Platform::VQClient {
 
 using Thrift::Protocol::TMap;
@@ -21,8 +23,13 @@ RecordIO::TextMap RecordIO::ReadTextMap(Thrift::Protocol::TProtocol& iprot, cons
     for (int32_t i = 0; i < header.Count; ++i) {
         std::string key = iprot.ReadStringAsync(token);
         std::string value = iprot.ReadStringAsync(token);
-        // A repeated key keeps the last value. Writers send keys in order, so the end is the usual place.
-        map.insert_or_assign(map.end(), std::move(key), std::move(value));
+        // Writers send keys in order: a key after the last one goes at the end with one comparison. Anything
+        // else takes the general road, where a repeated key keeps the last value.
+        if (map.empty() || std::prev(map.end())->first < key) {
+            map.emplace_hint(map.end(), std::move(key), std::move(value));
+        } else {
+            map.insert_or_assign(std::move(key), std::move(value));
+        }
     }
     iprot.ReadMapEndAsync(token);
     return map;

@@ -349,6 +349,9 @@ SolvoHttpTransport::SolvoHttpTransport(std::string uri, std::vector<Header> cust
         throw std::invalid_argument("uri");
     }
     GlobalInit();
+    // A longer body grows the buffer once and keeps the room for the next.
+    _outputStream.resize(INITIAL_OUTPUT_SIZE);
+    ResetOutput();
     HttpClient& http = *_httpClient;
     http.easy = curl_easy_init();
     http.multi = curl_multi_init();
@@ -494,8 +497,23 @@ void SolvoHttpTransport::WriteAsync(const uint8_t* buffer, int32_t offset, int32
         if (buffer == nullptr) {
             throw std::invalid_argument("buffer");
         }
-        _outputStream.insert(_outputStream.end(), buffer + offset, buffer + offset + length);
+        if (!TryWriteBuffered(buffer + offset, static_cast<size_t>(length))) {
+            const size_t used = OutputSize();
+            size_t capacity = _outputStream.size() * 2;
+            while (capacity - used < static_cast<size_t>(length)) {
+                capacity *= 2;
+            }
+            _outputStream.resize(capacity);
+            SetWriteWindow(_outputStream.data() + used, _outputStream.data() + _outputStream.size());
+            TryWriteBuffered(buffer + offset, static_cast<size_t>(length));
+        }
     }
+}
+
+size_t SolvoHttpTransport::OutputSize() const { return static_cast<size_t>(_writeCursor - _outputStream.data()); }
+
+void SolvoHttpTransport::ResetOutput() {
+    SetWriteWindow(_outputStream.data(), _outputStream.data() + _outputStream.size());
 }
 
 void SolvoHttpTransport::FailRequest(const std::string& description) {
@@ -507,9 +525,9 @@ void SolvoHttpTransport::FailRequest(const std::string& description) {
 void SolvoHttpTransport::FlushAsync(const std::stop_token& token) {
     // Whatever happens, the next call starts with an empty body.
     struct ClearOutput {
-        std::vector<uint8_t>& output;
-        ~ClearOutput() { output.clear(); }
-    } clearOutput{_outputStream};
+        SolvoHttpTransport& transport;
+        ~ClearOutput() { transport.ResetOutput(); }
+    } clearOutput{*this};
 
     HttpClient& http = *_httpClient;
     CURL* easy = http.easy;
@@ -520,8 +538,9 @@ void SolvoHttpTransport::FlushAsync(const std::stop_token& token) {
     http.b3.clear();
     http.errorBuffer[0] = '\0';
     static const char EMPTY[] = "";
-    const char* data = _outputStream.empty() ? EMPTY : reinterpret_cast<const char*>(_outputStream.data());
-    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(_outputStream.size()));
+    const size_t bodySize = OutputSize();
+    const char* data = bodySize == 0 ? EMPTY : reinterpret_cast<const char*>(_outputStream.data());
+    curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data);
 
     CURLcode result = CURLE_OK;

@@ -57,11 +57,16 @@ private:
     void Console(const std::string& line) const;
     [[noreturn]] void FailRequest(const std::string& description);
     void RequireInput() const;
+    size_t OutputSize() const;
+    void ResetOutput();
+
+    // A request body of the usual size is written straight into the output buffer.
+    static constexpr size_t INITIAL_OUTPUT_SIZE = 4096;
 
     std::string _uri;
     int32_t _connectTimeout;
     std::unique_ptr<HttpClient> _httpClient;
-    std::vector<uint8_t> _outputStream;
+    std::vector<uint8_t> _outputStream;      // sized to its capacity; the write window marks the used part
     std::optional<std::string> _inputStream; // the last response body; absent until the first flush
     bool _debugMode;
     std::string _userAgent;

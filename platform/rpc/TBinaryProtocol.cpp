@@ -92,9 +92,10 @@ void TBinaryProtocol::WriteFieldBeginAsync(const TField& field, const std::stop_
         return;
     }
     // Type and id in one transport write.
-    _preAllocatedBuffer[0] = static_cast<uint8_t>(field.Type);
-    PutI16(_preAllocatedBuffer + 1, field.ID);
-    Put(_preAllocatedBuffer, 3, token);
+    uint8_t* out = Out(3);
+    out[0] = static_cast<uint8_t>(field.Type);
+    PutI16(out + 1, field.ID);
+    Send(out, 3, token);
 }
 
 void TBinaryProtocol::WriteFieldEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
@@ -110,9 +111,10 @@ void TBinaryProtocol::WriteMapBeginAsync(const TMap& map, const std::stop_token&
     if (token.stop_requested()) {
         return;
     }
-    _preAllocatedBuffer[0] = static_cast<uint8_t>(map.KeyType);
-    _preAllocatedBuffer[1] = static_cast<uint8_t>(map.ValueType);
-    Put(_preAllocatedBuffer, 2, token);
+    uint8_t* out = Out(2);
+    out[0] = static_cast<uint8_t>(map.KeyType);
+    out[1] = static_cast<uint8_t>(map.ValueType);
+    Send(out, 2, token);
     WriteI32Async(map.Count, token);
 }
 
@@ -122,9 +124,10 @@ void TBinaryProtocol::WriteListBeginAsync(const TList& list, const std::stop_tok
     if (token.stop_requested()) {
         return;
     }
-    _preAllocatedBuffer[0] = static_cast<uint8_t>(list.ElementType);
-    PutI32(_preAllocatedBuffer + 1, list.Count);
-    Put(_preAllocatedBuffer, 5, token);
+    uint8_t* out = Out(5);
+    out[0] = static_cast<uint8_t>(list.ElementType);
+    PutI32(out + 1, list.Count);
+    Send(out, 5, token);
 }
 
 void TBinaryProtocol::WriteListEndAsync(const std::stop_token& token) { ThrowIfCanceled(token); }
@@ -140,32 +143,36 @@ void TBinaryProtocol::WriteByteAsync(int8_t value, const std::stop_token& token)
     if (token.stop_requested()) {
         return;
     }
-    _preAllocatedBuffer[0] = static_cast<uint8_t>(value);
-    Put(_preAllocatedBuffer, 1, token);
+    uint8_t* out = Out(1);
+    out[0] = static_cast<uint8_t>(value);
+    Send(out, 1, token);
 }
 
 void TBinaryProtocol::WriteI16Async(int16_t value, const std::stop_token& token) {
     if (token.stop_requested()) {
         return;
     }
-    PutI16(_preAllocatedBuffer, value);
-    Put(_preAllocatedBuffer, 2, token);
+    uint8_t* out = Out(2);
+    PutI16(out, value);
+    Send(out, 2, token);
 }
 
 void TBinaryProtocol::WriteI32Async(int32_t value, const std::stop_token& token) {
     if (token.stop_requested()) {
         return;
     }
-    PutI32(_preAllocatedBuffer, value);
-    Put(_preAllocatedBuffer, 4, token);
+    uint8_t* out = Out(4);
+    PutI32(out, value);
+    Send(out, 4, token);
 }
 
 void TBinaryProtocol::WriteI64Async(int64_t value, const std::stop_token& token) {
     if (token.stop_requested()) {
         return;
     }
-    PutI64(_preAllocatedBuffer, value);
-    Put(_preAllocatedBuffer, 8, token);
+    uint8_t* out = Out(8);
+    PutI64(out, value);
+    Send(out, 8, token);
 }
 
 void TBinaryProtocol::WriteBinaryAsync(std::span<const uint8_t> bytes, const std::stop_token& token) {
@@ -175,6 +182,14 @@ void TBinaryProtocol::WriteBinaryAsync(std::span<const uint8_t> bytes, const std
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
         throw TProtocolException(TProtocolException::SIZE_LIMIT,
                                  "Binary too long to send: " + std::to_string(bytes.size()));
+    }
+    // Length and body in one piece when the output buffer has room for both.
+    if (uint8_t* room = Trans->TryReserveBuffered(4 + bytes.size())) {
+        PutI32(room, static_cast<int32_t>(bytes.size()));
+        if (!bytes.empty()) {
+            std::memcpy(room + 4, bytes.data(), bytes.size());
+        }
+        return;
     }
     PutI32(_preAllocatedBuffer, static_cast<int32_t>(bytes.size()));
     Put(_preAllocatedBuffer, 4, token);
@@ -230,15 +245,13 @@ void TBinaryProtocol::ReadStructEndAsync(const std::stop_token& token) { ThrowIf
 
 TField TBinaryProtocol::ReadFieldBeginAsync(const std::stop_token& token) {
     ThrowIfCanceled(token);
-    ReadScratch(1, token);
-    const TType type = static_cast<TType>(_preAllocatedBuffer[0]);
+    const TType type = static_cast<TType>(*ReadFixed(1, token));
     if (type == TType::Stop) {
         return StopField;
     }
     TField field;
     field.Type = type;
-    ReadScratch(2, token);
-    field.ID = GetI16(_preAllocatedBuffer);
+    field.ID = GetI16(ReadFixed(2, token));
     return field;
 }
 
@@ -246,10 +259,10 @@ void TBinaryProtocol::ReadFieldEndAsync(const std::stop_token& token) { ThrowIfC
 
 TMap TBinaryProtocol::ReadMapBeginAsync(const std::stop_token& token) {
     ThrowIfCanceled(token);
-    ReadScratch(2, token);
+    const uint8_t* types = ReadFixed(2, token);
     TMap map;
-    map.KeyType = static_cast<TType>(_preAllocatedBuffer[0]);
-    map.ValueType = static_cast<TType>(_preAllocatedBuffer[1]);
+    map.KeyType = static_cast<TType>(types[0]);
+    map.ValueType = static_cast<TType>(types[1]);
     map.Count = ReadI32Async(token);
     RequireAvailable(map.Count);
     return map;
@@ -283,26 +296,22 @@ bool TBinaryProtocol::ReadBoolAsync(const std::stop_token& token) { return ReadB
 
 int8_t TBinaryProtocol::ReadByteAsync(const std::stop_token& token) {
     ThrowIfCanceled(token);
-    ReadScratch(1, token);
-    return static_cast<int8_t>(_preAllocatedBuffer[0]);
+    return static_cast<int8_t>(*ReadFixed(1, token));
 }
 
 int16_t TBinaryProtocol::ReadI16Async(const std::stop_token& token) {
     ThrowIfCanceled(token);
-    ReadScratch(2, token);
-    return GetI16(_preAllocatedBuffer);
+    return GetI16(ReadFixed(2, token));
 }
 
 int32_t TBinaryProtocol::ReadI32Async(const std::stop_token& token) {
     ThrowIfCanceled(token);
-    ReadScratch(4, token);
-    return GetI32(_preAllocatedBuffer);
+    return GetI32(ReadFixed(4, token));
 }
 
 int64_t TBinaryProtocol::ReadI64Async(const std::stop_token& token) {
     ThrowIfCanceled(token);
-    ReadScratch(8, token);
-    return GetI64(_preAllocatedBuffer);
+    return GetI64(ReadFixed(8, token));
 }
 
 double TBinaryProtocol::ReadDoubleAsync(const std::stop_token& token) {
@@ -315,6 +324,12 @@ double TBinaryProtocol::ReadDoubleAsync(const std::stop_token& token) {
 std::string TBinaryProtocol::ReadStringBody(int32_t size, const std::stop_token& token) {
     if (size <= 0) {
         return std::string();
+    }
+    if (const uint8_t* bytes = Trans->TryBorrowBuffered(static_cast<size_t>(size))) {
+        if (Utf8::IsValid(bytes, static_cast<size_t>(size))) {
+            return std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(size));
+        }
+        return Utf8::Decode(bytes, static_cast<size_t>(size));
     }
     if (size <= SCRATCH_SIZE) {
         ReadScratch(size, token);
@@ -336,8 +351,7 @@ std::string TBinaryProtocol::ReadStringBody(int32_t size, const std::stop_token&
 
 std::string TBinaryProtocol::ReadStringAsync(const std::stop_token& token) {
     ThrowIfCanceled(token);
-    const int32_t size = ReadI32Async(token);
-    return ReadStringBody(size, token);
+    return ReadStringBody(GetI32(ReadFixed(4, token)), token);
 }
 
 std::vector<uint8_t> TBinaryProtocol::ReadBinaryAsync(const std::stop_token& token) {

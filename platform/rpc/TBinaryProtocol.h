@@ -4,8 +4,10 @@
 
 namespace Solvo::Platform::Thrift::Protocol {
 
-// The binary protocol. Fixed-width values, and received string bodies of up to 128 bytes, go through the
-// scratch buffer, so they allocate nothing; outgoing text is written straight from the caller's string. Lengths and
+// The binary protocol. Received values are decoded straight from input the transport holds in memory (one copy
+// of a string's bytes, into the result); from other transports fixed-width values and string bodies of up to 128
+// bytes go through the scratch buffer, so they allocate nothing but the result. Outgoing text is written straight
+// from the caller's string. Lengths and
 // counts beyond what the transport still holds fail as a short read before anything is allocated for them.
 class TBinaryProtocol final : public TProtocol {
 public:
@@ -70,10 +72,31 @@ private:
             Trans->WriteAsync(bytes, 0, count, token);
         }
     }
+    // Where a fixed-width value of count bytes is encoded: straight into the transport's output buffer when it
+    // has room, else into the scratch buffer, which Send then hands over in one transport write.
+    uint8_t* Out(int32_t count) {
+        if (uint8_t* room = Trans->TryReserveBuffered(static_cast<size_t>(count))) {
+            return room;
+        }
+        return _preAllocatedBuffer;
+    }
+    void Send(const uint8_t* out, int32_t count, const std::stop_token& token) {
+        if (out == _preAllocatedBuffer) {
+            Trans->WriteAsync(_preAllocatedBuffer, 0, count, token);
+        }
+    }
     void ReadScratch(int32_t count, const std::stop_token& token) {
         if (!Trans->TryReadBuffered(_preAllocatedBuffer, static_cast<size_t>(count))) {
             Trans->ReadAllAsync(_preAllocatedBuffer, 0, count, token);
         }
+    }
+    // The next count bytes: straight from input held in memory, else read into the scratch buffer.
+    const uint8_t* ReadFixed(int32_t count, const std::stop_token& token) {
+        if (const uint8_t* bytes = Trans->TryBorrowBuffered(static_cast<size_t>(count))) {
+            return bytes;
+        }
+        ReadScratch(count, token);
+        return _preAllocatedBuffer;
     }
     // Fails as a short read when size bytes (or elements) cannot be in what is left of the input.
     void RequireAvailable(int64_t size) const;

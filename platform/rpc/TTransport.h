@@ -37,6 +37,28 @@ public:
         return true;
     }
 
+    // Readers' path without a copy: the next length bytes of input held in memory, consumed; they stay valid
+    // until the input changes. Null when the input is not held that way or has fewer bytes left.
+    const uint8_t* TryBorrowBuffered(size_t length) {
+        if (static_cast<size_t>(_windowEnd - _windowCursor) < length) {
+            return nullptr;
+        }
+        const uint8_t* bytes = _windowCursor;
+        _windowCursor += length;
+        return bytes;
+    }
+
+    // Writers' path without a copy: room for the next length bytes in an output buffer held in memory, taken;
+    // the caller fills it at once. Null when the transport has no such buffer or it is full.
+    uint8_t* TryReserveBuffered(size_t length) {
+        if (static_cast<size_t>(_writeEnd - _writeCursor) < length) {
+            return nullptr;
+        }
+        uint8_t* room = _writeCursor;
+        _writeCursor += length;
+        return room;
+    }
+
     // Writers' fast path: appends to an output buffer held in memory while it has room. False when the
     // transport has no such buffer or it is full; the caller then uses WriteAsync.
     bool TryWriteBuffered(const uint8_t* data, size_t length) {

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "sdk/core/InitSubscription.h"
 #include "sdk/core/VQLogger.h"
 
 namespace VeyraSDK::Scripts::Analytics {
@@ -57,12 +58,7 @@ void VeyraRemoteConfig::CloudInit() {
 }
 
 void VeyraRemoteConfig::CloudSubscribeToInit(std::function<void()> action) {
-    if (!action) return;
-    if (_cloudInitialized) {
-        action();
-        return;
-    }
-    CloudInitialized.Add(std::move(action));
+    RunNowOrOnInit(_cloudInitialized, CloudInitialized, std::move(action));
 }
 
 void VeyraRemoteConfig::RemoteInit() {
@@ -99,12 +95,7 @@ void VeyraRemoteConfig::RemoteDispose() {
 }
 
 void VeyraRemoteConfig::RemoteSubscribeToInit(std::function<void()> action) {
-    if (!action) return;
-    if (_remoteInitialized) {
-        action();
-        return;
-    }
-    RemoteInitialized.Add(std::move(action));
+    RunNowOrOnInit(_remoteInitialized, RemoteInitialized, std::move(action));
 }
 
 bool VeyraRemoteConfig::IsVeyraActive() const {

@@ -19,7 +19,9 @@ const char* BoolText(bool value) { return value ? "True" : "False"; }
 
 VeyraController::VeyraController(VeyraControllerOptions options)
     : _options(std::move(options)),
-      _hub(_options.hub ? _options.hub : &VeyraHub::Shared()) {}
+      _hub(_options.hub ? _options.hub : &VeyraHub::Shared()) {
+    _hub->SetConnectsByCode(_options.connectByCode);
+}
 
 VeyraController::~VeyraController() { *_alive = false; }
 
@@ -80,6 +82,7 @@ void VeyraController::Init() {
     ClearSelectedNft();
     HandleWalletConnectInit();
     Registry().Subscribe(*this);
+    _hub->ConnectionCodeClosed.Add(this, &VeyraController::OnConnectionCodeClosed);
 
     _ownedControllers = Registry().CreateControllers();
     _controllers.clear();
@@ -99,6 +102,7 @@ void VeyraController::Init() {
 void VeyraController::Dispose() {
     if (!_isInitialized) return;
     Registry().Unsubscribe(*this);
+    _hub->ConnectionCodeClosed.Remove(this, &VeyraController::OnConnectionCodeClosed);
     for (IController* controller : _controllers)
         controller->Dispose();
     if (_options.disposePlatform) {
@@ -114,9 +118,12 @@ void VeyraController::ClearSelectedNft() { _hub->WalletData().SetSelectedNftData
 
 void VeyraController::HandleWalletConnectInit() {
     _wentToWallet = false;
+    // A code on show belongs to the session that ends here; the view closes it on SocketDisconnected.
+    _showingCode = false;
     if (WalletConnectClient* old = _walletConnectInstance.Get()) {
         old->SessionConnected.Remove(this, &VeyraController::OnSessionConnect);
         old->SessionDisconnected.Remove(this, &VeyraController::OnSessionDisconnect);
+        old->SessionRejected.Remove(this, &VeyraController::OnSessionRejected);
         old->WalletPrepared.Remove(this, &VeyraController::OnWalletPrepared);
         GetScene().DestroyImmediate(old);
         _walletConnectInstance.Reset();
@@ -143,6 +150,7 @@ void VeyraController::HandleWalletConnectInit() {
     if (_walletConnectInstance.Get() != client) return;
     client->SessionConnected.Add(this, &VeyraController::OnSessionConnect);
     client->SessionDisconnected.Add(this, &VeyraController::OnSessionDisconnect);
+    client->SessionRejected.Add(this, &VeyraController::OnSessionRejected);
 }
 
 void VeyraController::OnWalletPrepared() {
@@ -165,9 +173,30 @@ void VeyraController::OpenDeepLink() {
         DisconnectWallet();
         return;
     }
+    WalletConnectClient* client = _walletConnectInstance.Get();
+    if (client != nullptr && _hub->ConnectsByCode()) {
+        // No wallet app here to open: the wallet app on the player's phone scans the code. The game stays in front.
+        _walletResponseReceived = false;
+        _showingCode = true;
+        Logger().Log("Showing the connection code");
+        _hub->ConnectionCodeShown.Invoke(client->ConnectionUri());
+        return;
+    }
     _wentToWallet = true;
     _walletResponseReceived = false;
-    if (WalletConnectClient* client = _walletConnectInstance.Get()) client->OpenDeepLink();
+    if (client != nullptr) client->OpenDeepLink();
+}
+
+void VeyraController::OnSessionRejected(WalletConnectClient*, std::string) {
+    // The wallet's message stays out of the view: it is outside text. The client already made a fresh session.
+    if (_showingCode) _hub->ConnectionCodeRejected.Invoke();
+}
+
+void VeyraController::OnConnectionCodeClosed() {
+    if (!_showingCode) return;
+    // The player gave up on this code: end its session, so the next press shows a fresh one.
+    Logger().Log("Connection code closed");
+    HandleWalletConnectInit();
 }
 
 void VeyraController::DisconnectWallet() {
@@ -182,6 +211,7 @@ void VeyraController::DisconnectWallet() {
 
 void VeyraController::OnSessionConnect(WalletConnectClient* sender, WalletConnectSession session) {
     _walletResponseReceived = true;
+    _showingCode = false;
     Logger().Log("Session Connected Event Received");
     const std::string firstAccount = session.Accounts.empty() ? std::string() : session.Accounts.front();
     Logger().Log("sender:" + (sender ? sender->SenderText() : std::string()) + ":" +
@@ -261,8 +291,12 @@ void VeyraController::OnError() { _hub->Error.Invoke(ErrorReason::Other); }
 void VeyraController::OnRemoteValuesActivated() {
     const SdkRegistry& registry = Registry();
     if (!registry.IsVeyraActive || registry.IsVeyraActive()) return;
-    for (const auto& mono : _monos)
-        mono->OnAppQuit();
+    // The monos end their session unless the application's quit already did.
+    if (!_quitForwarded) {
+        _quitForwarded = true;
+        for (const auto& mono : _monos)
+            mono->OnAppQuit();
+    }
     // The SDK stays off for the rest of the process; the game goes on without it.
     GetScene().Destroy(&GetGameObject());
 }
@@ -282,7 +316,8 @@ void VeyraController::OnApplicationPause(bool paused) {
                     if (alive.expired() || !*alive.lock()) return;
                     if (!_walletResponseReceived) HandleWalletConnectInit();
                 });
-        } else if (!_hub->IsConnected()) {
+        } else if (!_hub->IsConnected() && !_showingCode) {
+            // (A code on show keeps its session: the player may be scanning it.)
             HandleWalletConnectInit();
         }
     }
@@ -309,6 +344,7 @@ void VeyraController::OnDestroy() {
     if (WalletConnectClient* client = _walletConnectInstance.Get()) {
         client->SessionConnected.Remove(this, &VeyraController::OnSessionConnect);
         client->SessionDisconnected.Remove(this, &VeyraController::OnSessionDisconnect);
+        client->SessionRejected.Remove(this, &VeyraController::OnSessionRejected);
         client->WalletPrepared.Remove(this, &VeyraController::OnWalletPrepared);
     }
     Dispose();

@@ -38,6 +38,8 @@ struct VeyraControllerOptions {
     SdkLogger* logger = nullptr;   // default: the process-wide VQLogger
     std::string testWalletAddress; // debug key C
     bool debugKeys = false;        // C, D and N are looked at on every frame tick
+    // A desktop build: with no wallet app installed, connecting shows the connection URI as a QR code.
+    bool connectByCode = false;
 };
 
 class VeyraController : public engine::Component, public IHubController {
@@ -66,6 +68,10 @@ public:
     static engine::Event<std::string>& WalletConnectedToPolygon() { return Hub().WalletConnectedToPolygon; }
     static engine::Event<std::string>& WalletDisconnected() { return Hub().WalletDisconnected; }
     static engine::Event<NftDataPtr>& NftSelected() { return Hub().NftSelected; }
+    static bool ConnectsByCode() { return Hub().ConnectsByCode(); }
+    static engine::Event<std::string>& ConnectionCodeShown() { return Hub().ConnectionCodeShown; }
+    static engine::Event<>& ConnectionCodeRejected() { return Hub().ConnectionCodeRejected; }
+    static engine::Event<>& ConnectionCodeClosed() { return Hub().ConnectionCodeClosed; }
 
     // Registers the template "Veyra/VeyraController": the orchestrator with these options (the wallet client's
     // template from the registry when the options name none), then every object part of the registry.
@@ -96,6 +102,10 @@ public:
     void OnNftSelected(NftDataPtr nftData);
     void OnSessionConnect(WalletConnectClient* sender, WalletConnectSession session);
     void OnSessionDisconnect(WalletConnectClient* sender);
+    void OnSessionRejected(WalletConnectClient* sender, std::string message);
+    void OnConnectionCodeClosed();
+    // The connection code is shown and the session waits for the phone's wallet.
+    bool ShowingConnectionCode() const { return _showingCode; }
 
     void OpenDeepLink();
     void DisconnectWallet();
@@ -133,6 +143,7 @@ private:
     bool _connectedFromSavedData = false;
     bool _wentToWallet = false;
     bool _walletResponseReceived = false;
+    bool _showingCode = false;
     // Alive while this orchestrator is: posted work checks it, so nothing runs after it is gone.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

@@ -1,5 +1,7 @@
 #include "sdk/core/VeyraHub.h"
 
+#include "sdk/core/InitSubscription.h"
+
 namespace VeyraSDK::Scripts {
 
 VeyraHub& VeyraHub::Shared() {
@@ -8,12 +10,7 @@ VeyraHub& VeyraHub::Shared() {
 }
 
 void VeyraHub::SubscribeToInit(std::function<void()> action) {
-    if (!action) return;
-    if (IsInitialized()) {
-        action();
-        return;
-    }
-    Initialized.Add(std::move(action));
+    RunNowOrOnInit(IsInitialized(), Initialized, std::move(action));
 }
 
 } // namespace VeyraSDK::Scripts

@@ -30,6 +30,10 @@ public:
     void SetAnySupportedWalletInstalled(bool value) { _anySupportedWalletInstalled.store(value); }
     bool IsInitialized() const { return _isInitialized.load(); }
     void SetIsInitialized(bool value) { _isInitialized.store(value); }
+    // A desktop build: with no wallet app installed, connecting shows the session's connection URI as a QR code
+    // for the wallet app on the player's phone to scan, instead of opening a deep link.
+    void SetConnectsByCode(bool value) { _connectsByCode.store(value); }
+    bool ConnectsByCode() const { return _connectsByCode.load() && !AnySupportedWalletInstalled(); }
 
     // Runs the action at once when the SDK is initialised; otherwise when Initialized is raised.
     void SubscribeToInit(std::function<void()> action);
@@ -43,6 +47,13 @@ public:
     engine::Event<std::string> WalletConnectedToPolygon;             // (address)
     engine::Event<std::string> WalletDisconnected;                   // (address)
     engine::Event<NftDataPtr> NftSelected;
+    // The code road (ConnectsByCode), raised directly on the frame loop. (connection URI): show it as a code; the
+    // URI carries the session key, so it is never logged.
+    engine::Event<std::string> ConnectionCodeShown;
+    // The wallet refused the session of the code shown.
+    engine::Event<> ConnectionCodeRejected;
+    // The player closed the code (raised by the view): the pending session ends, the next press makes a fresh one.
+    engine::Event<> ConnectionCodeClosed;
 
 private:
     Scripts::WalletData _walletData;
@@ -50,6 +61,7 @@ private:
     std::atomic<bool> _isSocketConnected{false};
     std::atomic<bool> _anySupportedWalletInstalled{false};
     std::atomic<bool> _isInitialized{false};
+    std::atomic<bool> _connectsByCode{false};
 };
 
 } // namespace VeyraSDK::Scripts

@@ -1,7 +1,9 @@
 #pragma once
 // The wallet-session (WalletConnect v1) client as the orchestrator uses it: a component the orchestrator
 // instantiates from a template as a child of its own object, and destroys and makes anew on every reset.
-// Everything here runs on the frame loop; implementations raise their events there.
+// Everything here runs on the frame loop; implementations raise their events there. A handler may end the
+// client (the orchestrator resets it on a session end): raise an event last and touch nothing of the client
+// after it returns unless IsDestroyed() says it is still there.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -33,6 +35,9 @@ public:
     engine::Event<WalletConnectClient*, WalletConnectSession> SessionConnected;
     // (sender): the wallet or the SDK ended the session.
     engine::Event<WalletConnectClient*> SessionDisconnected;
+    // (sender, the wallet's message): the wallet refused the session. The client then starts a fresh session by
+    // itself, so the next deep link asks again.
+    engine::Event<WalletConnectClient*, std::string> SessionRejected;
 
     // Starts a fresh session (new handshake topic and key) with the template's settings; prepares the default
     // wallet and, with the wait flag set, connects to the bridge and waits for the wallet's approval.

@@ -21,6 +21,7 @@
 #include "sdk/core/VeyraHub.h"
 #include "sdk/setup/VeyraSdkParts.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
+#include "sdk/wallet/VeyraWalletConnect.h"
 
 namespace VeyraSDK::Scripts::Setup {
 
@@ -101,10 +102,18 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     wallet.device = device;
     wallet.log = &environment.engine->GetLog();
     VeyraWalletBindings::Bind(wallet);
+    // The wallet-session client the orchestrator makes afresh on every reset, from its template.
+    VeyraWalletConnect::RegisterTemplate(environment.engine->GetTemplates(), VeyraWalletConnect::SettingsFrom(settings),
+                                         VeyraWalletConnect::PlatformFrom(services));
+    registry.WalletConnectTemplate = VeyraWalletConnect::TEMPLATE_NAME;
 
     VeyraControllerOptions orchestrator;
     orchestrator.debugKeys = environment.debugKeys;
     orchestrator.testWalletAddress = settings.DebugTestWallet();
+    // Phones open their wallet app by deep link; a desktop without one shows a code for the phone's wallet.
+    const engine::RuntimePlatform platform = device->Platform();
+    orchestrator.connectByCode =
+        platform != engine::RuntimePlatform::Android && platform != engine::RuntimePlatform::IPhonePlayer;
     VeyraController::RegisterTemplate(environment.engine->GetTemplates(), orchestrator);
     return true;
 }

@@ -11,9 +11,7 @@ engine::Event<>& ConnectWalletBehaviour::ConnectWalletCLicked() {
 
 void ConnectWalletBehaviour::Awake() {
     ButtonBehaviour::Awake();
-    if (_button)
-        _button->SetInteractable(VeyraController::IsSocketConnected() &&
-                                 VeyraController::AnySupportedWalletInstalled());
+    if (_button) _button->SetInteractable(VeyraController::IsSocketConnected() && CanConnect());
     _events.Add(VeyraController::WalletPrepared(), this, &ConnectWalletBehaviour::OnWalletPrepared);
     _events.Add(VeyraController::SocketDisconnected(), this, &ConnectWalletBehaviour::OnSocketDisconnected);
 }
@@ -30,7 +28,12 @@ void ConnectWalletBehaviour::OnClick() {
 }
 
 void ConnectWalletBehaviour::OnWalletPrepared() {
-    if (_button) _button->SetInteractable(VeyraController::AnySupportedWalletInstalled());
+    if (_button) _button->SetInteractable(CanConnect());
+}
+
+bool ConnectWalletBehaviour::CanConnect() {
+    // A desktop without a wallet app connects the phone's wallet by a code.
+    return VeyraController::AnySupportedWalletInstalled() || VeyraController::ConnectsByCode();
 }
 
 void ConnectWalletBehaviour::OnSocketDisconnected() {

@@ -1,7 +1,7 @@
 #pragma once
 // The connect button: usable while the wallet client's bridge is ready and a supported wallet app is
-// installed; a click disables it until the next client is prepared, then raises ConnectWalletCLicked.
-// Its two subscriptions live as long as the process. Frame loop.
+// installed (or, on a desktop, the code road is open); a click disables it until the next client is prepared, then
+// raises ConnectWalletCLicked. Its two subscriptions live as long as the process. Frame loop.
 #include "engine/core/Event.h"
 #include "sdk/ui/ButtonBehaviour.h"
 #include "sdk/ui/Subscriptions.h"
@@ -21,6 +21,7 @@ protected:
 private:
     void OnWalletPrepared();
     void OnSocketDisconnected();
+    static bool CanConnect();
 
     Subscriptions _events;
 };

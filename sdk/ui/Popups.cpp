@@ -22,7 +22,8 @@ void NoSupportedWalletPopup::Init() {
 }
 
 void NoSupportedWalletPopup::OnError(ErrorReason reason) {
-    if (reason == ErrorReason::NoWallet) Open();
+    // A desktop without a wallet app still connects, by a code: nothing to install there.
+    if (reason == ErrorReason::NoWallet && !VeyraController::ConnectsByCode()) Open();
 }
 
 void DisconnectWalletPopup::Init() {

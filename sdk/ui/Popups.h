@@ -22,7 +22,7 @@ private:
     engine::Ref<engine::Text> _errorDescription;
 };
 
-// Opens when no supported wallet app is installed.
+// Opens when no supported wallet app is installed, unless the phone's wallet can connect by a code.
 class NoSupportedWalletPopup : public PopupBaseBehaviour {
 public:
     void Init() override;

@@ -13,6 +13,7 @@
 #include "engine/services/Resources.h"
 #include "engine/ui/Canvas.h"
 #include "sdk/ui/ConnectWalletBehaviour.h"
+#include "sdk/ui/CustomUIEvent.h"
 #include "sdk/ui/NftBalanceBehaviour.h"
 #include "sdk/ui/NftImageBehaviour.h"
 #include "sdk/ui/NftImagesView.h"
@@ -21,6 +22,7 @@
 #include "sdk/ui/PopupOpenerBehaviour.h"
 #include "sdk/ui/Popups.h"
 #include "sdk/ui/ProfilePictureBehaviour.h"
+#include "sdk/ui/QrConnectPopup.h"
 #include "sdk/ui/RewardBehaviour.h"
 #include "sdk/ui/SelectedNftUpdater.h"
 #include "sdk/ui/UiLayout.h"
@@ -125,6 +127,25 @@ void VeyraPanelContent::AddFactories(UiLayout::Palette& palette, const json& dat
         built.Defer([&popup, close, text](const Built& b) {
             popup._closeButton = &Find<engine::Button>(b, close);
             popup._errorDescription = &Find<engine::Text>(b, text);
+        });
+    };
+    f["CustomUIEvent"] = [](GameObject& object, const json& spec, Built&) {
+        CustomUIEvent& button = object.AddComponent<CustomUIEvent>();
+        button._eventName = spec.at("eventName").get<std::string>();
+        for (const json& p : spec.value("parameters", json::array())) {
+            button._customEventParameters.emplace_back(p.at("name").get<std::string>(),
+                                                       p.at("value").get<std::string>());
+        }
+    };
+    f["QrConnectPopup"] = [](GameObject& object, const json& spec, Built& built) {
+        QrConnectPopup& popup = object.AddComponent<QrConnectPopup>();
+        const std::string close = RefName(spec, "_closeButton");
+        const std::string code = RefName(spec, "_codeImage");
+        const std::string text = RefName(spec, "_instructionText");
+        built.Defer([&popup, close, code, text](const Built& b) {
+            popup._closeButton = &Find<engine::Button>(b, close);
+            popup._codeImage = &Find<engine::RawImage>(b, code);
+            popup._instructionText = &Find<engine::Text>(b, text);
         });
     };
     f["PopupOpenerBehaviour"] = [](GameObject& object, const json& spec, Built& built) {

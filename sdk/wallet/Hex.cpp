@@ -1,21 +1,23 @@
 #include "sdk/wallet/Hex.h"
 
+#include <cstring>
+
 namespace VeyraSDK::Scripts {
 
 namespace {
 
-int DigitValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
+// The two upper-case digits of every byte value.
+struct DigitPairs {
+    char pairs[256][2];
+    constexpr DigitPairs() : pairs() {
+        constexpr char digits[] = "0123456789ABCDEF";
+        for (int b = 0; b < 256; ++b) {
+            pairs[b][0] = digits[b >> 4];
+            pairs[b][1] = digits[b & 0x0f];
+        }
     }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+};
+constexpr DigitPairs DIGIT_PAIRS;
 
 } // namespace
 
@@ -23,28 +25,38 @@ std::optional<std::vector<uint8_t>> Hex::FromHex(std::string_view hex) {
     if (hex.size() % 2 != 0) {
         return std::nullopt;
     }
+    // Branch-free arithmetic, so the compiler can vectorise it: payloads are kilobytes of hex.
+    const auto* in = reinterpret_cast<const uint8_t*>(hex.data());
+    unsigned invalid = 0;
+    for (size_t i = 0; i < hex.size(); ++i) {
+        const uint8_t c = in[i];
+        const uint8_t lower = static_cast<uint8_t>(c | 0x20);
+        const bool digit = static_cast<uint8_t>(c - '0') < 10;
+        const bool letter = static_cast<uint8_t>(lower - 'a') < 6;
+        invalid |= static_cast<unsigned>(!(digit || letter));
+    }
+    if (invalid != 0) {
+        return std::nullopt;
+    }
     std::vector<uint8_t> bytes(hex.size() / 2);
     for (size_t i = 0; i < bytes.size(); ++i) {
-        const int high = DigitValue(hex[2 * i]);
-        const int low = DigitValue(hex[2 * i + 1]);
-        if (high < 0 || low < 0) {
-            return std::nullopt;
-        }
-        bytes[i] = static_cast<uint8_t>(high * 16 + low);
+        // '0'..'9' keep their low nibble; 'A'..'F' and 'a'..'f' have bit 6 set and a low nibble of 1..6.
+        const uint8_t high = in[2 * i];
+        const uint8_t low = in[2 * i + 1];
+        bytes[i] = static_cast<uint8_t>((((high & 0x0f) + 9 * (high >> 6)) << 4) | ((low & 0x0f) + 9 * (low >> 6)));
     }
     return bytes;
 }
 
 std::string Hex::ToHex(const uint8_t* data, size_t size, bool includeDashes) {
-    static constexpr char DIGITS[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(size * (includeDashes ? 3 : 2));
-    for (size_t i = 0; i < size; ++i) {
-        if (includeDashes && i > 0) {
-            out.push_back('-');
-        }
-        out.push_back(DIGITS[data[i] >> 4]);
-        out.push_back(DIGITS[data[i] & 0x0f]);
+    if (size == 0) {
+        return {};
+    }
+    const size_t step = includeDashes ? 3 : 2;
+    std::string out(size * step - (includeDashes ? 1 : 0), '-');
+    char* p = out.data();
+    for (size_t i = 0; i < size; ++i, p += step) {
+        std::memcpy(p, DIGIT_PAIRS.pairs[data[i]], 2);
     }
     return out;
 }

@@ -80,6 +80,7 @@ class Faults {
     this.drop = 0;
     this.gzip = false;
     this.quirk = null;      // {kind, count}
+    this.failEvery = null;  // {every, code, message, calls, seen}: every N-th matching call fails
     this.sessionTtlMs = this.defaultTtlMs;
   }
 
@@ -97,6 +98,16 @@ class Faults {
           params: { type: 'textMap' },
         });
         this.fail = v;
+        return;
+      }
+      case 'fail-every': {
+        const v = validate(body, {
+          every: { type: 'int', min: 1, max: MAX_COUNT, required: true },
+          code: { type: 'int', min: -2147483648, max: 2147483647, def: ERROR_CODES.UnknownError, oneOf: Object.values(ERROR_CODES) },
+          message: { type: 'text', def: 'injected periodic failure' },
+          call: { type: 'text', oneOf: ['login', 'trackEvents', 'getTokenBalance', 'getRewardingWindow'] },
+        });
+        this.failEvery = { ...v, seen: 0 };
         return;
       }
       case 'exception':
@@ -146,6 +157,14 @@ class Faults {
   takeException() { const e = Faults.take(this.exception); return e ? { ...e } : null; }
 
   takeFail() { const f = Faults.take(this.fail); return f ? { ...f } : null; }
+
+  // The periodic failure for a call of this name when this is its every-th matching call.
+  takeFailEvery(callName) {
+    const f = this.failEvery;
+    if (!f || (f.call !== undefined && f.call !== callName)) return null;
+    f.seen++;
+    return f.seen % f.every === 0 ? { code: f.code, message: f.message } : null;
+  }
 
   // The quirk for a call of this name, if one is pending and fits the call.
   takeQuirk(callName) {

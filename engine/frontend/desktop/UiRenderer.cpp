@@ -299,8 +299,9 @@ unsigned UiRenderer::TextureFor(const std::shared_ptr<Texture>& texture) {
     cached.colour = Color(px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, px[3] / 255.0f);
     _gl->BindTexture(GL_TEXTURE_2D, cached.id);
     _gl->PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    _gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    _gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    const int filter = texture->Filter() == Texture::FilterMode::Point ? GL_NEAREST : GL_LINEAR;
+    _gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    _gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     _gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     _gl->TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     // Rows go in bottom first, as the texture keeps them; texture coordinate 0 is the bottom.

@@ -1,40 +1,17 @@
 #include <gtest/gtest.h>
-#include <zbar.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/services/QrCodeEncoder.h"
+#include "tests/support/QrCodeReader.h"
 
 using namespace engine;
-using namespace zbar;
 
 namespace {
 
-// Every code the picture holds, as zbar reads them from its grey levels.
 std::vector<std::string> ReadCodes(const DecodedPicture& picture) {
-    std::vector<uint8_t> grey(static_cast<size_t>(picture.width) * picture.height);
-    for (size_t i = 0; i < grey.size(); ++i) {
-        const uint8_t* p = &picture.rgba[i * 4];
-        grey[i] = static_cast<uint8_t>((p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000);
-    }
-    zbar_image_scanner_t* scanner = zbar_image_scanner_create();
-    zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 0);
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_ENABLE, 1);
-    // Binary contents as they are, not guessed into another character set.
-    zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
-    zbar_image_t* image = zbar_image_create();
-    zbar_image_set_format(image, zbar_fourcc('Y', '8', '0', '0'));
-    zbar_image_set_size(image, picture.width, picture.height);
-    zbar_image_set_data(image, grey.data(), grey.size(), nullptr);
-    zbar_scan_image(scanner, image);
-    std::vector<std::string> codes;
-    for (const zbar_symbol_t* s = zbar_image_first_symbol(image); s; s = zbar_symbol_next(s)) {
-        codes.emplace_back(zbar_symbol_get_data(s), zbar_symbol_get_data_length(s));
-    }
-    zbar_image_destroy(image);
-    zbar_image_scanner_destroy(scanner);
-    return codes;
+    return test_support::ReadQrCodes(picture.rgba, picture.width, picture.height);
 }
 
 } // namespace

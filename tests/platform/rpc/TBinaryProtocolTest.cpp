@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/rpc/OperationCanceledException.h"
 #include "platform/rpc/TBinaryProtocol.h"
@@ -114,6 +116,26 @@ TEST(TBinaryProtocolTest, EmptyAndNegativeStringLengthsConsumeOnlyTheLength) {
     }
 }
 
+// Hands out its bytes through reads only, as a socket would: no input held in memory to decode from in place.
+class StreamTransport : public Transport::TTransport {
+public:
+    explicit StreamTransport(std::vector<uint8_t> bytes) : _bytes(std::move(bytes)) {}
+    bool IsOpen() const override { return true; }
+    void OpenAsync(const std::stop_token&) override {}
+    int32_t ReadAsync(uint8_t* buffer, int32_t offset, int32_t length, const std::stop_token&) override {
+        const size_t count = std::min(_bytes.size() - _read, static_cast<size_t>(length));
+        std::memcpy(buffer + offset, _bytes.data() + _read, count);
+        _read += count;
+        return static_cast<int32_t>(count);
+    }
+    void WriteAsync(const uint8_t*, int32_t, int32_t, const std::stop_token&) override {}
+    void FlushAsync(const std::stop_token&) override {}
+
+private:
+    std::vector<uint8_t> _bytes;
+    size_t _read = 0;
+};
+
 TEST(TBinaryProtocolTest, StringsOfScratchSizeAndOneMoreDecodeAlike) {
     for (size_t size : {size_t{128}, size_t{129}}) {
         SCOPED_TRACE(size);
@@ -121,10 +143,15 @@ TEST(TBinaryProtocolTest, StringsOfScratchSizeAndOneMoreDecodeAlike) {
         for (size_t i = 0; i < size; ++i) {
             text[i] = static_cast<char>('a' + i % 26);
         }
+        // From a stream, the body is read into the scratch buffer up to its size and into a fresh one beyond.
+        TBinaryProtocol streamed(std::make_unique<StreamTransport>(WireBytes().Str(text).bytes));
+        EXPECT_EQ(streamed.ReadStringAsync(NONE), text);
+        const bool inScratch = std::memcmp(streamed.PreAllocatedBuffer(), text.data(), 128) == 0;
+        EXPECT_EQ(inScratch, size == 128) << "only strings of up to 128 bytes go through the scratch buffer";
+        // Input held in memory is decoded in place, to the same text.
         Wire wire(WireBytes().Str(text).bytes);
         EXPECT_EQ(wire.protocol->ReadStringAsync(NONE), text);
-        const bool inScratch = std::memcmp(wire.protocol->PreAllocatedBuffer(), text.data(), 128) == 0;
-        EXPECT_EQ(inScratch, size == 128) << "only strings of up to 128 bytes go through the scratch buffer";
+        EXPECT_EQ(wire.memory->BytesRemaining(), 0);
     }
 }
 

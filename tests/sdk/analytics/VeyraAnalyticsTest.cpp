@@ -78,7 +78,9 @@ TEST_F(ControllerTest, PlayTimeCountsOnlyTheLevelsPlayed) {
         s.call();
         ASSERT_EQ(rig.cloud.events.size(), before + 1) << s.name;
         EXPECT_EQ(rig.cloud.events.back().name, s.name);
-        if (s.playTime) EXPECT_EQ(Param(before, "play_time"), s.playTime) << s.name << " at " << s.at;
+        if (s.playTime) {
+            EXPECT_EQ(Param(before, "play_time"), s.playTime) << s.name << " at " << s.at;
+        }
     }
     EXPECT_TRUE(rig.Logged("Play Data Stop Watch Stopped. ElapsedMs:5000"));
     EXPECT_EQ(Param(rig.cloud.events.size() - 1, "progression"), "0.5");

@@ -339,6 +339,83 @@ TEST_F(OrchestratorTest, NoWalletInstalledIsAnError) {
     EXPECT_EQ(errors, (std::vector<ErrorReason>{ErrorReason::NoWallet}));
 }
 
+// A desktop build without a wallet app shows the session's URI as a code for the phone's wallet; phones and a
+// desktop with a wallet app keep the deep link.
+TEST_F(OrchestratorTest, OnlyADesktopWithoutAWalletAppShowsTheConnectionCode) {
+    struct Case {
+        bool desktop, installed, code;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}, {false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop ? "desktop" : "phone") + (c.installed ? " with" : " without"));
+        SdkRig local;
+        Journal j;
+        g_journal = &j;
+        VeyraControllerOptions options = local.Options();
+        options.connectByCode = c.desktop;
+        local.Build(std::move(options));
+        local.Login();
+        local.hub.SetAnySupportedWalletInstalled(c.installed);
+        local.Client()->Prepare();
+        std::vector<std::string> shown;
+        local.hub.ConnectionCodeShown.Add([&](std::string uri) { shown.push_back(uri); });
+        local.controller->OnConnectClicked();
+        EXPECT_EQ(local.script.deepLinks, c.code ? 0 : 1);
+        EXPECT_EQ(shown,
+                  c.code ? std::vector<std::string>{local.Client()->ConnectionUri()} : std::vector<std::string>{});
+        EXPECT_EQ(local.controller->ShowingConnectionCode(), c.code);
+        EXPECT_FALSE(local.Logged("wc:topic")) << "the URI carries the key and stays out of the log";
+        g_journal = &journal;
+    }
+}
+
+TEST_F(OrchestratorTest, TheCodeFollowsTheWalletsAnswerAndAClosedCodeEndsItsSession) {
+    VeyraControllerOptions options = rig.Options();
+    options.viewController = &view;
+    options.connectByCode = true;
+    rig.Build(std::move(options));
+    rig.Login();
+    rig.Client()->Prepare();
+    rig.Frames(2);
+    std::vector<std::string> events;
+    rig.hub.ConnectionCodeShown.Add([&](std::string uri) { events.push_back("shown " + uri); });
+    rig.hub.ConnectionCodeRejected.Add([&] { events.push_back("rejected"); });
+    rig.hub.SocketDisconnected.Add([&] { events.push_back("socket disconnected"); });
+    rig.hub.WalletConnectedToPolygon.Add([&](std::string a) { events.push_back("connected " + a); });
+
+    rig.controller->OnConnectClicked();
+    const std::string first = rig.Client()->ConnectionUri();
+    // The player may switch away from the window while scanning: the session waits.
+    rig.engine.SetPaused(true);
+    rig.engine.SetPaused(false);
+    EXPECT_EQ(rig.script.clientsMade, 1);
+    // The wallet refuses: the code says so and stays until closed; closing it makes a fresh client.
+    rig.Client()->Reject();
+    rig.hub.ConnectionCodeClosed.Invoke();
+    EXPECT_FALSE(rig.controller->ShowingConnectionCode());
+    EXPECT_EQ(rig.script.clientsMade, 2);
+    EXPECT_TRUE(rig.Logged("Connection code closed"));
+    rig.Frames(2);
+    rig.hub.ConnectionCodeClosed.Invoke(); // a second close changes nothing
+    EXPECT_EQ(rig.script.clientsMade, 2);
+
+    // The next press shows the fresh session's code; the approval connects as after a deep link.
+    rig.Client()->Prepare();
+    rig.controller->OnConnectClicked();
+    const std::string second = rig.Client()->ConnectionUri();
+    EXPECT_NE(second, first);
+    rig.Client()->Approve({"0xabc"}, 137);
+    EXPECT_TRUE(rig.hub.IsConnected());
+    rig.hub.ConnectionCodeClosed.Invoke(); // the popup closing itself on the approval
+    EXPECT_EQ(rig.script.clientsMade, 2) << "the approved session lives on";
+    rig.Frames(2);
+    EXPECT_EQ(events, (std::vector<std::string>{"shown " + first, "rejected", "socket disconnected", "shown " + second,
+                                                "connected 0xabc"}));
+    EXPECT_EQ(rig.script.deepLinks, 0);
+    // A refusal on the deep-link road is none of the code's business.
+    rig.Client()->Reject();
+    EXPECT_EQ(events.size(), 5u);
+}
+
 } // namespace
 
 namespace {

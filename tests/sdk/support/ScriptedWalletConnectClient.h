@@ -70,6 +70,7 @@ public:
         SessionConnected.Invoke(this, session);
     }
     void EndSession() { SessionDisconnected.Invoke(this); }
+    void Reject(std::string message = "User rejected the session") { SessionRejected.Invoke(this, message); }
 
 private:
     Script& _script;

@@ -62,6 +62,7 @@ protected:
         hub.SetIsSocketConnected(false);
         hub.SetAnySupportedWalletInstalled(false);
         hub.SetIsInitialized(false);
+        hub.SetConnectsByCode(false);
         hub.WalletData().WalletAddress.clear();
         hub.WalletData().ConnectedChainId = 0;
         hub.WalletData().SetSelectedNftData(nullptr);

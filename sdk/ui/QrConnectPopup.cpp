@@ -1,0 +1,68 @@
+#include "sdk/ui/QrConnectPopup.h"
+
+#include "engine/core/GameObject.h"
+#include "engine/services/PictureTexture.h"
+#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraController.h"
+
+namespace VeyraSDK::Scripts::UI {
+
+void QrConnectPopup::Init() {
+    if (_events.Empty()) {
+        _events.Add(VeyraController::ConnectionCodeShown(), this, &QrConnectPopup::OnCodeShown);
+        _events.Add(VeyraController::ConnectionCodeRejected(), this, &QrConnectPopup::OnCodeRejected);
+        _events.Add(VeyraController::WalletConnectedToPolygon(), this, &QrConnectPopup::OnConnected);
+        _events.Add(VeyraController::WalletConnectedToNotPolygon(), this, &QrConnectPopup::OnConnectedNotPolygon);
+        _events.Add(VeyraController::SocketDisconnected(), this, &QrConnectPopup::OnSocketDisconnected);
+    }
+    PopupBaseBehaviour::Init();
+}
+
+void QrConnectPopup::Close() {
+    PopupBaseBehaviour::Close();
+    // The orchestrator ignores this when the session already ended (approved, or reset).
+    VeyraController::ConnectionCodeClosed().Invoke();
+}
+
+void QrConnectPopup::OnCodeShown(std::string uri) {
+    std::string error;
+    std::optional<engine::DecodedPicture> picture = engine::QrCodeEncoder(_style).Encode(uri, &error);
+    _texture = picture ? engine::MakeTexture(*picture, "ConnectionCode") : nullptr;
+    if (_texture) _texture->SetFilter(engine::Texture::FilterMode::Point);
+    if (_codeImage) {
+        _codeImage->SetTexture(_texture);
+        _codeImage->GetGameObject().SetActive(_texture != nullptr);
+    }
+    if (_texture) {
+        SetInstruction(SCAN_TEXT);
+    } else {
+        // The encoder's reason never quotes the text.
+        VQLogger::LogError("[QrConnectPopup] The connection code could not be made: " + error);
+        SetInstruction(FAILED_TEXT);
+    }
+    Open();
+}
+
+void QrConnectPopup::OnCodeRejected() {
+    if (!GetGameObject().ActiveSelf()) return;
+    // That session is over: its code must not be scanned again.
+    if (_codeImage) _codeImage->GetGameObject().SetActive(false);
+    SetInstruction(REJECTED_TEXT);
+    VQLogger::Log("[QrConnectPopup] The wallet refused the connection");
+}
+
+void QrConnectPopup::OnConnected(std::string) { CloseIfOpen(); }
+
+void QrConnectPopup::OnConnectedNotPolygon(std::string, int32_t) { CloseIfOpen(); }
+
+void QrConnectPopup::OnSocketDisconnected() { CloseIfOpen(); }
+
+void QrConnectPopup::CloseIfOpen() {
+    if (GetGameObject().ActiveSelf()) Close();
+}
+
+void QrConnectPopup::SetInstruction(const char* text) {
+    if (_instructionText) _instructionText->SetText(text);
+}
+
+} // namespace VeyraSDK::Scripts::UI

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/App.h"
+#include "tests/interop/wallet/session/StackAdmin.h"
+
+namespace {
+
+using stack_admin::Admin;
+
+struct RunLines {
+    std::string out;
+    std::vector<std::string> walletLines;
+};
+
+// One headless run without levels; its "wallet: " lines.
+RunLines Play(const std::filesystem::path& dataDir, bool connect, bool disconnect) {
+    App::Options options;
+    options.headless = true;
+    options.levels = 0;
+    options.dataDir = dataDir.string();
+    options.connectWallet = connect;
+    options.disconnectWallet = disconnect;
+    App app;
+    std::string error;
+    EXPECT_TRUE(app.Build(options, &error)) << error;
+    std::ostringstream out, err;
+    EXPECT_EQ(app.Run(out, err), 0) << err.str();
+    RunLines run{out.str(), {}};
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("wallet: ", 0) == 0) run.walletLines.push_back(line);
+    return run;
+}
+
+class AppWalletSessionTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("VEYRA_SETTINGS"), nullptr);
+        settings = stack_admin::StackSettings();
+        wallet = settings.Admin("wallet");
+        Admin(wallet + "/reset", nlohmann::json::object());
+        dir = std::filesystem::path(testing::TempDir()) /
+              ("veyra-app-wallet-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir);
+    }
+    void TearDown() override {
+        Admin(wallet + "/reset", nlohmann::json::object());
+        std::filesystem::remove_all(dir);
+    }
+    engine::DeploymentSettings settings;
+    std::string wallet;
+    std::filesystem::path dir;
+};
+
+} // namespace
+
+TEST_F(AppWalletSessionTest, AConnectionIsRestoredByTheNextRunUntilItIsDisconnected) {
+    const std::string player = settings.DebugTestWallet();
+    EXPECT_EQ(Play(dir, true, false).walletLines,
+              std::vector<std::string>{"wallet: connected " + player + " chain 137"});
+    // The session was live until the run quit, which ends it at the wallet; the next run restores the address.
+    const nlohmann::json session = Admin(wallet + "/state")["sessions"][0];
+    EXPECT_EQ(session["accounts"], nlohmann::json::array({player}));
+    EXPECT_EQ(session["status"], "ended");
+    EXPECT_EQ(session["endedBy"], "dapp");
+    EXPECT_EQ(Play(dir, false, false).walletLines, std::vector<std::string>{"wallet: restored " + player});
+    EXPECT_EQ(Play(dir, false, true).walletLines,
+              (std::vector<std::string>{"wallet: restored " + player, "wallet: disconnected"}));
+    EXPECT_TRUE(Play(dir, false, false).walletLines.empty());
+}
+
+TEST_F(AppWalletSessionTest, TheWalletsAnswerIsPrintedWhateverItIs) {
+    Admin(wallet + "/mode", nlohmann::json{{"mode", "reject"}});
+    EXPECT_EQ(Play(dir, true, false).walletLines, std::vector<std::string>{"wallet: rejected"});
+    Admin(wallet + "/mode", nlohmann::json{{"mode", "approve"}, {"chainId", 1}});
+    const RunLines mainnet = Play(dir, true, true);
+    EXPECT_EQ(mainnet.walletLines,
+              (std::vector<std::string>{"wallet: connected " + settings.DebugTestWallet() + " chain 1",
+                                        "wallet: disconnected"}));
+    EXPECT_EQ(mainnet.out.find("nfts:"), std::string::npos) << "no NFT list off Polygon\n" << mainnet.out;
+    const nlohmann::json sessions = Admin(wallet + "/state")["sessions"];
+    ASSERT_EQ(sessions.size(), 2u);
+    EXPECT_EQ(sessions[1]["endedBy"], "dapp");
+}

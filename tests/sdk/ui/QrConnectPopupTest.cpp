@@ -1,0 +1,151 @@
+// The desktop's code road in the panel: the popup draws the session's connection URI as a code a phone reads
+// back exactly, follows the wallet's answer, and a close by the player asks for the session's end.
+#include "engine/render/Texture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Text.h"
+#include "sdk/ui/ConnectWalletBehaviour.h"
+#include "sdk/ui/QrConnectPopup.h"
+#include "tests/sdk/ui/PanelFixture.h"
+#include "tests/support/QrCodeReader.h"
+
+namespace panel_test {
+namespace {
+
+const std::string kUri =
+    "wc:3f1c9a52-5b7e-4c1d-9e0a-6d2b8f4e7a13@1?bridge=wss%3A%2F%2F127.0.0.1%3A40443&key="
+    "c0ffee00112233445566778899aabbccddeeff00112233445566778899aabbcc";
+
+class QrConnectPopupTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        PanelFixture::SetUp();
+        popup = Object("QrConnectPopup").GetComponent<QrConnectPopup>();
+        ASSERT_NE(popup, nullptr);
+        closed = VeyraController::ConnectionCodeClosed().Add([this] { ++closes; });
+        view->UnCollapsePanel();
+    }
+    void TearDown() override {
+        VeyraController::ConnectionCodeClosed().Remove(closed);
+        PanelFixture::TearDown();
+    }
+    bool Open() const { return popup->GetGameObject().ActiveSelf(); }
+    bool CodeShown() const { return Object("QrConnectCode").ActiveSelf(); }
+    std::string Instruction() const { return Object("QrConnectInstruction").GetComponent<engine::Text>()->GetText(); }
+
+    QrConnectPopup* popup = nullptr;
+    int closes = 0;
+    engine::Event<>::Token closed = 0;
+};
+
+TEST_F(QrConnectPopupTest, DrawsTheUriAsACodeThatReadsBackExactly) {
+    VeyraController::ConnectionCodeShown().Invoke(kUri);
+    ASSERT_TRUE(Open());
+    EXPECT_TRUE(Object("PopupsContainer").ActiveSelf()) << "the popup layer shows";
+    EXPECT_TRUE(CodeShown());
+    EXPECT_EQ(Instruction(), QrConnectPopup::SCAN_TEXT);
+    const std::shared_ptr<engine::Texture> texture = popup->CodeTexture();
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(Object("QrConnectCode").GetComponent<engine::RawImage>()->GetTexture(), texture);
+    EXPECT_EQ(texture->Filter(), engine::Texture::FilterMode::Point) << "hard module edges when scaled";
+    // Large enough to scan from a screen: 8 pixels a module, with the quiet zone of 4 modules.
+    EXPECT_GE(texture->Width(), 8 * (21 + 8));
+    EXPECT_EQ(texture->Width(), texture->Height());
+    EXPECT_EQ(test_support::ReadQrCodes(texture->Pixels(), texture->Width(), texture->Height()),
+              std::vector<std::string>{kUri});
+    for (const std::string& line : logLines) {
+        EXPECT_EQ(line.find("key="), std::string::npos) << line;
+        EXPECT_EQ(line.find("3f1c9a52"), std::string::npos) << line;
+    }
+
+    // A fresh session gives a fresh code.
+    const std::string next =
+        "wc:0b7d2e61-1a2b-4c3d-8e4f-5a6b7c8d9e0f@1?bridge=wss%3A%2F%2F127.0.0.1%3A40443&key="
+        "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    VeyraController::ConnectionCodeShown().Invoke(next);
+    EXPECT_EQ(test_support::ReadQrCodes(popup->CodeTexture()->Pixels(), popup->CodeTexture()->Width(),
+                                        popup->CodeTexture()->Height()),
+              std::vector<std::string>{next});
+}
+
+TEST_F(QrConnectPopupTest, FollowsTheWalletsAnswerAndTheReset) {
+    const std::string address = "0x4444444444444444444444444444444444444444";
+    struct Case {
+        const char* what;
+        std::function<void()> answer;
+    } cases[] = {
+        {"approved on Polygon", [&] { VeyraController::Hub().WalletConnectedToPolygon.Invoke(address); }},
+        {"approved on another chain", [&] { VeyraController::Hub().WalletConnectedToNotPolygon.Invoke(address, 1); }},
+        {"client reset", [] { VeyraController::Hub().SocketDisconnected.Invoke(); }},
+    };
+    for (const Case& c : cases) {
+        VeyraController::ConnectionCodeShown().Invoke(kUri);
+        ASSERT_TRUE(Open()) << c.what;
+        c.answer();
+        EXPECT_FALSE(Open()) << c.what << ": closes by itself";
+        EXPECT_FALSE(Object("PopupsContainer").ActiveSelf()) << c.what;
+    }
+    // The same events with the popup closed leave it closed.
+    VeyraController::Hub().WalletConnectedToPolygon.Invoke(address);
+    EXPECT_FALSE(Open());
+
+    // A refusal: the popup stays, without the dead code, saying so.
+    VeyraController::ConnectionCodeShown().Invoke(kUri);
+    VeyraController::ConnectionCodeRejected().Invoke();
+    EXPECT_TRUE(Open());
+    EXPECT_FALSE(CodeShown());
+    EXPECT_EQ(Instruction(), QrConnectPopup::REJECTED_TEXT);
+    EXPECT_TRUE(Logged("[QrConnectPopup] The wallet refused the connection"));
+    // The next code shows again.
+    VeyraController::ConnectionCodeShown().Invoke(kUri);
+    EXPECT_TRUE(CodeShown());
+    EXPECT_EQ(Instruction(), QrConnectPopup::SCAN_TEXT);
+}
+
+TEST_F(QrConnectPopupTest, TheCloseButtonAsksToEndThePendingSession) {
+    VeyraController::ConnectionCodeShown().Invoke(kUri);
+    const int before = closes;
+    ASSERT_TRUE(Object("QrConnectPopupCloseButton").GetComponent<engine::Button>()->Click());
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(closes, before + 1);
+}
+
+TEST_F(QrConnectPopupTest, ACodeThatCannotBeMadeSaysSoWithoutTheText) {
+    const std::string tooLong = "wc:" + std::string(5000, 'k');
+    VeyraController::ConnectionCodeShown().Invoke(tooLong);
+    EXPECT_TRUE(Open());
+    EXPECT_FALSE(CodeShown());
+    EXPECT_EQ(Instruction(), QrConnectPopup::FAILED_TEXT);
+    for (const std::string& line : logLines)
+        EXPECT_EQ(line.find("kkkkkkkk"), std::string::npos) << line;
+}
+
+TEST_F(QrConnectPopupTest, OnTheCodeRoadTheConnectButtonIsUsableAndNoWalletIsNoError) {
+    VeyraHub& hub = VeyraController::Hub();
+    engine::Button& connect = *Object("ConnectButton").GetComponent<engine::Button>();
+    struct Case {
+        bool codeRoad, installed, usable, noWalletPopup;
+    } cases[] = {
+        {false, false, false, true}, // a phone without a wallet app
+        {false, true, true, false},  // a phone with one
+        {true, false, true, false},  // a desktop without one: the code
+        {true, true, true, false},   // a desktop with one: its deep link
+    };
+    for (const Case& c : cases) {
+        hub.SetConnectsByCode(c.codeRoad);
+        hub.SetAnySupportedWalletInstalled(c.installed);
+        hub.SetIsSocketConnected(true);
+        hub.WalletPrepared.Invoke();
+        EXPECT_EQ(connect.Interactable(), c.usable) << c.codeRoad << c.installed;
+        hub.SocketDisconnected.Invoke();
+        EXPECT_FALSE(connect.Interactable());
+        if (!c.installed) {
+            hub.Error.Invoke(ErrorReason::NoWallet);
+            EXPECT_EQ(Object("NoSupportedWalletPopup").ActiveSelf(), c.noWalletPopup) << c.codeRoad;
+            Object("NoSupportedWalletPopup").GetComponent<PopupBaseBehaviour>()->Close();
+        }
+    }
+}
+
+} // namespace
+} // namespace panel_test

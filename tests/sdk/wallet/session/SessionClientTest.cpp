@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "sdk/core/VQLogger.h"
+#include "sdk/wallet/AESCipher.h"
+#include "sdk/wallet/Hex.h"
+#include "sdk/wallet/VeyraWalletConnect.h"
+#include "tests/sdk/wallet/session/FakeWebSocket.h"
+
+using namespace VeyraSDK::Scripts;
+using wallet_test::FakeSocketState;
+
+namespace {
+
+// The client against a scripted wallet on a fake socket: the test reads what the client publishes with the
+// key from the connection URI and answers as a wallet would.
+struct ClientRig {
+    engine::Engine engine{engine::EngineConfig{0x5EED, false}};
+    engine::LogCapture capture{engine.GetLog()};
+    std::vector<std::shared_ptr<FakeSocketState>> sockets;
+    VeyraWalletConnect* client = nullptr;
+    std::vector<std::string> events;
+    std::optional<WalletConnectSession> session;
+
+    ClientRig() {
+        VQLogger::Instance().SetTarget(&engine.GetLog());
+        VQLogger::EnableVerboseLogging();
+        WalletConnectSettings settings;
+        settings.defaultWallet = Wallets::None; // no registry fetch here
+        settings.customBridgeUrl = "https://bridge.example";
+        WalletConnectPlatform platform;
+        platform.sockets = wallet_test::FakeFactory(&sockets);
+        client = &engine.GetScene().CreateObject("WalletConnect").AddComponent<VeyraWalletConnect>(settings, platform);
+        client->SessionConnected.Add([this](WalletConnectClient*, WalletConnectSession s) {
+            events.push_back("connected");
+            session = s;
+        });
+        client->SessionDisconnected.Add([this](WalletConnectClient*) { events.push_back("disconnected"); });
+        client->SessionRejected.Add([this](WalletConnectClient*, std::string m) { events.push_back("rejected " + m); });
+        client->Initialize();
+        engine.Frame(0.016);
+        Socket().Open();
+        engine.Frame(0.016);
+    }
+    ~ClientRig() { VQLogger::Instance().SetTarget(nullptr); }
+
+    FakeSocketState& Socket() { return *sockets.back(); }
+    std::vector<uint8_t> Key() const {
+        const std::string uri = client->ConnectionUri();
+        return *Hex::FromHex(uri.substr(uri.find("&key=") + 5));
+    }
+    std::string HandshakeTopic() const {
+        const std::string uri = client->ConnectionUri();
+        return uri.substr(3, uri.find('@') - 3);
+    }
+    // The last "pub" the client sent, decrypted.
+    nlohmann::json LastPublished() {
+        for (auto it = Socket().sent.rbegin(); it != Socket().sent.rend(); ++it) {
+            const nlohmann::json frame = nlohmann::json::parse(*it);
+            if (frame["type"] != "pub") continue;
+            std::string error;
+            auto payload = EncryptedPayload::FromJson(frame["payload"].get<std::string>(), &error);
+            return nlohmann::json::parse(*AESCipher::DecryptWithKey(Key(), *payload, &error));
+        }
+        return {};
+    }
+    std::string Frame(const std::string& topic, const nlohmann::json& message) {
+        std::string error;
+        auto payload = AESCipher::EncryptWithKey(Key(), message.dump(), &error);
+        return nlohmann::json{{"topic", topic}, {"type", "pub"}, {"payload", payload->ToJson()}, {"silent", true}}
+            .dump();
+    }
+    void Deliver(const std::string& frame) {
+        Socket().Deliver(frame);
+        engine.Frame(0.016); // received, acknowledged, handled
+        engine.Frame(0.016); // the session event is raised
+    }
+    nlohmann::json Approval(nlohmann::json accounts) {
+        return {{"id", LastPublished()["id"]},
+                {"jsonrpc", "2.0"},
+                {"result",
+                 {{"approved", true},
+                  {"chainId", 137},
+                  {"networkId", 0},
+                  {"accounts", accounts},
+                  {"peerId", "wallet-peer"},
+                  {"peerMeta", {{"name", "W"}, {"url", "https://w.example"}, {"icons", nlohmann::json::array()}}}}}};
+    }
+};
+
+} // namespace
+
+TEST(VeyraWalletConnect, PublishesTheSessionRequestToTheHandshakeTopicAndListensOnItsClientId) {
+    ClientRig rig;
+    const std::string uri = rig.client->ConnectionUri();
+    EXPECT_EQ(uri.rfind("wc:", 0), 0u);
+    EXPECT_NE(uri.find("@1?bridge=https%3A%2F%2Fbridge.example&key="), std::string::npos);
+    EXPECT_EQ(rig.Key().size(), 32u);
+    ASSERT_EQ(rig.Socket().sent.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(rig.Socket().sent[0]),
+              (nlohmann::json{{"topic", rig.client->ClientId()}, {"type", "sub"}, {"payload", ""}, {"silent", true}}));
+    const nlohmann::json pub = nlohmann::json::parse(rig.Socket().sent[1]);
+    EXPECT_EQ(pub["topic"], rig.HandshakeTopic());
+    const nlohmann::json request = rig.LastPublished();
+    EXPECT_EQ(request["method"], "wc_sessionRequest");
+    EXPECT_EQ(request["params"][0]["peerId"], rig.client->ClientId());
+    EXPECT_EQ(request["params"][0]["chainId"], 137);
+    EXPECT_EQ(rig.Socket().url, "wss://bridge.example");
+
+    // Each client is a fresh session.
+    ClientRig other;
+    EXPECT_NE(other.client->ConnectionUri(), uri);
+    EXPECT_NE(other.client->ClientId(), rig.client->ClientId());
+}
+
+TEST(VeyraWalletConnect, AnApprovalWithoutAccountsIsReportedAsIsWithoutACrash) {
+    ClientRig rig;
+    rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval(nlohmann::json::array())));
+    EXPECT_EQ(rig.events, std::vector<std::string>{"connected"});
+    ASSERT_TRUE(rig.session);
+    EXPECT_TRUE(rig.session->Accounts.empty());
+    EXPECT_EQ(rig.session->ChainId, 137);
+    EXPECT_EQ(rig.session->WalletMetadataUrl, "https://w.example");
+}
+
+TEST(VeyraWalletConnect, FramesThatAreNotTheSessionsOwnAreDroppedWithALogLine) {
+    ClientRig rig;
+    const std::string good = rig.Frame(rig.client->ClientId(), rig.Approval({"0xabc"}));
+    nlohmann::json changedTag = nlohmann::json::parse(good);
+    nlohmann::json payload = nlohmann::json::parse(changedTag["payload"].get<std::string>());
+    std::string tag = payload["hmac"];
+    tag[0] = tag[0] == 'A' ? 'B' : 'A';
+    payload["hmac"] = tag;
+    changedTag["payload"] = payload.dump();
+    nlohmann::json notHex = nlohmann::json::parse(good);
+    payload["hmac"] = std::string(64, 'z');
+    notHex["payload"] = payload.dump();
+    nlohmann::json notPayload = nlohmann::json::parse(good);
+    notPayload["payload"] = "[1,2]";
+
+    struct Case {
+        std::string frame;
+        const char* line;
+    };
+    for (const Case& c : {
+             Case{changedTag.dump(), "Dropped a bridge message: HMAC Provided does not match expected"},
+             Case{notHex.dump(), "Dropped a bridge message: the payload is not hexadecimal"},
+             Case{notPayload.dump(), "Dropped a bridge message: the payload is not a JSON object"},
+             Case{rig.Frame("someone-else", rig.Approval({"0xabc"})), "topic of an earlier session"},
+             Case{rig.Frame(rig.client->ClientId(), {{"id", 5}, {"jsonrpc", "2.0"}, {"result", true}}),
+                  "Dropped an unexpected message: response:5"},
+         }) {
+        rig.capture.Clear();
+        rig.Deliver(c.frame);
+        EXPECT_TRUE(rig.capture.Contains(c.line)) << c.line;
+    }
+    EXPECT_TRUE(rig.events.empty());
+    rig.Deliver(good); // the session still works
+    EXPECT_EQ(rig.events, std::vector<std::string>{"connected"});
+}
+
+TEST(VeyraWalletConnect, DisconnectTellsTheWalletAndAWalletsEndIsADisconnect) {
+    {
+        ClientRig rig;
+        rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({"0xabc"})));
+        const size_t before = rig.Socket().sent.size();
+        rig.client->Disconnect();
+        ASSERT_EQ(rig.Socket().sent.size(), before + 1);
+        EXPECT_EQ(nlohmann::json::parse(rig.Socket().sent.back())["topic"], "wallet-peer");
+        const nlohmann::json update = rig.LastPublished();
+        EXPECT_EQ(update["method"], "wc_sessionUpdate");
+        EXPECT_EQ(update["params"][0]["approved"], false);
+        rig.engine.Frame(0.016);
+        EXPECT_EQ(rig.events, (std::vector<std::string>{"connected", "disconnected"}));
+    }
+    {
+        ClientRig rig;
+        rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({"0xabc"})));
+        rig.Deliver(rig.Frame(rig.client->ClientId(),
+                              {{"id", 77},
+                               {"jsonrpc", "2.0"},
+                               {"method", "wc_sessionUpdate"},
+                               {"params", {{{"approved", false}, {"chainId", nullptr}, {"accounts", nullptr}}}}}));
+        EXPECT_EQ(rig.events, (std::vector<std::string>{"connected", "disconnected"}));
+        EXPECT_FALSE(rig.client->Connected());
+    }
+}
+
+TEST(VeyraWalletConnect, ARejectionStartsAFreshSessionAndNeverLogsTheKeyOrTheUri) {
+    ClientRig rig;
+    const std::string firstUri = rig.client->ConnectionUri();
+    const std::string firstKey = Hex::ToHex(rig.Key());
+    const nlohmann::json request = rig.LastPublished();
+    rig.Deliver(rig.Frame(
+        rig.client->ClientId(),
+        {{"id", request["id"]}, {"jsonrpc", "2.0"}, {"error", {{"code", -32000}, {"message", "User rejected"}}}}));
+    EXPECT_EQ(rig.events, std::vector<std::string>{"rejected User rejected"});
+    EXPECT_NE(rig.client->ConnectionUri(), firstUri);
+    EXPECT_EQ(rig.LastPublished()["method"], "wc_sessionRequest"); // asked again, with the new key
+    for (const auto& line : rig.capture.Lines()) {
+        EXPECT_EQ(line.text.find(firstKey), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find(Hex::ToHex(rig.Key())), std::string::npos) << line.text;
+        EXPECT_EQ(line.text.find("wc:"), std::string::npos) << line.text;
+    }
+}
+
+TEST(VeyraWalletConnect, AHandlerMayDestroyTheClientWhenItHearsOfTheDisconnect) {
+    ClientRig rig;
+    rig.client->SessionDisconnected.Add(
+        [&rig](WalletConnectClient* sender) { rig.engine.GetScene().DestroyImmediate(sender); });
+    rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({"0xabc"})));
+    rig.client->Disconnect();
+    rig.engine.Frame(0.016);
+    rig.engine.Frame(0.016);
+    EXPECT_EQ(rig.events, (std::vector<std::string>{"connected", "disconnected"}));
+}
