@@ -13,6 +13,7 @@
 #include "engine/services/Resources.h"
 #include "engine/ui/Canvas.h"
 #include "sdk/ui/ConnectWalletBehaviour.h"
+#include "sdk/ui/CustomUIEvent.h"
 #include "sdk/ui/NftBalanceBehaviour.h"
 #include "sdk/ui/NftImageBehaviour.h"
 #include "sdk/ui/NftImagesView.h"
@@ -127,6 +128,14 @@ void VeyraPanelContent::AddFactories(UiLayout::Palette& palette, const json& dat
             popup._closeButton = &Find<engine::Button>(b, close);
             popup._errorDescription = &Find<engine::Text>(b, text);
         });
+    };
+    f["CustomUIEvent"] = [](GameObject& object, const json& spec, Built&) {
+        CustomUIEvent& button = object.AddComponent<CustomUIEvent>();
+        button._eventName = spec.at("eventName").get<std::string>();
+        for (const json& p : spec.value("parameters", json::array())) {
+            button._customEventParameters.emplace_back(p.at("name").get<std::string>(),
+                                                       p.at("value").get<std::string>());
+        }
     };
     f["QrConnectPopup"] = [](GameObject& object, const json& spec, Built& built) {
         QrConnectPopup& popup = object.AddComponent<QrConnectPopup>();

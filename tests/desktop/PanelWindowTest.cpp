@@ -3,6 +3,7 @@
 // collapsed widget to a selected NFT clicked through SDL's own event queue. The wallet's side is played by
 // the test on the orchestrator's class-wide events.
 #include "app/App.h"
+#include "app/SdlClick.h"
 #include "engine/core/Engine.h"
 #include "engine/frontend/desktop/DesktopFrontend.h"
 #include "engine/frontend/desktop/PngFile.h"
@@ -17,7 +18,6 @@
 #include "sdk/ui/VeyraPanelContent.h"
 #include "sdk/ui/VeyraViewController.h"
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -43,24 +43,6 @@ const std::string kAddress = "0x7f3A9c21B7e04D5a6C3f2E1d0B9a8C7e6F5d4C3b";
 struct Rgb {
     double r = 0, g = 0, b = 0;
 };
-
-void PushMouse(Uint32 type, float x, float y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        if (SDL_Window* window = SDL_GL_GetCurrentWindow())
-            SDL_WarpMouseInWindow(window, static_cast<int>(x), static_cast<int>(y));
-        e.motion.x = static_cast<Sint32>(x);
-        e.motion.y = static_cast<Sint32>(y);
-    } else {
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-        e.button.clicks = 1;
-        e.button.x = static_cast<Sint32>(x);
-        e.button.y = static_cast<Sint32>(y);
-    }
-    SDL_PushEvent(&e);
-}
 
 // A picture of one colour with a light cross, as an NFT's downloaded picture would come.
 std::shared_ptr<engine::Texture> Picture(uint8_t r, uint8_t g, uint8_t b) {
@@ -145,12 +127,10 @@ protected:
 
     // A click the way a player's comes: SDL's queue, the engine's pointer, the UI hit test.
     void Click(engine::GameObject& object) {
-        float x = 0, y = 0;
-        ASSERT_TRUE(frontend->WindowPointOf(*object.GetComponent<engine::RectTransform>(), &x, &y)) << object.Name();
-        PushMouse(SDL_MOUSEMOTION, x, y);
-        PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+        SdlClick click;
+        ASSERT_TRUE(click.Press(*frontend, *object.GetComponent<engine::RectTransform>())) << object.Name();
         ASSERT_TRUE(frontend->RunFrame(kDelta));
-        PushMouse(SDL_MOUSEBUTTONUP, x, y);
+        click.Release();
         ASSERT_TRUE(frontend->RunFrames(3, kDelta));
     }
 
@@ -324,6 +304,16 @@ TEST_F(PanelWindowTest, TextsStayInsideTheirBoxesAtAPhonesAndALaptopsSize) {
             ExpectTextsInsideTheirBoxes((size + popup).c_str());
             Object(popup).SetActive(false);
         }
+        // The code popup with each of its lines.
+        VeyraController::ConnectionCodeShown().Invoke(
+            "wc:5d2c8e1a-7b3f-4a6e-9c0d-1e2f3a4b5c6d@1?bridge=wss%3A%2F%2F127.0.0.1%3A40443&key="
+            "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+        ASSERT_TRUE(frontend->RunFrames(2, kDelta));
+        ExpectTextsInsideTheirBoxes((size + "QrConnectPopup").c_str());
+        VeyraController::ConnectionCodeRejected().Invoke();
+        ASSERT_TRUE(frontend->RunFrames(2, kDelta));
+        ExpectTextsInsideTheirBoxes((size + "QrConnectPopup refused").c_str());
+        Object("QrConnectPopup").SetActive(false);
         Object("PopupsContainer").SetActive(false);
     }
     view->OpenPanel(&Object("UnCollapsedConnectedNftSelectedPanel"));

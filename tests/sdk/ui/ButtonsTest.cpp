@@ -1,6 +1,8 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "sdk/analytics/VeyraAnalytics.h"
+#include "sdk/core/IAnalytic.h"
 #include "sdk/ui/ConnectWalletBehaviour.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
 #include "sdk/ui/PanelWalletEvents.h"
@@ -122,6 +124,55 @@ TEST_F(ButtonsTest, VisibilityFollowsTheWalletAndTheSelection) {
     engine.GetScene().DestroyImmediate(&onSelection);
     made.erase(std::find(made.begin(), made.end(), &onSelection));
     hub.NftSelected.Invoke(Nft("3"));
+}
+
+} // namespace
+} // namespace panel_test
+
+namespace panel_test {
+namespace {
+
+// Records the custom events the analytics hub fans out.
+class RecordingSink : public IAnalytic {
+public:
+    explicit RecordingSink(std::vector<std::pair<std::string, EventParameters>>* events) : _events(events) {}
+    bool IsInitialized() const override { return true; }
+    void Init() override {}
+    void Dispose() override {}
+    void SendSessionStartedEvent() override {}
+    void SendSessionPausedEvent() override {}
+    void SendSessionContinuedEvent() override {}
+    void SendSessionEndedEvent() override {}
+    void SendLevelStartedEvent(const EventParameters&) override {}
+    void SendLevelFailedEvent(const EventParameters&) override {}
+    void SendLevelCompletedEvent(const EventParameters&) override {}
+    void SendCustomEvent(const std::string& name, const EventParameters& parameters) override {
+        _events->emplace_back(name, parameters);
+    }
+    void SendWalletConnectedEvent(const std::string&) override {}
+    void SendWalletDisconnectedEvent(const std::string&) override {}
+
+private:
+    std::vector<std::pair<std::string, EventParameters>>* _events;
+};
+
+// The get-a-wallet button opens its popup and tells analytics, with the layout's event name and parameter.
+TEST_F(ButtonsTest, ACustomUiEventButtonSendsItsEvent) {
+    std::vector<std::pair<std::string, EventParameters>> events;
+    Analytics::VeyraAnalyticsOptions options;
+    options.makeSinks = [&events](Analytics::VeyraAnalytics&) {
+        std::vector<std::unique_ptr<IAnalytic>> sinks;
+        sinks.push_back(std::make_unique<RecordingSink>(&events));
+        return sinks;
+    };
+    Analytics::VeyraAnalytics::Configure(std::move(options));
+    view->UnCollapsePanel();
+    ASSERT_TRUE(Object("GetWalletButton").GetComponent<engine::Button>()->Click());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].first, "Get_Wallet_Clicked");
+    EXPECT_EQ(events[0].second.Get("screen"), "not_connected") << "the layout's parameter, after the common ones";
+    EXPECT_TRUE(Object("OpenYourBrowserPopup").ActiveInHierarchy());
+    Analytics::VeyraAnalytics::Configure({});
 }
 
 } // namespace
