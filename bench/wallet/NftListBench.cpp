@@ -212,5 +212,3 @@ void BM_NftListOfThePlayer(benchmark::State& state) {
 BENCHMARK(BM_NftListOfThePlayer)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace
-
-BENCHMARK_MAIN();

@@ -232,45 +232,52 @@ engine::Routine VeyraCallsController::Refresh(std::string walletAddress, std::st
     }
 }
 
-engine::Routine VeyraCallsController::Download(std::string url, bool picture,
-                                               Task<std::shared_ptr<engine::WebRequest>> result) {
+engine::Routine VeyraCallsController::Download(std::string url, bool picture, Task<Downloaded> result) {
     if (_options.web == nullptr) {
         result->SetException(std::make_exception_ptr(std::runtime_error("no web client is bound")));
         co_return;
     }
+    Downloaded downloaded;
+    downloaded.url = url;
+    std::optional<std::string> address = NftAddress::Resolve(url, _options.ipfsGateway, &downloaded.error);
+    if (!address) {
+        result->SetResult(std::move(downloaded));
+        co_return;
+    }
     engine::WebRequestOptions options;
     options.maxBodyBytes = picture ? MAX_PICTURE_BYTES : MAX_METADATA_BYTES;
-    _activeRequest = picture ? _options.web->GetTexture(url, options) : _options.web->Get(url, options);
+    _activeRequest = picture ? _options.web->GetTexture(*address, options) : _options.web->Get(*address, options);
     CancelOnExit guard{_activeRequest};
     while (!guard.request->IsDone())
         co_await engine::WaitForSecondsRealtime{POLL_SECONDS};
     _activeRequest.reset();
-    result->SetResult(guard.request);
+    downloaded.url = guard.request->Url();
+    if (!guard.request->Succeeded()) downloaded.error = guard.request->Error();
+    downloaded.request = guard.request;
+    result->SetResult(std::move(downloaded));
+}
+
+void VeyraCallsController::LogDownloadFailure(engine::LogLevel level, const std::string& error,
+                                              const std::string& url) const {
+    // Straight to the engine's log, as the engine's own download errors go.
+    if (_options.engineLog != nullptr) _options.engineLog->Write(level, error + ", URL:" + url);
 }
 
 engine::Routine VeyraCallsController::GetRequest(std::string uri, Task<NftDataPtr> result) {
-    std::string error;
-    std::optional<std::string> address = NftAddress::Resolve(uri, _options.ipfsGateway, &error);
-    if (!address) {
-        if (_options.engineLog != nullptr) _options.engineLog->Error(error + ", URL:" + uri);
-        result->SetResult(nullptr);
-        co_return;
-    }
-    Task<std::shared_ptr<engine::WebRequest>> download = MakeTask<std::shared_ptr<engine::WebRequest>>();
-    co_await Download(std::move(*address), false, download);
+    Task<Downloaded> download = MakeTask<Downloaded>();
+    co_await Download(uri, false, download);
     try {
-        const std::shared_ptr<engine::WebRequest>& request = download->Result();
-        if (!request->Succeeded()) {
-            if (_options.engineLog != nullptr) _options.engineLog->Error(request->Error() + ", URL:" + request->Url());
+        const Downloaded& downloaded = download->Result();
+        if (!downloaded.error.empty()) {
+            LogDownloadFailure(engine::LogLevel::Error, downloaded.error, downloaded.url);
             result->SetResult(nullptr);
             co_return;
         }
         try {
-            result->SetResult(NftMetadataReader::Read(request->Text()));
+            result->SetResult(NftMetadataReader::Read(downloaded.request->Text()));
         } catch (const std::runtime_error& e) {
             // One unreadable document skips its token, as a failed download does; the other tokens stay listed.
-            if (_options.engineLog != nullptr)
-                _options.engineLog->Error(std::string(e.what()) + ", URL:" + request->Url());
+            LogDownloadFailure(engine::LogLevel::Error, e.what(), downloaded.url);
             result->SetResult(nullptr);
         }
     } catch (...) {
@@ -279,24 +286,17 @@ engine::Routine VeyraCallsController::GetRequest(std::string uri, Task<NftDataPt
 }
 
 engine::Routine VeyraCallsController::GetRemoteTexture(std::string url, Task<std::shared_ptr<engine::Texture>> result) {
-    std::string error;
-    std::optional<std::string> address = NftAddress::Resolve(url, _options.ipfsGateway, &error);
-    if (!address) {
-        if (_options.engineLog != nullptr) _options.engineLog->Info(error + ", URL:" + url);
-        result->SetResult(nullptr);
-        co_return;
-    }
-    Task<std::shared_ptr<engine::WebRequest>> download = MakeTask<std::shared_ptr<engine::WebRequest>>();
-    co_await Download(std::move(*address), true, download);
+    Task<Downloaded> download = MakeTask<Downloaded>();
+    co_await Download(url, true, download);
     try {
-        const std::shared_ptr<engine::WebRequest>& request = download->Result();
-        const engine::DecodedPicture* picture = request->Picture();
-        if (!request->Succeeded() || picture == nullptr) {
-            if (_options.engineLog != nullptr) _options.engineLog->Info(request->Error() + ", URL:" + request->Url());
+        const Downloaded& downloaded = download->Result();
+        const engine::DecodedPicture* picture = downloaded.request ? downloaded.request->Picture() : nullptr;
+        if (!downloaded.error.empty() || picture == nullptr) {
+            LogDownloadFailure(engine::LogLevel::Info, downloaded.error, downloaded.url);
             result->SetResult(nullptr);
             co_return;
         }
-        result->SetResult(engine::MakeTexture(*picture, request->Url()));
+        result->SetResult(engine::MakeTexture(*picture, downloaded.url));
     } catch (...) {
         result->SetException(std::current_exception());
     }

@@ -19,6 +19,7 @@
 #include "sdk/wallet/TaskResult.h"
 
 namespace engine {
+enum class LogLevel;
 class Component;
 class Log;
 class Texture;
@@ -93,7 +94,15 @@ private:
     engine::Routine Refresh(std::string walletAddress, std::stop_token token);
     void StartRefresh(const std::string& walletAddress, std::stop_token token);
     void FinishRefresh();
-    engine::Routine Download(std::string url, bool picture, Task<std::shared_ptr<engine::WebRequest>> result);
+    // A download's outcome: the request when it succeeded, else the reason (a refused address or the request's
+    // error) with the address.
+    struct Downloaded {
+        std::shared_ptr<engine::WebRequest> request;
+        std::string error;
+        std::string url;
+    };
+    engine::Routine Download(std::string url, bool picture, Task<Downloaded> result);
+    void LogDownloadFailure(engine::LogLevel level, const std::string& error, const std::string& url) const;
     NftContractReader& Contract() const;
     SdkLogger& Logger() const;
     VeyraHub& Hub() const;

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "tests/interop/app/PlayHeadless.h"
 
 #include <gtest/gtest.h>
 
@@ -15,12 +16,7 @@ std::string Play(const std::filesystem::path& dataDir) {
     options.levels = 1;
     options.seed = 3;
     options.dataDir = dataDir.string();
-    App app;
-    std::string error;
-    EXPECT_TRUE(app.Build(options, &error)) << error;
-    std::ostringstream out, err;
-    EXPECT_EQ(app.Run(out, err), 0) << err.str();
-    return out.str();
+    return PlayHeadless(options);
 }
 
 TEST(AppBackendTest, TheGameLogsInToTheBackendOnEveryRun) {

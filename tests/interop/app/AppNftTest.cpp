@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "engine/services/PreferencesStore.h"
+#include "tests/interop/app/PlayHeadless.h"
 
 namespace {
 
@@ -18,12 +19,7 @@ std::string Play(const std::filesystem::path& dataDir, int levels, const std::st
     options.seed = 1;
     options.dataDir = dataDir.string();
     options.selectNft = selectNft;
-    App app;
-    std::string error;
-    EXPECT_TRUE(app.Build(options, &error)) << error;
-    std::ostringstream out, err;
-    EXPECT_EQ(app.Run(out, err), 0) << err.str();
-    return out.str();
+    return PlayHeadless(options);
 }
 
 // A wallet saved by an earlier run: the SDK restores it once it is up, and reads its NFTs.
