@@ -1,6 +1,7 @@
 // The session payload cipher beside raw OpenSSL doing the same work on the same bytes, in the same run:
 // AES-256-CBC with a fresh random IV plus HMAC-SHA256 over ciphertext and IV, and back. Ours includes the hex
-// text of the payload both ways; the reference keeps raw bytes. "ratio" is ours over the reference.
+// text of the payload both ways; the reference keeps raw bytes and tags with the one-call HMAC(). "ratio" is
+// ours over the reference.
 #include <benchmark/benchmark.h>
 
 #include <openssl/crypto.h>

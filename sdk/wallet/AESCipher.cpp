@@ -2,7 +2,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 #include <openssl/rand.h>
 
 #include <memory>
@@ -27,15 +27,29 @@ template <class T> std::optional<T> Fail(std::string* error, const char* why) {
     return std::nullopt;
 }
 
+// The HMAC implementation, fetched once: a fetch per tag would cost more than the tag itself.
+EVP_MAC* HmacMethod() {
+    static EVP_MAC* method = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    return method;
+}
+
+struct MacContextFree {
+    void operator()(EVP_MAC_CTX* context) const { EVP_MAC_CTX_free(context); }
+};
+
 // HMAC-SHA256(key, data || iv).
 bool Tag(const std::vector<uint8_t>& key, const uint8_t* data, size_t dataSize, const uint8_t* iv, uint8_t* out) {
-    std::vector<uint8_t> message(dataSize + AESCipher::IV_BYTES);
-    std::copy(data, data + dataSize, message.begin());
-    std::copy(iv, iv + AESCipher::IV_BYTES, message.begin() + static_cast<std::ptrdiff_t>(dataSize));
-    unsigned int length = 0;
-    return HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), message.data(), message.size(), out, &length) !=
-               nullptr &&
-           length == TAG_BYTES;
+    if (HmacMethod() == nullptr) {
+        return false;
+    }
+    std::unique_ptr<EVP_MAC_CTX, MacContextFree> context(EVP_MAC_CTX_new(HmacMethod()));
+    char digest[] = "SHA256";
+    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0), OSSL_PARAM_construct_end()};
+    size_t length = 0;
+    return context && EVP_MAC_init(context.get(), key.data(), key.size(), params) == 1 &&
+           EVP_MAC_update(context.get(), data, dataSize) == 1 &&
+           EVP_MAC_update(context.get(), iv, AESCipher::IV_BYTES) == 1 &&
+           EVP_MAC_final(context.get(), out, &length, TAG_BYTES) == 1 && length == TAG_BYTES;
 }
 
 } // namespace

@@ -134,6 +134,25 @@ TEST_F(SolvoHttpTransportTest, EmptyFlushPostsAnEmptyBodyAndCallsDoNotMix) {
     EXPECT_EQ(requests[1].body, "call-2");
 }
 
+// The body goes into a buffer kept between calls: one longer than its first room grows it and arrives whole, and
+// the next, shorter call carries nothing of it.
+TEST_F(SolvoHttpTransportTest, LongBodyGrowsTheBufferAndTheNextCallStartsEmpty) {
+    auto transport = Make();
+    std::string longBody;
+    for (int piece = 0; piece < 3; ++piece) {
+        const std::string bytes(4000, static_cast<char>('a' + piece));
+        Write(*transport, bytes);
+        longBody += bytes;
+    }
+    transport->FlushAsync(NONE);
+    Write(*transport, "short");
+    transport->FlushAsync(NONE);
+    const std::vector<LoopbackHttpServer::Request> requests = server.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].body, longBody);
+    EXPECT_EQ(requests[1].body, "short");
+}
+
 TEST_F(SolvoHttpTransportTest, ReadBeforeAnyFlushIsNotOpen) {
     auto transport = Make();
     uint8_t buffer[4];
