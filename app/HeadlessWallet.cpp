@@ -92,6 +92,8 @@ void HeadlessWallet::BeforeLevels(engine::HeadlessFrontend& frontend) {
         }
     }
     _out << "nft: " << _selectNft << " not in the list\n";
+    // The levels are played without an NFT, not with one an earlier run left selected.
+    VeyraController::WalletData().SetSelectedNftData(std::make_shared<NftData>());
 }
 
 void HeadlessWallet::AfterLevel(engine::HeadlessFrontend& frontend, bool won) {
