@@ -46,17 +46,21 @@ bool CharacterController::IsFalling() const {
     return hundredths < -16.0 && !GroundBelow();
 }
 
-bool CharacterController::GroundBelow() const {
-    // A bump on flat ground can move a character down for a step or two, and one skimming a hole's rim has its
-    // centre over the hole for a moment: neither is a fall while the ground is right under it. Only solid
-    // colliders count: a hole's volume is no ground.
+float CharacterController::ScaledRadius() const {
     float radius = 0.5f;
     if (const engine::SphereCollider* sphere = GetComponent<engine::SphereCollider>()) {
         radius = sphere->Radius();
     }
+    const Vector3 scale = GetTransform().LossyScale();
+    return radius * std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+}
+
+bool CharacterController::GroundBelow() const {
+    // A bump on flat ground can move a character down for a step or two, and one skimming a hole's rim has its
+    // centre over the hole for a moment: neither is a fall while the ground is right under it. Only solid
+    // colliders count: a hole's volume is no ground.
+    const float radius = ScaledRadius();
     const engine::Transform& transform = GetTransform();
-    const Vector3 scale = transform.LossyScale();
-    radius *= std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
     engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
     const Vector3 centre = transform.Position();
     const float foot = radius * GROUND_FOOTPRINT;
@@ -187,7 +191,8 @@ void CharacterController::Update() {
 
 bool CharacterController::Recovered() {
     engine::Rigidbody* body = Body();
-    if (body == nullptr || std::fabs(body->Velocity().y) > 0.01f) {
+    // Settled: no longer moving down like a fall (a ball in a contact's jitter never comes to a dead stop).
+    if (body == nullptr || std::fabs(body->Velocity().y) > SETTLED_SPEED) {
         restingSince = -1;
         return false;
     }
@@ -205,6 +210,8 @@ bool CharacterController::Recovered() {
     // side for good (characters never climb); it rolls off toward the open side instead.
     const Vector3 open = OpenSide();
     if (open != Vector3::Zero()) {
+        // It may have gone to sleep where it hung.
+        body->WakeUp();
         body->AddForce(open * RIM_NUDGE, engine::ForceMode::VelocityChange);
     }
     restingSince = -1;
@@ -213,27 +220,25 @@ bool CharacterController::Recovered() {
 
 Vector3 CharacterController::OpenSide() const {
     const engine::Transform& transform = GetTransform();
-    const Vector3 scale = transform.LossyScale();
-    float radius = 0.5f;
-    if (const engine::SphereCollider* sphere = GetComponent<engine::SphereCollider>()) {
-        radius = sphere->Radius();
-    }
-    radius *= std::max({std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z)});
+    const float radius = ScaledRadius();
     engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
-    Vector3 open;
+    // Away from the ground around it; with ground nowhere near, on the way it faces.
+    Vector3 closed;
     for (int i = 0; i < 8; ++i) {
         const float angle = i * engine::Mathf::PI / 4;
         const Vector3 direction(std::cos(angle), 0, std::sin(angle));
-        bool ground = false;
-        for (const engine::RaycastHit& hit : physics.RaycastAll(transform.Position() + direction * radius,
-                                                                Vector3::Down(), radius + GROUND_PROBE, ~0, false)) {
-            ground = ground || hit.gameObject != &GetGameObject();
-        }
-        if (!ground) {
-            open += direction;
+        for (const engine::RaycastHit& hit :
+             physics.RaycastAll(transform.Position() + direction * radius + Vector3(0, radius, 0), Vector3::Down(),
+                                2 * radius + GROUND_PROBE, ~0, false)) {
+            if (hit.gameObject != &GetGameObject()) {
+                closed += direction;
+                break;
+            }
         }
     }
-    return open.Normalized();
+    Vector3 away = closed == Vector3::Zero() ? transform.Forward() : -closed;
+    away.y = 0;
+    return away.Normalized();
 }
 
 void CharacterController::MouseDown() {

@@ -38,6 +38,8 @@ public:
     static constexpr float GROUND_FOOTPRINT = 0.4f;
     // The roll (m/s) that sends a fallen character found hanging at rest on a rim off it.
     static constexpr float RIM_NUDGE = 1.5f;
+    // Vertical speed (m/s) below which a fallen character counts as settled again.
+    static constexpr float SETTLED_SPEED = 0.05f;
     // The frame time the dash's velocity change is set for (the game's 60 frames a second).
     static constexpr float DASH_FRAME_TIME = 1.0f / 60.0f;
 
@@ -109,7 +111,9 @@ protected:
     // Back on its feet after a fall that ended on the island.
     virtual void OnLanded() {}
     bool Recovered();
-    // The horizontal direction around the character with no ground under it, or zero.
+    // The ball's radius as it has grown.
+    float ScaledRadius() const;
+    // The horizontal way off: away from the ground around the character (its facing when there is none).
     engine::Vector3 OpenSide() const;
     // Stops every particle system under the object.
     static void StopParticles(engine::GameObject* object);

@@ -24,10 +24,12 @@
 #include "engine/services/Resources.h"
 #include "engine/ui/Button.h"
 #include "game/Autopilot.h"
+#include "game/CharacterController.h"
 #include "game/Game.h"
 #include "game/GameContent.h"
 #include "game/GameServices.h"
 #include "game/GameUI.h"
+#include "game/Player.h"
 
 namespace {
 
@@ -40,6 +42,14 @@ struct LevelResult {
     double seconds = 0;
     int falseFalls = 0;
 };
+
+std::string Describe(const game::CharacterController& c) {
+    const engine::Vector3 p = c.GetTransform().Position();
+    char text[160];
+    std::snprintf(text, sizeof text, "%s at (%.2f, %.2f, %.2f) scale %.2f%s", c.CharacterName().c_str(), p.x, p.y, p.z,
+                  c.GetTransform().LocalScale().x, c.AddForce() ? "" : " stopped");
+    return text;
+}
 
 // A fresh game (its own preferences, seeded randomness), played level after level as the headless app does.
 class Session {
@@ -99,6 +109,18 @@ public:
         result.seconds = frames / static_cast<double>(FPS);
         result.falseFalls = _falseFalls;
         if (!ended) {
+            // Who was left and where: what held the level up.
+            std::string left;
+            for (const engine::Ref<engine::GameObject>& bot : g->Enemies()) {
+                if (game::CharacterController* c = bot ? bot->GetComponent<game::CharacterController>() : nullptr) {
+                    left += " " + Describe(*c);
+                }
+            }
+            if (game::CharacterController* p = g->GetPlayer()) {
+                left += " " + Describe(*p);
+            }
+            std::fprintf(stderr, "a level hit the time limit (arena %s):%s\n",
+                         g->ArenaObject() != nullptr ? g->ArenaObject()->Name().c_str() : "none", left.c_str());
             g->DebugKillPlayer();
         }
         _frontend->RunSeconds(1.0f);

@@ -60,12 +60,14 @@ bool Colourful(const std::array<double, 3>& c) {
 } // namespace
 
 TEST(PanelRoad, ConnectPickPlayRewardDisconnectThroughThePanel) {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
     if (std::getenv("VEYRA_SETTINGS") == nullptr) GTEST_SKIP() << "no dev stack";
+    // The game gets an X server of its own: its clicks move that server's pointer, nobody else's.
+    if (std::system("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "needs xvfb-run";
     const fs::path dir = fs::temp_directory_path() / ("veyra-panel-road-" + std::to_string(getpid()));
     fs::remove_all(dir);
     const fs::path shots = dir / "shots";
-    const std::string out = Output(std::string("\"") + VEYRA_ARENA_EXE + "\" --data-dir \"" + (dir / "data").string() +
+    const std::string out = Output(std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" \"") + VEYRA_ARENA_EXE +
+                                   "\" --data-dir \"" + (dir / "data").string() +
                                    "\" --window 405x720 --autoplay --connect-wallet --select-nft 7 --screenshots \"" +
                                    shots.string() + "\" 2>/dev/null");
     EXPECT_NE(out.find("wallet: connected 0x"), std::string::npos) << out;

@@ -161,13 +161,16 @@ public:
             engine->Frame(1.0 / 60);
         }
     }
-    // A ball put there driving along `heading` for a few seconds ends on the island at its resting height or
-    // well below it: never stuck in between.
+    // A ball put there driving along `heading` for a few seconds, then let go, ends on the island at its
+    // resting height or well below it: never stuck in between.
     ::testing::AssertionResult Drive(const Vector3& at, const Vector3& heading) {
         CharacterController& ball = Ball(at, heading);
         Run(0.05f);
         ball.SetAddForce(true);
-        Run(6.0f);
+        Run(4.0f);
+        // Then let go, as a player or a bot steering elsewhere would: it must not stay wedged in.
+        ball.SetAddForce(false);
+        Run(2.0f);
         const float y = ball.GetTransform().Position().y;
         engine->GetScene().DestroyImmediate(&ball.GetGameObject());
         if (y < -1.5f || y > Radius() - 0.03f) {

@@ -130,6 +130,78 @@ TEST(CharacterControllerTest, HeadOnTheDashingOneWinsEvenWhenSlower) {
     EXPECT_LT(right, 4);
 }
 
+// A moving character running into a still one that faces across its way or away from it.
+struct Hit {
+    CharacterWorld world;
+    CharacterController* mover;
+    CharacterController* struck;
+    explicit Hit(float struckYaw) {
+        mover = &world.Add("Mover", Vector3(-2, 0.5f, 0), 90);
+        struck = &world.Add("Struck", Vector3(0, 0.5f, 0), struckYaw);
+        world.Frames(2);
+        mover->SetAddForce(true);
+        struck->SetAddForce(true);
+    }
+    // Sends the mover in at that speed; the x velocities of both once they have parted.
+    std::pair<float, float> Run(float speed) {
+        mover->Body()->SetVelocity(Vector3(speed, 0, 0));
+        for (int i = 0; i < 200 && mover->LastCollided() == nullptr; ++i) {
+            world.Frames(1);
+        }
+        world.Frames(2);
+        return {mover->Body()->Velocity().x, struck->Body()->Velocity().x};
+    }
+};
+
+TEST(CharacterControllerTest, SideAndRearHitsBumpTheOneHit) {
+    // Struck facing across the way (+z), or the same way as the mover (+x, a hit from behind).
+    for (float yaw : {0.0f, 90.0f, 180.0f}) {
+        Hit h(yaw);
+        const auto [mover, struck] = h.Run(3);
+        ASSERT_EQ(h.struck->LastCollided(), h.mover) << yaw;
+        // The struck one takes the full bump of 10, the mover only the soft 1 back.
+        EXPECT_GT(struck, 8) << "struck facing " << yaw;
+        EXPECT_LT(mover, 1.5f) << "struck facing " << yaw;
+    }
+}
+
+TEST(CharacterControllerTest, TheExtraBumpFadesOverTheDash) {
+    auto struckSpeedAfter = [](int framesIntoTheDash) {
+        Hit h(0);
+        h.mover->MouseDown();
+        h.world.Frames(60);
+        h.mover->MouseUp();
+        h.world.Frames(framesIntoTheDash);
+        EXPECT_TRUE(h.mover->IsCharging());
+        // The dash itself is all but spent on the floor's drag; the meeting speed is set here.
+        h.mover->GetTransform().SetPosition(Vector3(-1.1f, 0.5f, 0));
+        return h.Run(2).second;
+    };
+    // A dash of 2 s (full charge): the extra 4 at its start, about a tenth of it near the end.
+    const float early = struckSpeedAfter(1), late = struckSpeedAfter(88);
+    EXPECT_GT(early, late + 2.5f) << early << " vs " << late;
+    EXPECT_GT(late, 9.5f) << "still the full bump";
+}
+
+TEST(CharacterControllerTest, ADashHitMakesOneEffectPerContact) {
+    Hit h(0);
+    int effects = 0;
+    h.world.engine->GetTemplates().Register("FX/TestHit", [&effects](engine::GameObject&) { ++effects; });
+    h.mover->collisionFXTemplate = "FX/TestHit";
+    h.struck->collisionFXTemplate = "FX/TestHit";
+    h.mover->MouseDown();
+    h.world.Frames(60);
+    h.mover->MouseUp();
+    h.Run(3);
+    EXPECT_EQ(effects, 1) << "both sides of the contact ran, one effect";
+    // Without a dash no effect at all.
+    Hit plain(0);
+    plain.world.engine->GetTemplates().Register("FX/TestHit", [&effects](engine::GameObject&) { ++effects; });
+    plain.mover->collisionFXTemplate = "FX/TestHit";
+    plain.Run(3);
+    EXPECT_EQ(effects, 1);
+}
+
 TEST(CharacterControllerTest, ACharacterThatMayNotMoveIsNotPushedButRemembersTheContact) {
     HeadOn h;
     h.right->SetAddForce(false);

@@ -77,5 +77,24 @@ TEST(EasingTest, ElasticOvershootsWithAmplitudeOfTheChange) {
     EXPECT_LT(highest, 1.5f);
 }
 
+TEST(EasingTest, InOutConstantsThatTheEndsAndTheMiddleCannotSee) {
+    struct Row {
+        const char* name;
+        EasingFunction f;
+        float t;
+        float expected;
+    };
+    // Worked from the published equations: Back in-out overshoots with 1.70158 x 1.525 (1.70158 alone gives
+    // -0.0439 at a quarter), Elastic in-out swings with a period of 0.45 d (0.3 d gives -0.0078 there).
+    const Row rows[] = {
+        {"BackInOut", Back::InOut, 0.25f, -0.09968184f},      {"BackInOut", Back::InOut, 0.4f, 0.08992579f},
+        {"BackInOut", Back::InOut, 0.75f, 1.09968184f},       {"ElasticInOut", Elastic::InOut, 0.25f, 0.01196944f},
+        {"ElasticInOut", Elastic::InOut, 0.4f, -0.11746158f}, {"ElasticInOut", Elastic::InOut, 0.75f, 0.98803056f},
+    };
+    for (const Row& row : rows) {
+        EXPECT_NEAR(row.f(row.t, 0, 1, 1), row.expected, 1e-5f) << row.name << " at " << row.t;
+    }
+}
+
 } // namespace
 } // namespace game

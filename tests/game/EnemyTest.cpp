@@ -118,5 +118,97 @@ TEST(EnemyTest, HolesAheadAreSeenByTheRay) {
     EXPECT_FALSE(bot->WillFallFollowingLocation(engine::Vector3(-40, 0.5f, 0))) << "open air is no hole";
 }
 
+// One bot held still where it stands (no re-aiming), a second one standing still beside it to be chased,
+// everyone else far off the island.
+Enemy* LoneBot(GameWorld& world) {
+    Game& game = world.GetGame();
+    StartLevel(world);
+    for (size_t i = 1; i < game.Enemies().size(); ++i) {
+        Bot(game, i)->SetAddForce(false);
+        Bot(game, i)->GetTransform().SetPosition(i == 1 ? engine::Vector3(-0.5f, 0.5f, 6.5f)
+                                                        : engine::Vector3(80.0f + 3 * i, 0.5f, 80));
+    }
+    game.GetPlayer()->SetAddForce(false);
+    game.GetPlayer()->GetTransform().SetPosition(engine::Vector3(-80, 0.5f, 80));
+    Enemy* bot = Bot(game, 0);
+    bot->SetAddForce(false);
+    bot->GetTransform().SetPosition(engine::Vector3(0.5f, 0.5f, 4));
+    engine::PhysicsWorld::Of(*world.engine).SyncTransforms();
+    return bot;
+}
+
+TEST(EnemyTest, ABotReleasesItsPressOnlyWhileChasing) {
+    GameWorld world("enemy-release");
+    world.Start();
+    Enemy* bot = LoneBot(world);
+    // Walking to a waypoint while holding: each decision presses again, none lets go.
+    bot->FindNextTargetWayPoint();
+    bot->MouseDown();
+    for (int frame = 0; frame < 5 * 60; ++frame) {
+        world.frontend->RunFrames(1);
+        ASSERT_TRUE(bot->Dragging()) << "released after " << frame << " frames on the way to a waypoint";
+    }
+    // Chasing: the decisions let go (81 in 100), and press again.
+    for (int i = 0; i < 100 && !bot->FollowingPlayer(); ++i) {
+        bot->FindNextLocationToFollow();
+    }
+    ASSERT_TRUE(bot->FollowingPlayer());
+    int releases = 0;
+    for (int frame = 0; frame < 5 * 60; ++frame) {
+        const bool held = bot->Dragging();
+        world.frontend->RunFrames(1);
+        releases += held && !bot->Dragging() ? 1 : 0;
+    }
+    EXPECT_GE(releases, 2);
+}
+
+TEST(EnemyTest, ANewAimIsDueAfterTheTimeLimitOnArrivalAndWhenTheTargetFalls) {
+    GameWorld world("enemy-should");
+    world.Start();
+    Game& game = world.GetGame();
+    Enemy* bot = LoneBot(world);
+    // A waypoint far away across open ground: no new aim until the time limit.
+    engine::GameObject* far = nullptr;
+    for (int i = 0; i < 200 && far == nullptr; ++i) {
+        bot->FindNextLocationToFollow();
+        engine::GameObject* w = bot->TargetWayPoint();
+        if (!bot->FollowingPlayer() && w != nullptr &&
+            engine::Vector3::Distance(w->GetTransform().Position(), bot->GetTransform().Position()) > 2 &&
+            !bot->WillFallFollowingLocation(w->GetTransform().Position())) {
+            far = w;
+        }
+    }
+    ASSERT_NE(far, nullptr);
+    EXPECT_FALSE(bot->ShouldFindNextLocationToFollow());
+    world.Run(bot->maxTimeFollowingTarget - 0.5f);
+    EXPECT_FALSE(bot->ShouldFindNextLocationToFollow()) << "before the time limit";
+    world.Run(0.6f);
+    EXPECT_TRUE(bot->ShouldFindNextLocationToFollow()) << "the time limit has passed";
+
+    // Within a unit of the waypoint: arrived.
+    bot->FindNextLocationToFollow();
+    for (int i = 0; i < 200 && (bot->FollowingPlayer() || bot->TargetWayPoint() == nullptr); ++i) {
+        bot->FindNextLocationToFollow();
+    }
+    ASSERT_FALSE(bot->FollowingPlayer());
+    bot->GetTransform().SetPosition(bot->TargetWayPoint()->GetTransform().Position() + engine::Vector3(0.9f, 0, 0));
+    engine::PhysicsWorld::Of(*world.engine).SyncTransforms();
+    EXPECT_TRUE(bot->ShouldFindNextLocationToFollow());
+
+    // Chasing one that starts to fall.
+    bot->GetTransform().SetPosition(engine::Vector3(0.5f, 0.5f, 4));
+    Enemy* target = Bot(game, 1);
+    for (int i = 0; i < 200 && bot->PlayerToFollow() != target; ++i) {
+        bot->FindNextLocationToFollow();
+    }
+    ASSERT_EQ(bot->PlayerToFollow(), target);
+    EXPECT_FALSE(bot->ShouldFindNextLocationToFollow());
+    target->GetTransform().SetPosition(engine::Vector3(60, 20, 60));
+    target->Body()->SetVelocity(engine::Vector3(0, -3, 0));
+    engine::PhysicsWorld::Of(*world.engine).SyncTransforms();
+    ASSERT_TRUE(target->IsFalling());
+    EXPECT_TRUE(bot->ShouldFindNextLocationToFollow());
+}
+
 } // namespace
 } // namespace game::test

@@ -231,11 +231,12 @@ TEST(GameFlowTest, AFullDashNearTheEdgeThrowsABotOffWithinSeconds) {
     world.frontend->PointerMove(centre + engine::Vector2(200, 0), 1);
     world.Run(1.1f);
     ASSERT_FLOAT_EQ(player->GetCharge(), 1);
-    // Meadow's middle row runs to x = 10: the bot stands 2 units from the edge, the player 2 behind it.
+    // Meadow's middle row runs to x = 10: the bot stands 1.5 units from the edge, the player 2 behind it (with
+    // the game's damping a push is spent within about two units).
     engine::GameObject* bot = game.Enemies()[0].Get();
-    bot->GetTransform().SetPosition(engine::Vector3(8, 0.5f, 0));
+    bot->GetTransform().SetPosition(engine::Vector3(8.5f, 0.5f, 0));
     bot->GetComponent<engine::Rigidbody>()->SetVelocity(engine::Vector3::Zero());
-    player->GetTransform().SetPosition(engine::Vector3(6, 0.5f, 0));
+    player->GetTransform().SetPosition(engine::Vector3(6.5f, 0.5f, 0));
     world.frontend->PointerUp(centre + engine::Vector2(200, 0));
     const double start = world.engine->GetTime().RealtimeSinceStartup();
     // Off the island: below its top, however long the fall to the destructor then takes.
@@ -461,6 +462,36 @@ TEST(GameFlowTest, TheFireworksStopWithTheLevel) {
     world.Run(8);
     EXPECT_TRUE(game.Fireworks().empty());
     EXPECT_TRUE(game.gameCamera->fireworksArea->Children().empty());
+}
+
+TEST(GameFlowTest, TheCameraFollowsThePlayerLetsGoOnAFallAndComesBackOnLanding) {
+    GameWorld world("camera");
+    world.Start();
+    Game& game = world.GetGame();
+    GameCamera& camera = *game.gameCamera;
+    const engine::Vector3 home = camera.GetTransform().Position();
+    StartLevel(world);
+    // The first follow keeps the scene's framing: the rig's offset in Game.json over the player's start.
+    EXPECT_EQ(camera.ObjectToFollow(), game.PlayerObject());
+    EXPECT_TRUE(engine::Vector3::Distance(camera.offset, engine::Vector3(0, 18, -13)) < 1e-3f)
+        << camera.offset.x << "," << camera.offset.y << "," << camera.offset.z;
+    world.frontend->RunFrames(1);
+    const engine::Vector3 player = game.PlayerObject()->GetTransform().Position();
+    EXPECT_TRUE(engine::Vector3::Distance(camera.GetTransform().Position(), player + camera.offset) < 1e-3f);
+
+    // A drop from above the middle of the island: let go while falling, followed again once it stands.
+    game.GetPlayer()->GetTransform().SetPosition(engine::Vector3(0.5f, 3, 0.5f));
+    EXPECT_TRUE(world.frontend->RunUntil([&camera]() { return camera.ObjectToFollow() == nullptr; }, 30));
+    const engine::Vector3 frozen = camera.GetTransform().Position();
+    world.frontend->RunFrames(5);
+    EXPECT_EQ(camera.GetTransform().Position(), frozen) << "the camera stays where the fall began";
+    EXPECT_TRUE(world.frontend->RunUntil([&]() { return camera.ObjectToFollow() == game.PlayerObject(); }, 300));
+    EXPECT_TRUE(game.GetPlayer()->AddForce());
+
+    // A new level puts the rig back where the scene had it.
+    game.SendEvent("lose");
+    game.SendEvent("home");
+    EXPECT_EQ(camera.GetTransform().Position(), home);
 }
 
 TEST(GameFlowTest, RemoteUpdatesChangeThePlaysBeforeInterstitials) {
