@@ -320,8 +320,13 @@ struct ClientRig {
         client->Initialize(EnvironmentMode::Live, false);
         client->OpenTransport();
         if (!WaitFor([&] { return client->Initialized(); })) return false;
+        // The offset moves after the login is reported: its "Delta Time" line says it has, so a test that sets
+        // the clock next does not race it.
+        const size_t offsets = console->Count("Delta Time: ");
         client->Login(VQClient::LoginRequest());
-        return WaitFor([&] { return client->LoggedIn() && client->QueueExecutorRunning(); });
+        return WaitFor([&] {
+            return client->LoggedIn() && client->QueueExecutorRunning() && console->Count("Delta Time: ") > offsets;
+        });
     }
 };
 
