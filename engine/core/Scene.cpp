@@ -100,47 +100,41 @@ void Scene::FinishConstruction() {
 }
 
 GameObject* Scene::Instantiate(std::string_view templateName, GameObject* parent, bool worldPositionStays) {
-    const Templates::Builder* builder = _engine.GetTemplates().Find(templateName);
-    if (builder == nullptr) {
-        _engine.GetLog().Error("Instantiate: no object template named '" + std::string(templateName) + "'");
-        return nullptr;
-    }
-    BeginConstruction();
-    GameObject& root = CreateObject(std::string(templateName));
-    Ref<GameObject> guard(root);
-    try {
-        (*builder)(root);
-    } catch (const std::exception& e) {
-        _engine.GetLog().Error("Object template '" + std::string(templateName) + "' threw: " + e.what());
-    }
-    if (guard && parent != nullptr && !parent->_gone) {
-        root.SetParent(parent, worldPositionStays);
-    }
-    EndConstruction();
-    return guard.Get();
+    return Build(templateName, [&](GameObject& root) {
+        if (parent != nullptr && !parent->_gone) {
+            root.SetParent(parent, worldPositionStays);
+        }
+    });
 }
 
 GameObject* Scene::Instantiate(std::string_view templateName, const Vector3& position, const Quaternion& rotation,
                                GameObject* parent) {
-    const Templates::Builder* builder = _engine.GetTemplates().Find(templateName);
-    if (builder == nullptr) {
-        _engine.GetLog().Error("Instantiate: no object template named '" + std::string(templateName) + "'");
-        return nullptr;
-    }
-    BeginConstruction();
-    GameObject& root = CreateObject(std::string(templateName));
-    Ref<GameObject> guard(root);
-    try {
-        (*builder)(root);
-    } catch (const std::exception& e) {
-        _engine.GetLog().Error("Object template '" + std::string(templateName) + "' threw: " + e.what());
-    }
-    if (guard) {
+    return Build(templateName, [&](GameObject& root) {
         if (parent != nullptr && !parent->_gone) {
             root.SetParent(parent, false);
         }
         root.GetTransform().SetPosition(position);
         root.GetTransform().SetRotation(rotation);
+    });
+}
+
+GameObject* Scene::Build(std::string_view templateName, const std::function<void(GameObject& root)>& place) {
+    const Templates::Builder* builder = _engine.GetTemplates().Find(templateName);
+    if (builder == nullptr) {
+        _engine.GetLog().Error("Instantiate: no object template named '" + std::string(templateName) + "'");
+        return nullptr;
+    }
+    BeginConstruction();
+    GameObject& root = CreateObject(std::string(templateName));
+    Ref<GameObject> guard(root);
+    try {
+        (*builder)(root);
+    } catch (const std::exception& e) {
+        _engine.GetLog().Error("Object template '" + std::string(templateName) + "' threw: " + e.what());
+    }
+    // A builder may have destroyed its own root.
+    if (guard) {
+        place(root);
     }
     EndConstruction();
     return guard.Get();

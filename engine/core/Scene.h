@@ -118,6 +118,9 @@ private:
         double at;
     };
 
+    // Builds a template on a new root inside one construction group; `place` puts a root that survived its
+    // builder where the caller wants it, before the group's notifications go out.
+    GameObject* Build(std::string_view templateName, const std::function<void(GameObject& root)>& place);
     void Register(GameObject* object);
     void RegisterComponent(Component* component);
     void Activate(GameObject& object);
