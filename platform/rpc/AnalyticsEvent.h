@@ -3,16 +3,15 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <stop_token>
 #include <string>
 
-#include "platform/rpc/TProtocol.h"
+#include "platform/rpc/Record.h"
 
 namespace Solvo::Platform::VQClient {
 
 // One analytics event as the backend stores it.
 // Setting a field sets its presence flag; only flagged fields with a value travel.
-class AnalyticsEvent {
+class AnalyticsEvent : public Record<AnalyticsEvent> {
 public:
     struct Isset {
         bool name = false;
@@ -26,34 +25,34 @@ public:
 
     Isset isset;
 
-    const std::string& Name() const;
-    void SetName(std::optional<std::string> value);
+    const std::string& Name() const { return ValueOf(_name); }
+    void SetName(std::optional<std::string> value) { Assign(_name, isset.name, std::move(value)); }
     int64_t Timestamp() const { return _timestamp; }
-    void SetTimestamp(int64_t value) {
-        _timestamp = value;
-        isset.timestamp = true;
+    void SetTimestamp(int64_t value) { Assign(_timestamp, isset.timestamp, value); }
+    const std::map<std::string, std::string>& Data() const { return ValueOf(_data); }
+    void SetData(std::optional<std::map<std::string, std::string>> value) {
+        Assign(_data, isset.data, std::move(value));
     }
-    const std::map<std::string, std::string>& Data() const;
-    void SetData(std::optional<std::map<std::string, std::string>> value);
-    const std::string& Replay_id() const;
-    void SetReplay_id(std::optional<std::string> value);
+    const std::string& Replay_id() const { return ValueOf(_replay_id); }
+    void SetReplay_id(std::optional<std::string> value) { Assign(_replay_id, isset.replay_id, std::move(value)); }
     int64_t GameSessionID() const { return _gameSessionID; }
-    void SetGameSessionID(int64_t value) {
-        _gameSessionID = value;
-        isset.gameSessionID = true;
-    }
+    void SetGameSessionID(int64_t value) { Assign(_gameSessionID, isset.gameSessionID, value); }
     bool IsOffline() const { return _isOffline; }
-    void SetIsOffline(bool value) {
-        _isOffline = value;
-        isset.isOffline = true;
-    }
-
-    void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
-    void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
-    std::string ToString() const;
-    bool operator==(const AnalyticsEvent& other) const;
+    void SetIsOffline(bool value) { Assign(_isOffline, isset.isOffline, value); }
 
 private:
+    friend class Record<AnalyticsEvent>;
+    static constexpr auto Fields() {
+        using enum Thrift::Protocol::TType;
+        return Schema{"AnalyticsEvent",
+                      Field<String>(1, "name", &AnalyticsEvent::_name, &Isset::name),
+                      Field<I64>(2, "timestamp", &AnalyticsEvent::_timestamp, &Isset::timestamp),
+                      Field<Map>(3, "data", &AnalyticsEvent::_data, &Isset::data),
+                      Field<String>(4, "replay_id", &AnalyticsEvent::_replay_id, &Isset::replay_id),
+                      Field<I64>(5, "gameSessionID", &AnalyticsEvent::_gameSessionID, &Isset::gameSessionID),
+                      Field<Bool>(6, "isOffline", &AnalyticsEvent::_isOffline, &Isset::isOffline)};
+    }
+
     std::optional<std::string> _name;
     int64_t _timestamp = 0;
     std::optional<std::map<std::string, std::string>> _data;

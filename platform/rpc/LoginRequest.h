@@ -1,19 +1,16 @@
 #pragma once
 
-#include <cstdint>
-#include <map>
 #include <optional>
-#include <stop_token>
 #include <string>
 
+#include "platform/rpc/Record.h"
 #include "platform/rpc/SessionProperties.h"
-#include "platform/rpc/TProtocol.h"
 
 namespace Solvo::Platform::VQClient {
 
 // Arguments of the login call.
 // Setting a field sets its presence flag; only flagged fields with a value travel.
-class LoginRequest {
+class LoginRequest : public Record<LoginRequest> {
 public:
     struct Isset {
         bool apiKey = false;
@@ -26,23 +23,31 @@ public:
 
     Isset isset;
 
-    const std::string& ApiKey() const;
-    void SetApiKey(std::optional<std::string> value);
-    const std::string& VqUserID() const;
-    void SetVqUserID(std::optional<std::string> value);
-    const std::string& AuthToken() const;
-    void SetAuthToken(std::optional<std::string> value);
-    const std::string& DeviceToken() const;
-    void SetDeviceToken(std::optional<std::string> value);
-    const SessionProperties& Properties() const;
-    void SetProperties(std::optional<SessionProperties> value);
-
-    void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
-    void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
-    std::string ToString() const;
-    bool operator==(const LoginRequest& other) const;
+    const std::string& ApiKey() const { return ValueOf(_apiKey); }
+    void SetApiKey(std::optional<std::string> value) { Assign(_apiKey, isset.apiKey, std::move(value)); }
+    const std::string& VqUserID() const { return ValueOf(_vqUserID); }
+    void SetVqUserID(std::optional<std::string> value) { Assign(_vqUserID, isset.vqUserID, std::move(value)); }
+    const std::string& AuthToken() const { return ValueOf(_authToken); }
+    void SetAuthToken(std::optional<std::string> value) { Assign(_authToken, isset.authToken, std::move(value)); }
+    const std::string& DeviceToken() const { return ValueOf(_deviceToken); }
+    void SetDeviceToken(std::optional<std::string> value) { Assign(_deviceToken, isset.deviceToken, std::move(value)); }
+    const SessionProperties& Properties() const { return ValueOf(_properties); }
+    void SetProperties(std::optional<SessionProperties> value) {
+        Assign(_properties, isset.properties, std::move(value));
+    }
 
 private:
+    friend class Record<LoginRequest>;
+    static constexpr auto Fields() {
+        using enum Thrift::Protocol::TType;
+        return Schema{"LoginRequest",
+                      Field<String>(1, "apiKey", &LoginRequest::_apiKey, &Isset::apiKey),
+                      Field<String>(2, "vqUserID", &LoginRequest::_vqUserID, &Isset::vqUserID),
+                      Field<String>(3, "authToken", &LoginRequest::_authToken, &Isset::authToken),
+                      Field<String>(4, "deviceToken", &LoginRequest::_deviceToken, &Isset::deviceToken),
+                      Field<Struct>(5, "properties", &LoginRequest::_properties, &Isset::properties)};
+    }
+
     std::optional<std::string> _apiKey;
     std::optional<std::string> _vqUserID;
     std::optional<std::string> _authToken;

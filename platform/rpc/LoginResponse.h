@@ -1,18 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <stop_token>
 #include <string>
 
-#include "platform/rpc/TProtocol.h"
+#include "platform/rpc/Record.h"
 
 namespace Solvo::Platform::VQClient {
 
 // What a login answers: the session and the tokens to keep for the next login.
 // Setting a field sets its presence flag; only flagged fields with a value travel.
-class LoginResponse {
+class LoginResponse : public Record<LoginResponse> {
 public:
     struct Isset {
         bool sessionID = false;
@@ -28,41 +26,38 @@ public:
 
     Isset isset;
 
-    const std::string& SessionID() const;
-    void SetSessionID(std::optional<std::string> value);
+    const std::string& SessionID() const { return ValueOf(_sessionID); }
+    void SetSessionID(std::optional<std::string> value) { Assign(_sessionID, isset.sessionID, std::move(value)); }
     bool NewUser() const { return _newUser; }
-    void SetNewUser(bool value) {
-        _newUser = value;
-        isset.newUser = true;
-    }
-    const std::string& VqUserID() const;
-    void SetVqUserID(std::optional<std::string> value);
-    const std::string& AuthToken() const;
-    void SetAuthToken(std::optional<std::string> value);
-    const std::string& DeviceToken() const;
-    void SetDeviceToken(std::optional<std::string> value);
+    void SetNewUser(bool value) { Assign(_newUser, isset.newUser, value); }
+    const std::string& VqUserID() const { return ValueOf(_vqUserID); }
+    void SetVqUserID(std::optional<std::string> value) { Assign(_vqUserID, isset.vqUserID, std::move(value)); }
+    const std::string& AuthToken() const { return ValueOf(_authToken); }
+    void SetAuthToken(std::optional<std::string> value) { Assign(_authToken, isset.authToken, std::move(value)); }
+    const std::string& DeviceToken() const { return ValueOf(_deviceToken); }
+    void SetDeviceToken(std::optional<std::string> value) { Assign(_deviceToken, isset.deviceToken, std::move(value)); }
     int64_t ServerTime() const { return _serverTime; }
-    void SetServerTime(int64_t value) {
-        _serverTime = value;
-        isset.serverTime = true;
-    }
+    void SetServerTime(int64_t value) { Assign(_serverTime, isset.serverTime, value); }
     int32_t BatchSize() const { return _batchSize; }
-    void SetBatchSize(int32_t value) {
-        _batchSize = value;
-        isset.batchSize = true;
-    }
+    void SetBatchSize(int32_t value) { Assign(_batchSize, isset.batchSize, value); }
     bool DebugPanel() const { return _debugPanel; }
-    void SetDebugPanel(bool value) {
-        _debugPanel = value;
-        isset.debugPanel = true;
-    }
-
-    void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
-    void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
-    std::string ToString() const;
-    bool operator==(const LoginResponse& other) const;
+    void SetDebugPanel(bool value) { Assign(_debugPanel, isset.debugPanel, value); }
 
 private:
+    friend class Record<LoginResponse>;
+    static constexpr auto Fields() {
+        using enum Thrift::Protocol::TType;
+        return Schema{"LoginResponse",
+                      Field<String>(1, "sessionID", &LoginResponse::_sessionID, &Isset::sessionID),
+                      Field<Bool>(2, "newUser", &LoginResponse::_newUser, &Isset::newUser),
+                      Field<String>(3, "vqUserID", &LoginResponse::_vqUserID, &Isset::vqUserID),
+                      Field<String>(4, "authToken", &LoginResponse::_authToken, &Isset::authToken),
+                      Field<String>(5, "deviceToken", &LoginResponse::_deviceToken, &Isset::deviceToken),
+                      Field<I64>(6, "serverTime", &LoginResponse::_serverTime, &Isset::serverTime),
+                      Field<I32>(7, "batchSize", &LoginResponse::_batchSize, &Isset::batchSize),
+                      Field<Bool>(8, "debugPanel", &LoginResponse::_debugPanel, &Isset::debugPanel)};
+    }
+
     std::optional<std::string> _sessionID;
     bool _newUser = false;
     std::optional<std::string> _vqUserID;

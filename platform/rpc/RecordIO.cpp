@@ -1,21 +1,12 @@
 #include "platform/rpc/RecordIO.h"
 
+#include <cctype>
 #include <iterator>
 
 namespace Solvo::Platform::VQClient {
 
 using Thrift::Protocol::TMap;
 using Thrift::Protocol::TType;
-
-const std::string& RecordIO::EmptyText() {
-    static const std::string empty;
-    return empty;
-}
-
-const RecordIO::TextMap& RecordIO::EmptyTextMap() {
-    static const TextMap empty;
-    return empty;
-}
 
 RecordIO::TextMap RecordIO::ReadTextMap(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token) {
     TextMap map;
@@ -62,12 +53,15 @@ std::string RecordIO::MapText(const TextMap& map) {
 
 RecordIO::TextForm::TextForm(const char* recordName) : _text(recordName) { _text += '('; }
 
-void RecordIO::TextForm::Add(const char* label, const std::string& value) {
+void RecordIO::TextForm::AddField(const char* fieldName, const std::string& value) {
     if (!_first) {
         _text += ", ";
     }
     _first = false;
-    _text += label;
+    if (*fieldName != '\0') {
+        _text += static_cast<char>(std::toupper(static_cast<unsigned char>(*fieldName)));
+        _text += fieldName + 1;
+    }
     _text += ": ";
     _text += value;
 }

@@ -13,9 +13,6 @@ class RecordIO {
 public:
     using TextMap = std::map<std::string, std::string>;
 
-    static const std::string& EmptyText();
-    static const TextMap& EmptyTextMap();
-
     static TextMap ReadTextMap(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
     static void WriteTextMap(Thrift::Protocol::TProtocol& oprot, const TextMap& map, const std::stop_token& token);
 
@@ -26,7 +23,8 @@ public:
     class TextForm {
     public:
         explicit TextForm(const char* recordName);
-        void Add(const char* label, const std::string& value);
+        // The label is the field name with its first letter raised.
+        void AddField(const char* fieldName, const std::string& value);
         std::string Finish();
 
     private:

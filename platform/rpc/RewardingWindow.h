@@ -1,18 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <stop_token>
 #include <string>
 
-#include "platform/rpc/TProtocol.h"
+#include "platform/rpc/Record.h"
 
 namespace Solvo::Platform::VQClient {
 
 // Remaining reward window of one NFT.
 // Setting a field sets its presence flag; only flagged fields with a value travel.
-class RewardingWindow {
+class RewardingWindow : public Record<RewardingWindow> {
 public:
     struct Isset {
         bool nftID = false;
@@ -22,20 +20,19 @@ public:
 
     Isset isset;
 
-    const std::string& NftID() const;
-    void SetNftID(std::optional<std::string> value);
+    const std::string& NftID() const { return ValueOf(_nftID); }
+    void SetNftID(std::optional<std::string> value) { Assign(_nftID, isset.nftID, std::move(value)); }
     int64_t Secs() const { return _secs; }
-    void SetSecs(int64_t value) {
-        _secs = value;
-        isset.secs = true;
-    }
-
-    void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
-    void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
-    std::string ToString() const;
-    bool operator==(const RewardingWindow& other) const;
+    void SetSecs(int64_t value) { Assign(_secs, isset.secs, value); }
 
 private:
+    friend class Record<RewardingWindow>;
+    static constexpr auto Fields() {
+        using enum Thrift::Protocol::TType;
+        return Schema{"RewardingWindow", Field<String>(1, "nftID", &RewardingWindow::_nftID, &Isset::nftID),
+                      Field<I64>(2, "secs", &RewardingWindow::_secs, &Isset::secs)};
+    }
+
     std::optional<std::string> _nftID;
     int64_t _secs = 0;
 };

@@ -9,6 +9,7 @@
 #include "platform/rpc/AnalyticsEvent.h"
 #include "platform/rpc/LoginRequest.h"
 #include "platform/rpc/LoginResponse.h"
+#include "platform/rpc/Record.h"
 #include "platform/rpc/RewardingWindow.h"
 #include "platform/rpc/ServiceError.h"
 #include "platform/rpc/TBaseClient.h"
@@ -20,37 +21,49 @@ namespace Solvo::Platform::VQClient {
 class Service {
 public:
     // Arguments records, one per call; the client sets every argument.
-    class loginArgs {
+    class loginArgs : public Record<loginArgs> {
     public:
         struct Isset {
             bool req = false;
         };
         Isset isset;
-        void SetReq(std::optional<LoginRequest> value);
-        void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
+        void SetReq(std::optional<LoginRequest> value) { Assign(_req, isset.req, std::move(value)); }
 
     private:
+        friend class Record<loginArgs>;
+        static constexpr auto Fields() {
+            using enum Thrift::Protocol::TType;
+            return Schema{"loginArgs", Field<Struct>(1, "req", &loginArgs::_req, &Isset::req)};
+        }
+
         std::optional<LoginRequest> _req;
     };
 
-    class trackEventsArgs {
+    class trackEventsArgs : public Record<trackEventsArgs> {
     public:
         struct Isset {
             bool sessionID = false;
             bool events = false;
         };
         Isset isset;
-        void SetSessionID(std::optional<std::string> value);
+        void SetSessionID(std::optional<std::string> value) { Assign(_sessionID, isset.sessionID, std::move(value)); }
         // Kept by reference: the record lives only while the call writes it.
-        void SetEvents(const std::vector<AnalyticsEvent>* value);
-        void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
+        void SetEvents(const std::vector<AnalyticsEvent>* value) { Assign(_events, isset.events, value); }
 
     private:
+        friend class Record<trackEventsArgs>;
+        static constexpr auto Fields() {
+            using enum Thrift::Protocol::TType;
+            return Schema{"trackEventsArgs",
+                          Field<String>(1, "sessionID", &trackEventsArgs::_sessionID, &Isset::sessionID),
+                          Field<List>(2, "events", &trackEventsArgs::_events, &Isset::events)};
+        }
+
         std::optional<std::string> _sessionID;
         const std::vector<AnalyticsEvent>* _events = nullptr;
     };
 
-    class getTokenBalanceArgs {
+    class getTokenBalanceArgs : public Record<getTokenBalanceArgs> {
     public:
         struct Isset {
             bool sessionID = false;
@@ -58,29 +71,46 @@ public:
             bool nftID = false;
         };
         Isset isset;
-        void SetSessionID(std::optional<std::string> value);
-        void SetWalletAddr(std::optional<std::string> value);
-        void SetNftID(std::optional<std::string> value);
-        void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
+        void SetSessionID(std::optional<std::string> value) { Assign(_sessionID, isset.sessionID, std::move(value)); }
+        void SetWalletAddr(std::optional<std::string> value) {
+            Assign(_walletAddr, isset.walletAddr, std::move(value));
+        }
+        void SetNftID(std::optional<std::string> value) { Assign(_nftID, isset.nftID, std::move(value)); }
 
     private:
+        friend class Record<getTokenBalanceArgs>;
+        static constexpr auto Fields() {
+            using enum Thrift::Protocol::TType;
+            return Schema{"getTokenBalanceArgs",
+                          Field<String>(1, "sessionID", &getTokenBalanceArgs::_sessionID, &Isset::sessionID),
+                          Field<String>(2, "walletAddr", &getTokenBalanceArgs::_walletAddr, &Isset::walletAddr),
+                          Field<String>(3, "nftID", &getTokenBalanceArgs::_nftID, &Isset::nftID)};
+        }
+
         std::optional<std::string> _sessionID;
         std::optional<std::string> _walletAddr;
         std::optional<std::string> _nftID;
     };
 
-    class getRewardingWindowArgs {
+    class getRewardingWindowArgs : public Record<getRewardingWindowArgs> {
     public:
         struct Isset {
             bool sessionID = false;
             bool nftID = false;
         };
         Isset isset;
-        void SetSessionID(std::optional<std::string> value);
-        void SetNftID(std::optional<std::string> value);
-        void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
+        void SetSessionID(std::optional<std::string> value) { Assign(_sessionID, isset.sessionID, std::move(value)); }
+        void SetNftID(std::optional<std::string> value) { Assign(_nftID, isset.nftID, std::move(value)); }
 
     private:
+        friend class Record<getRewardingWindowArgs>;
+        static constexpr auto Fields() {
+            using enum Thrift::Protocol::TType;
+            return Schema{"getRewardingWindowArgs",
+                          Field<String>(1, "sessionID", &getRewardingWindowArgs::_sessionID, &Isset::sessionID),
+                          Field<String>(2, "nftID", &getRewardingWindowArgs::_nftID, &Isset::nftID)};
+        }
+
         std::optional<std::string> _sessionID;
         std::optional<std::string> _nftID;
     };
@@ -91,53 +121,30 @@ public:
         bool error = false;
     };
 
-    class loginResult {
+    template <typename SuccessType> class Result : public Record<Result<SuccessType>> {
     public:
         ResultIsset isset;
-        const LoginResponse& Success() const { return _success; }
+        const SuccessType& Success() const { return _success; }
         const ServiceError& Error() const { return _error; }
-        void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
 
     private:
-        LoginResponse _success;
+        friend class Record<Result>;
+        static constexpr auto Fields() {
+            using Thrift::Protocol::TType;
+            return Schema{
+                "result",
+                Field<RecordDetail::WireTypeOf<SuccessType>()>(0, "success", &Result::_success, &ResultIsset::success),
+                Field<TType::Struct>(1, "error", &Result::_error, &ResultIsset::error)};
+        }
+
+        SuccessType _success{};
         ServiceError _error;
     };
 
-    class trackEventsResult {
-    public:
-        ResultIsset isset;
-        bool Success() const { return _success; }
-        const ServiceError& Error() const { return _error; }
-        void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
-
-    private:
-        bool _success = false;
-        ServiceError _error;
-    };
-
-    class getTokenBalanceResult {
-    public:
-        ResultIsset isset;
-        const TokenBalance& Success() const { return _success; }
-        const ServiceError& Error() const { return _error; }
-        void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
-
-    private:
-        TokenBalance _success;
-        ServiceError _error;
-    };
-
-    class getRewardingWindowResult {
-    public:
-        ResultIsset isset;
-        const RewardingWindow& Success() const { return _success; }
-        const ServiceError& Error() const { return _error; }
-        void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
-
-    private:
-        RewardingWindow _success;
-        ServiceError _error;
-    };
+    using loginResult = Result<LoginResponse>;
+    using trackEventsResult = Result<bool>;
+    using getTokenBalanceResult = Result<TokenBalance>;
+    using getRewardingWindowResult = Result<RewardingWindow>;
 
     // Runs one call at a time on the caller's thread. Every call writes its request, flushes once and
     // reads the reply. Failures: ServiceError (the backend's answer), TApplicationException (an exception
@@ -158,9 +165,10 @@ public:
                                                 const std::stop_token& token);
 
     private:
-        void BeginCall(const char* name, const std::stop_token& token);
-        // Ends the request, sends it and reads the reply header; raises an exception reply.
-        void SendAndReceive(const std::stop_token& token);
+        // Writes the call's message with its arguments, sends it and reads the reply: its result's success, or
+        // the service error or the failure the reply carries.
+        template <typename SuccessType, typename Args>
+        SuccessType Call(const char* name, const Args& args, const std::stop_token& token);
     };
 };
 

@@ -1,20 +1,18 @@
 #pragma once
 
-#include <cstdint>
 #include <map>
 #include <optional>
-#include <stop_token>
 #include <string>
 
+#include "platform/rpc/Record.h"
 #include "platform/rpc/ServiceEnums.h"
 #include "platform/rpc/TException.h"
-#include "platform/rpc/TProtocol.h"
 
 namespace Solvo::Platform::VQClient {
 
 // The backend's error answer; raised by the client as an exception.
 // Setting a field sets its presence flag; only flagged fields with a value travel.
-class ServiceError : public Thrift::TException {
+class ServiceError : public Thrift::TException, public Record<ServiceError> {
 public:
     struct Isset {
         bool code = false;
@@ -26,23 +24,28 @@ public:
     Isset isset;
 
     ErrorCode Code() const { return _code; }
-    void SetCode(ErrorCode value) {
-        _code = value;
-        isset.code = true;
+    void SetCode(ErrorCode value) { Assign(_code, isset.code, value); }
+    const std::string& Msg() const { return ValueOf(_msg); }
+    void SetMsg(std::optional<std::string> value) { Assign(_msg, isset.msg, std::move(value)); }
+    const std::map<std::string, std::string>& Params() const { return ValueOf(_params); }
+    void SetParams(std::optional<std::map<std::string, std::string>> value) {
+        Assign(_params, isset.params, std::move(value));
     }
-    const std::string& Msg() const;
-    void SetMsg(std::optional<std::string> value);
-    const std::map<std::string, std::string>& Params() const;
-    void SetParams(std::optional<std::map<std::string, std::string>> value);
 
-    void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
-    void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
-    std::string ToString() const override;
+    // The record's text form, which is also what().
+    std::string ToString() const override { return Record::ToString(); }
     const char* TypeName() const override { return "Solvo.Platform.VQClient.ServiceError"; }
     const char* what() const noexcept override;
-    bool operator==(const ServiceError& other) const;
 
 private:
+    friend class Record<ServiceError>;
+    static constexpr auto Fields() {
+        using enum Thrift::Protocol::TType;
+        return Schema{"ServiceError", Field<I32>(1, "code", &ServiceError::_code, &Isset::code),
+                      Field<String>(2, "msg", &ServiceError::_msg, &Isset::msg),
+                      Field<Map>(3, "params", &ServiceError::_params, &Isset::params)};
+    }
+
     ErrorCode _code{};
     std::optional<std::string> _msg;
     std::optional<std::map<std::string, std::string>> _params;

@@ -1,19 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <stop_token>
 #include <string>
 
+#include "platform/rpc/Record.h"
 #include "platform/rpc/ServiceEnums.h"
-#include "platform/rpc/TProtocol.h"
 
 namespace Solvo::Platform::VQClient {
 
 // Device and app description sent with the login request.
 // Setting a field sets its presence flag; only flagged fields with a value travel.
-class SessionProperties {
+class SessionProperties : public Record<SessionProperties> {
 public:
     struct Isset {
         bool os = false;
@@ -31,39 +29,40 @@ public:
     Isset isset;
 
     OS Os() const { return _os; }
-    void SetOs(OS value) {
-        _os = value;
-        isset.os = true;
-    }
-    const std::string& Idfa() const;
-    void SetIdfa(std::optional<std::string> value);
-    const std::string& SdkVersion() const;
-    void SetSdkVersion(std::optional<std::string> value);
-    const std::string& AppVersion() const;
-    void SetAppVersion(std::optional<std::string> value);
-    const std::string& BundleID() const;
-    void SetBundleID(std::optional<std::string> value);
+    void SetOs(OS value) { Assign(_os, isset.os, value); }
+    const std::string& Idfa() const { return ValueOf(_idfa); }
+    void SetIdfa(std::optional<std::string> value) { Assign(_idfa, isset.idfa, std::move(value)); }
+    const std::string& SdkVersion() const { return ValueOf(_sdkVersion); }
+    void SetSdkVersion(std::optional<std::string> value) { Assign(_sdkVersion, isset.sdkVersion, std::move(value)); }
+    const std::string& AppVersion() const { return ValueOf(_appVersion); }
+    void SetAppVersion(std::optional<std::string> value) { Assign(_appVersion, isset.appVersion, std::move(value)); }
+    const std::string& BundleID() const { return ValueOf(_bundleID); }
+    void SetBundleID(std::optional<std::string> value) { Assign(_bundleID, isset.bundleID, std::move(value)); }
     int32_t Build() const { return _build; }
-    void SetBuild(int32_t value) {
-        _build = value;
-        isset.build = true;
-    }
+    void SetBuild(int32_t value) { Assign(_build, isset.build, value); }
     int64_t InstallTime() const { return _installTime; }
-    void SetInstallTime(int64_t value) {
-        _installTime = value;
-        isset.installTime = true;
-    }
-    const std::string& DeviceModel() const;
-    void SetDeviceModel(std::optional<std::string> value);
-    const std::string& OsVersion() const;
-    void SetOsVersion(std::optional<std::string> value);
-
-    void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
-    void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
-    std::string ToString() const;
-    bool operator==(const SessionProperties& other) const;
+    void SetInstallTime(int64_t value) { Assign(_installTime, isset.installTime, value); }
+    const std::string& DeviceModel() const { return ValueOf(_deviceModel); }
+    void SetDeviceModel(std::optional<std::string> value) { Assign(_deviceModel, isset.deviceModel, std::move(value)); }
+    const std::string& OsVersion() const { return ValueOf(_osVersion); }
+    void SetOsVersion(std::optional<std::string> value) { Assign(_osVersion, isset.osVersion, std::move(value)); }
 
 private:
+    friend class Record<SessionProperties>;
+    static constexpr auto Fields() {
+        using enum Thrift::Protocol::TType;
+        return Schema{"SessionProperties",
+                      Field<I32>(1, "os", &SessionProperties::_os, &Isset::os),
+                      Field<String>(2, "idfa", &SessionProperties::_idfa, &Isset::idfa),
+                      Field<String>(3, "sdkVersion", &SessionProperties::_sdkVersion, &Isset::sdkVersion),
+                      Field<String>(4, "appVersion", &SessionProperties::_appVersion, &Isset::appVersion),
+                      Field<String>(5, "bundleID", &SessionProperties::_bundleID, &Isset::bundleID),
+                      Field<I32>(6, "build", &SessionProperties::_build, &Isset::build),
+                      Field<I64>(7, "installTime", &SessionProperties::_installTime, &Isset::installTime),
+                      Field<String>(8, "deviceModel", &SessionProperties::_deviceModel, &Isset::deviceModel),
+                      Field<String>(9, "osVersion", &SessionProperties::_osVersion, &Isset::osVersion)};
+    }
+
     OS _os{};
     std::optional<std::string> _idfa;
     std::optional<std::string> _sdkVersion;

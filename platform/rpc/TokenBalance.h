@@ -1,19 +1,16 @@
 #pragma once
 
-#include <cstdint>
-#include <map>
 #include <optional>
-#include <stop_token>
 #include <string>
 
+#include "platform/rpc/Record.h"
 #include "platform/rpc/ServiceEnums.h"
-#include "platform/rpc/TProtocol.h"
 
 namespace Solvo::Platform::VQClient {
 
 // Token balance of one NFT, as decimal text.
 // Setting a field sets its presence flag; only flagged fields with a value travel.
-class TokenBalance {
+class TokenBalance : public Record<TokenBalance> {
 public:
     struct Isset {
         bool ct = false;
@@ -25,21 +22,21 @@ public:
     Isset isset;
 
     ContractType Ct() const { return _ct; }
-    void SetCt(ContractType value) {
-        _ct = value;
-        isset.ct = true;
-    }
-    const std::string& NftID() const;
-    void SetNftID(std::optional<std::string> value);
-    const std::string& Tokens() const;
-    void SetTokens(std::optional<std::string> value);
-
-    void ReadAsync(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
-    void WriteAsync(Thrift::Protocol::TProtocol& oprot, const std::stop_token& token) const;
-    std::string ToString() const;
-    bool operator==(const TokenBalance& other) const;
+    void SetCt(ContractType value) { Assign(_ct, isset.ct, value); }
+    const std::string& NftID() const { return ValueOf(_nftID); }
+    void SetNftID(std::optional<std::string> value) { Assign(_nftID, isset.nftID, std::move(value)); }
+    const std::string& Tokens() const { return ValueOf(_tokens); }
+    void SetTokens(std::optional<std::string> value) { Assign(_tokens, isset.tokens, std::move(value)); }
 
 private:
+    friend class Record<TokenBalance>;
+    static constexpr auto Fields() {
+        using enum Thrift::Protocol::TType;
+        return Schema{"TokenBalance", Field<I32>(1, "ct", &TokenBalance::_ct, &Isset::ct),
+                      Field<String>(2, "nftID", &TokenBalance::_nftID, &Isset::nftID),
+                      Field<String>(3, "tokens", &TokenBalance::_tokens, &Isset::tokens)};
+    }
+
     ContractType _ct{};
     std::optional<std::string> _nftID;
     std::optional<std::string> _tokens;
