@@ -1,11 +1,12 @@
 // The backend's remote interface. Field ids, field types and call names are the wire
 // contract with the client and must not change; names only matter to generated code.
-// The one copy: the client's records beside it are written by hand to it, the dev stack's
-// backend (devstack/backend/gen-nodejs, committed) and the wire benchmark's reference encoder
-// (generated at build time) are generated from it; scripts/check-idl.sh fails when they drift.
+// The one copy: each of the client's records beside it carries a field table that says the same
+// (ids, names, wire types, in this order), the dev stack's backend (devstack/backend/gen-nodejs,
+// committed) and the wire benchmark's reference encoder (generated at build time) are generated
+// from it; scripts/check-idl.sh fails when any of them drifts.
 
 namespace netstd Solvo.Platform.VQClient
-// Generated C++ is only the benchmark's reference, built beside the hand-written records.
+// Generated C++ is only the benchmark's reference, built beside the client's records.
 namespace cpp veyra_reference
 namespace js Solvo.Platform.VQClient
 
