@@ -74,7 +74,15 @@ def compare(record, expected, actual):
         if wire(t) is None:
             errors.append(f"{record}.{n}: the IDL type {t} has no form in the records")
     if exp != act:
-        errors.append(f"{record}: the IDL has fields {exp}, the C++ field table has {act}")
+        idl_fields, cpp_fields = {e[0]: e for e in exp}, {a[0]: a for a in act}
+        for i in sorted(set(idl_fields) | set(cpp_fields)):
+            e, a = idl_fields.get(i), cpp_fields.get(i)
+            if e != a:
+                said = lambda f: f"{f[1]} {f[2]}" if f else "nothing"
+                errors.append(f"{record} field {i}: the IDL has {said(e)}, the C++ field table has {said(a)}")
+        if idl_fields == cpp_fields:
+            errors.append(f"{record}: the C++ field table (the order fields are written in) lists the fields "
+                          f"in another order than the IDL")
         return
     # Records inside records: the member holds the record the IDL names.
     for (i, n, t), (_, _, _, member) in zip(expected, actual):
