@@ -64,28 +64,42 @@ template <typename T> const T& Deref(const T& value) { return value; }
 template <typename T> const T& Deref(const std::optional<T>& value) { return *value; }
 template <typename T> const T& Deref(const T* value) { return *value; }
 
-template <typename T> void ReadValue(Thrift::Protocol::TProtocol& iprot, T& value, const std::stop_token& token) {
+template <typename T> constexpr bool IsRecord = WireTypeOf<T>() == TType::Struct;
+
+// A value that is not a record, read whole and moved into place.
+template <typename T> T ReadPlain(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token) {
     if constexpr (std::is_same_v<T, bool>) {
-        value = iprot.ReadBoolAsync(token);
+        return iprot.ReadBoolAsync(token);
     } else if constexpr (std::is_same_v<T, int32_t>) {
-        value = iprot.ReadI32Async(token);
+        return iprot.ReadI32Async(token);
     } else if constexpr (std::is_enum_v<T>) {
-        value = static_cast<T>(iprot.ReadI32Async(token));
+        return static_cast<T>(iprot.ReadI32Async(token));
     } else if constexpr (std::is_same_v<T, int64_t>) {
-        value = iprot.ReadI64Async(token);
+        return iprot.ReadI64Async(token);
     } else if constexpr (std::is_same_v<T, std::string>) {
-        value = iprot.ReadStringAsync(token);
-    } else if constexpr (std::is_same_v<T, RecordIO::TextMap>) {
-        value = RecordIO::ReadTextMap(iprot, token);
+        return iprot.ReadStringAsync(token);
     } else {
+        static_assert(std::is_same_v<T, RecordIO::TextMap>, "no reader for this type");
+        return RecordIO::ReadTextMap(iprot, token);
+    }
+}
+
+template <typename T> void ReadValue(Thrift::Protocol::TProtocol& iprot, T& value, const std::stop_token& token) {
+    if constexpr (IsRecord<T>) {
         value = T();
         value.ReadAsync(iprot, token);
+    } else {
+        value = ReadPlain<T>(iprot, token);
     }
 }
 
 template <typename T>
 void ReadValue(Thrift::Protocol::TProtocol& iprot, std::optional<T>& value, const std::stop_token& token) {
-    ReadValue(iprot, value.emplace(), token);
+    if constexpr (IsRecord<T>) {
+        value.emplace().ReadAsync(iprot, token);
+    } else {
+        value = ReadPlain<T>(iprot, token);
+    }
 }
 
 template <typename T>
@@ -164,13 +178,18 @@ public:
             if (field.Type == TType::Stop) {
                 break;
             }
-            const bool stored = std::apply(
-                [&](const auto&... f) {
-                    return ((field.ID == f.id && field.Type == f.type &&
-                             (RecordDetail::ReadValue(iprot, self.*f.value, token), self.isset.*f.flag = true)) ||
-                            ...);
-                },
-                schema.fields);
+            const auto store = [&](const auto& f) {
+                if (field.Type != f.type) {
+                    return false;
+                }
+                RecordDetail::ReadValue(iprot, self.*f.value, token);
+                self.isset.*f.flag = true;
+                return true;
+            };
+            // Tested on the id alone first, so the compiler can turn the chain into a jump table.
+            bool stored = false;
+            std::apply([&](const auto&... f) { (void)((field.ID == f.id && (stored = store(f), true)) || ...); },
+                       schema.fields);
             if (!stored) {
                 Thrift::Protocol::Utilities::TProtocolUtil::SkipAsync(iprot, field.Type, token);
             }

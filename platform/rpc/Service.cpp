@@ -46,7 +46,7 @@ SuccessType Service::Client::Call(const char* name, const Args& args, const std:
 
 LoginResponse Service::Client::loginAsync(const LoginRequest& req, const std::stop_token& token) {
     loginArgs args;
-    args.SetReq(req);
+    args.SetReq(&req);
     return Call<LoginResponse>("login", args, token);
 }
 

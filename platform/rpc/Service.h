@@ -27,7 +27,8 @@ public:
             bool req = false;
         };
         Isset isset;
-        void SetReq(std::optional<LoginRequest> value) { Assign(_req, isset.req, std::move(value)); }
+        // Kept by reference, as the events below: the record lives only while the call writes it.
+        void SetReq(const LoginRequest* value) { Assign(_req, isset.req, value); }
 
     private:
         friend class Record<loginArgs>;
@@ -36,7 +37,7 @@ public:
             return Schema{"loginArgs", Field<Struct>(1, "req", &loginArgs::_req, &Isset::req)};
         }
 
-        std::optional<LoginRequest> _req;
+        const LoginRequest* _req = nullptr;
     };
 
     class trackEventsArgs : public Record<trackEventsArgs> {
