@@ -4,12 +4,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PKGS=(
-  build-essential cmake ninja-build pkg-config clang-14 clang-format-14 libclang-rt-14-dev lld-14
+  build-essential cmake ninja-build pkg-config clang-14 clang-format-14 libclang-rt-14-dev lld-14 lld
   libbullet-dev libsqlite3-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev
   libboost-dev libboost-system-dev libgtest-dev libgmock-dev libbenchmark-dev
   libthrift-dev thrift-compiler zlib1g-dev libpng-dev libqrencode-dev libzbar-dev zbar-tools
   libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libegl-dev xvfb xauth fonts-dejavu-core
-  openssl ca-certificates curl
+  openssl ca-certificates curl ccache
 )
 # The machine's own Node.js 20 serves; take Debian's only where none is installed.
 command -v node >/dev/null 2>&1 || PKGS+=(nodejs)
