@@ -1,6 +1,7 @@
 #include "sdk/core/Extentions.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "engine/core/Component.h"
@@ -53,7 +54,8 @@ std::string Extentions::ZeroIfEmptyOrNull(const std::optional<std::string>& valu
     double number = 0.0;
     const auto [ptr, ec] = std::from_chars(first, last, number);
     if (ec != std::errc() || ptr != last) return "0";
-    if (number <= 0.0) return "0";
+    // from_chars also reads "nan" and "inf": only a finite decimal is a balance.
+    if (!std::isfinite(number) || number <= 0.0) return "0";
     return *value;
 }
 

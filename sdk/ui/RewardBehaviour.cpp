@@ -8,8 +8,28 @@
 
 namespace VeyraSDK::Scripts::UI {
 
+namespace {
+// The amount comes with two decimals ("12.50"); the toast reads it as a player would say it ("12.5", "5").
+// Anything but plain decimal digits is shown as it came.
+std::string Spoken(const std::string& amount) {
+    const size_t dot = amount.find('.');
+    if (dot == std::string::npos || dot == 0) return amount;
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (!std::all_of(amount.begin(), amount.begin() + dot, digit) ||
+        !std::all_of(amount.begin() + dot + 1, amount.end(), digit))
+        return amount;
+    size_t end = amount.size();
+    while (end > dot + 1 && amount[end - 1] == '0')
+        --end;
+    if (end == dot + 1) end = dot;
+    return amount.substr(0, end);
+}
+} // namespace
+
+std::string RewardBehaviour::ToastText(const std::string& amount) { return "+" + Spoken(amount) + " tokens earned!"; }
+
 void RewardBehaviour::Init(const std::string& amount) {
-    if (_rewardAmountText) _rewardAmountText->SetText("+" + amount + " tokens earned!");
+    if (_rewardAmountText) _rewardAmountText->SetText(ToastText(amount));
 }
 
 void RewardBehaviour::Update() {

@@ -1,6 +1,6 @@
 #pragma once
-// The reward toast: "+12.50 tokens earned!", fading linearly from opaque to clear over its duration in
-// game time (frozen while the time scale is 0), then gone. Frame loop.
+// The reward toast: "+12.5 tokens earned!" (an amount of "5.00" reads "+5"), fading linearly from opaque to clear over
+// its duration in game time (frozen while the time scale is 0), then gone. Frame loop.
 #include <string>
 
 #include "engine/core/Component.h"
@@ -11,6 +11,8 @@ namespace VeyraSDK::Scripts::UI {
 
 class RewardBehaviour : public engine::Component {
 public:
+    // "+<amount> tokens earned!", the amount without trailing zeros.
+    static std::string ToastText(const std::string& amount);
     void Init(const std::string& amount);
     void Update() override;
 

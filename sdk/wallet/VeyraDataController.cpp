@@ -60,7 +60,10 @@ engine::Event<>& VeyraDataController::SelectedNftGone() {
 
 bool VeyraDataController::HasWalletAddress() { return Preferences() && Preferences()->HasKey(KEY_WALLET_ADDRESS); }
 
-bool VeyraDataController::HasSelectedNft() { return Preferences() && Preferences()->HasKey(KEY_SELECTED_NFT_ID); }
+// An empty id, as an earlier version saved for a cleared selection, is no selection.
+bool VeyraDataController::HasSelectedNft() {
+    return Preferences() && Preferences()->HasKey(KEY_SELECTED_NFT_ID) && !GetSelectedNftId().empty();
+}
 
 std::string VeyraDataController::GetWalletAddress() {
     return Preferences() ? Preferences()->GetString(KEY_WALLET_ADDRESS) : std::string();
@@ -78,7 +81,12 @@ void VeyraDataController::SaveWalletAddress(const std::string& walletAddress) {
 
 void VeyraDataController::SaveNftId(const std::string& nftId) {
     if (!Preferences()) return;
-    Preferences()->SetString(KEY_SELECTED_NFT_ID, nftId);
+    // A cleared selection removes the key: a saved empty id would match no NFT at the next start.
+    if (nftId.empty()) {
+        Preferences()->DeleteKey(KEY_SELECTED_NFT_ID);
+    } else {
+        Preferences()->SetString(KEY_SELECTED_NFT_ID, nftId);
+    }
     Preferences()->Save();
 }
 

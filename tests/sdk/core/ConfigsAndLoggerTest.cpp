@@ -197,9 +197,10 @@ struct ZeroCase {
 };
 
 TEST(Extentions, ZeroIfEmptyOrNull) {
-    const ZeroCase cases[] = {{std::nullopt, "0"}, {"", "0"},        {"abc", "0"},   {"0", "0"},
-                              {"-3", "0"},         {"12.5", "12.5"}, {"1e3", "1e3"}, {"0.000", "0"},
-                              {"12.5abc", "0"},    {"7", "7"},       {"  ", "0"},    {"1,5", "0"}};
+    const ZeroCase cases[] = {{std::nullopt, "0"}, {"", "0"},      {"abc", "0"},   {"0", "0"},       {"-3", "0"},
+                              {"12.5", "12.5"},    {"1e3", "1e3"}, {"0.000", "0"}, {"12.5abc", "0"}, {"7", "7"},
+                              {"  ", "0"},         {"1,5", "0"},   {"nan", "0"},   {"inf", "0"},     {"-inf", "0"},
+                              {"infinity", "0"},   {"1e999", "0"}};
     for (const ZeroCase& c : cases)
         EXPECT_EQ(Extentions::ZeroIfEmptyOrNull(c.in), c.out) << c.in.value_or("<none>");
 }

@@ -164,6 +164,14 @@ TEST_F(NftViewsTest, ProfilePictureAndAddressFollowTheWallet) {
     EXPECT_EQ(Object("NftSelectedAddress").GetComponent<engine::Text>()->GetText(), address) << "the last address";
 }
 
+TEST(RewardToast, ReadsTheAmountWithoutTrailingZeros) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"5.00", "+5 tokens earned!"},     {"12.50", "+12.5 tokens earned!"}, {"0.05", "+0.05 tokens earned!"},
+        {"10.10", "+10.1 tokens earned!"}, {"20", "+20 tokens earned!"},      {"1.5e3", "+1.5e3 tokens earned!"}};
+    for (const auto& [amount, text] : cases)
+        EXPECT_EQ(RewardBehaviour::ToastText(amount), text) << amount;
+}
+
 TEST_F(NftViewsTest, TheRewardToastFadesInGameTimeAndStaysWhileTimeStands) {
     PanelWalletEvents::Shared().RewardsForLevelReceived->Invoke("22.50", "12.50");
     RewardBehaviour* toast = nullptr;
@@ -172,7 +180,7 @@ TEST_F(NftViewsTest, TheRewardToastFadesInGameTimeAndStaysWhileTimeStands) {
     ASSERT_NE(toast, nullptr);
     engine::Ref<RewardBehaviour> alive(toast);
     EXPECT_EQ(Find(toast->GetGameObject(), "RewardAmountText")->GetComponent<engine::Text>()->GetText(),
-              "+12.50 tokens earned!");
+              "+12.5 tokens earned!");
     EXPECT_EQ(toast->GetGameObject().Parent(), nullptr) << "a toast of its own, over everything";
     engine::CanvasGroup* group = toast->GetComponent<engine::CanvasGroup>();
     ASSERT_NE(group, nullptr);

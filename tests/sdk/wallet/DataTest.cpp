@@ -266,7 +266,7 @@ TEST(VeyraDataController, ASavedNftMissingFromTheListIsGone) {
         const char* saved; // null: none saved
         int gone;
     };
-    for (const Case& c : {Case{"42", 1}, Case{"7", 0}, Case{nullptr, 0}}) {
+    for (const Case& c : {Case{"42", 1}, Case{"7", 0}, Case{nullptr, 0}, Case{"", 0}}) {
         SCOPED_TRACE(c.saved ? c.saved : "none");
         DataRig rig;
         rig.ledger->Set("7", "1", 60);
@@ -325,6 +325,10 @@ TEST(VeyraDataController, PreferencesFollowTheWalletAndTheSelection) {
     rig.hub.WalletData().SetSelectedNftData(selected);
     EXPECT_EQ(VeyraDataController::GetWalletAddress(), WALLET);
     EXPECT_EQ(VeyraDataController::GetSelectedNftId(), "101");
+    rig.hub.WalletData().SetSelectedNftData(nullptr); // cleared: the key goes, the wallet stays
+    EXPECT_FALSE(VeyraDataController::HasSelectedNft());
+    EXPECT_TRUE(VeyraDataController::HasWalletAddress());
+    rig.hub.WalletData().SetSelectedNftData(selected);
     rig.hub.WalletDisconnected.Invoke(WALLET);
     EXPECT_FALSE(VeyraDataController::HasWalletAddress());
     EXPECT_FALSE(VeyraDataController::HasSelectedNft());
