@@ -54,6 +54,7 @@ async function serve(stateDir) {
     const started = await service.start({ stateDir, tls, settings, log: log(name) });
     Object.assign(settings, started.settings || {});
     if (started.admin) settings.admin[name] = started.admin;
+    Object.assign(settings.admin, started.admins || {});
     running.push({ name, stop: started.stop });
   }
   let stopping = false;
