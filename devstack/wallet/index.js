@@ -104,7 +104,13 @@ function parseWcUri(uri) {
 
 exports.closeConnector = closeConnector;
 
-const isV2Uri = (uri) => /^wc:[^@?]+@2(?:\?|$)/.test(uri);
+// A v2 pairing URI: version 2 with the v2 members (a v1-style "@2" with bridge and key is malformed).
+function isV2Uri(uri) {
+  const m = /^wc:[^@?]+@2(?:\?(.*))?$/.exec(uri);
+  if (!m) return false;
+  const q = new URLSearchParams(m[1] || '');
+  return m[1] === undefined || q.has('symKey') || q.has('relay-protocol');
+}
 
 // Starts the v2 wallet process and resolves with its port; its output goes to this service's log.
 function startV2({ relayUrl, stateDir, account, base, caFile, log }) {
