@@ -146,6 +146,9 @@ test('a request published while the wallet is away reaches it after it reconnect
   }, 'the request published');
   assert.ok(!st.clients.some((c) => c.clientId === clientId), 'the wallet was away when the request went out');
   assert.equal(await signature, personalSignature(PLAYER, '0x6177617921'));
+  // The wallet's own socket cut: it reconnects by itself and serves the next request.
+  assert.equal((await walletAdmin('drop')).body.dropped, 1);
+  assert.equal(await sign(dapp, session, '0x02'), personalSignature(PLAYER, '0x02'));
   assert.deepEqual((await walletState()).refused, []);
 });
 
