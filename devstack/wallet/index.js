@@ -389,11 +389,16 @@ exports.start = async (ctx) => {
   // The v2 wallet needs the stack's relay; a stack without one serves v1 only.
   const relayUrl = (ctx.settings && ctx.settings.relayAddress) || (ctx.walletV2 && ctx.walletV2.relayUrl);
   if (relayUrl) {
-    v2 = await startV2({
-      relayUrl, stateDir: ctx.stateDir, account: config.accounts[0], base,
-      caFile: ctx.tls && ctx.tls.caFile, log,
-    });
-    v2.child.on('exit', (code, signal) => log(`v2 wallet exited (${signal || code})`));
+    // Without it (say node_modules predates sign-client) the v1 road still serves; v2 URIs answer 503.
+    try {
+      v2 = await startV2({
+        relayUrl, stateDir: ctx.stateDir, account: config.accounts[0], base,
+        caFile: ctx.tls && ctx.tls.caFile, log,
+      });
+      v2.child.on('exit', (code, signal) => log(`v2 wallet exited (${signal || code})`));
+    } catch (e) {
+      log(`v2 wallet not started: ${e.message}`);
+    }
   }
   return {
     settings: {
