@@ -8,10 +8,10 @@
 #include "sdk/setup/VeyraSdkParts.h"
 
 #include "sdk/analytics/VeyraAnalyticsController.h"
-#include "sdk/analytics/VeyraCloudController.h"
 #include "sdk/analytics/VeyraEvent.h"
-#include "sdk/analytics/VeyraRemoteConfig.h"
-#include "sdk/analytics/VeyraRemoteController.h"
+#include "sdk/remote/VeyraCloudController.h"
+#include "sdk/remote/VeyraRemoteConfig.h"
+#include "sdk/remote/VeyraRemoteController.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
 #include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/VeyraViewController.h"

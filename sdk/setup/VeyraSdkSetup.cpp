@@ -13,15 +13,15 @@
 #include "sdk/analytics/CloudAnalytic.h"
 #include "sdk/analytics/SolvoAnalytic.h"
 #include "sdk/analytics/VeyraAnalytics.h"
-#include "sdk/analytics/VeyraRemoteConfig.h"
-#include "sdk/analytics/VeyraRemoteController.h"
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraHub.h"
+#include "sdk/remote/VeyraRemoteConfig.h"
+#include "sdk/remote/VeyraRemoteController.h"
 #include "sdk/setup/VeyraSdkParts.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
-#include "sdk/wallet/VeyraWalletConnect.h"
+#include "sdk/wallet/session/VeyraWalletConnect.h"
 
 namespace VeyraSDK::Scripts::Setup {
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "sdk/analytics/VeyraAnalyticsController.h"
-#include "sdk/analytics/VeyraCloudController.h"
-#include "sdk/analytics/VeyraRemoteController.h"
 #include "sdk/core/SdkRegistry.h"
+#include "sdk/remote/VeyraCloudController.h"
+#include "sdk/remote/VeyraRemoteController.h"
 #include "sdk/setup/VeyraSdkParts.h"
 #include "sdk/wallet/VeyraCallsController.h"
 #include "sdk/wallet/VeyraDataController.h"
