@@ -4,6 +4,7 @@
 
 #include "sdk/core/InitSubscription.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::Analytics {
 
@@ -11,25 +12,28 @@ namespace {
 constexpr const char* CLOUD_TAG = "VeyraCloudController";
 constexpr const char* REMOTE_TAG = "VeyraRemoteController";
 
-std::mutex g_sharedLock;
-std::unique_ptr<VeyraRemoteConfig>& SharedSlot() {
-    static std::unique_ptr<VeyraRemoteConfig> shared;
-    return shared;
-}
+// The current SDK's one, replaced by Configure.
+struct Slot {
+    std::mutex lock;
+    std::unique_ptr<VeyraRemoteConfig> shared;
+};
+Slot& SharedSlot() { return VeyraSdk::Current().Part<Slot>(); }
 } // namespace
 
 VeyraRemoteConfig& VeyraRemoteConfig::Shared() {
-    std::lock_guard lock(g_sharedLock);
-    if (!SharedSlot()) SharedSlot() = std::make_unique<VeyraRemoteConfig>();
-    return *SharedSlot();
+    Slot& slot = SharedSlot();
+    std::lock_guard lock(slot.lock);
+    if (!slot.shared) slot.shared = std::make_unique<VeyraRemoteConfig>();
+    return *slot.shared;
 }
 
 void VeyraRemoteConfig::Configure(RemoteConfigService* service, SdkLogger* logger) {
     auto fresh = std::make_unique<VeyraRemoteConfig>(service, logger);
     std::unique_ptr<VeyraRemoteConfig> old;
-    std::lock_guard lock(g_sharedLock);
-    old = std::move(SharedSlot());
-    SharedSlot() = std::move(fresh);
+    Slot& slot = SharedSlot();
+    std::lock_guard lock(slot.lock);
+    old = std::move(slot.shared);
+    slot.shared = std::move(fresh);
 }
 
 VeyraRemoteConfig::VeyraRemoteConfig(RemoteConfigService* service, SdkLogger* logger)

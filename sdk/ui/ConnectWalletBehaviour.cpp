@@ -1,12 +1,12 @@
 #include "sdk/ui/ConnectWalletBehaviour.h"
 
 #include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 engine::Event<>& ConnectWalletBehaviour::ConnectWalletCLicked() {
-    static engine::Event<> event;
-    return event;
+    return ClassWide<&ConnectWalletBehaviour::ConnectWalletCLicked>();
 }
 
 void ConnectWalletBehaviour::Awake() {

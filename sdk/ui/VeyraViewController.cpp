@@ -6,12 +6,13 @@
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/ui/ConnectWalletBehaviour.h"
 #include "sdk/ui/NftImageBehaviour.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
 #include "sdk/ui/NumberCulture.h"
 #include "sdk/ui/PanelButtons.h"
-#include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/PopupBaseBehaviour.h"
 #include "sdk/ui/RewardBehaviour.h"
 #include "sdk/ui/VeyraPanelContent.h"
@@ -19,14 +20,10 @@
 
 namespace VeyraSDK::Scripts::UI {
 
-engine::Event<>& VeyraViewController::ConnectClicked() {
-    static engine::Event<> event;
-    return event;
-}
+engine::Event<>& VeyraViewController::ConnectClicked() { return ClassWide<&VeyraViewController::ConnectClicked>(); }
 
 engine::Event<>& VeyraViewController::DisconnectClicked() {
-    static engine::Event<> event;
-    return event;
+    return ClassWide<&VeyraViewController::DisconnectClicked>();
 }
 
 void VeyraViewController::JoinSdk(SdkRegistry& registry) {
@@ -76,8 +73,10 @@ void VeyraViewController::Subscribe() {
     hook(VeyraController::WalletConnectedToPolygon(), &VeyraViewController::OnWalletConnectedToPolygon);
     hook(VeyraController::WalletDisconnected(), &VeyraViewController::OnWalletDisconnected);
     hook(VeyraController::WalletConnectedToNotPolygon(), &VeyraViewController::OnWalletConnectedToNotPolygon);
-    hook(*PanelWalletEvents::Shared().WalletNftCountReceived, &VeyraViewController::OnWalletNftCountReceived);
-    hook(*PanelWalletEvents::Shared().RewardsForLevelReceived, &VeyraViewController::OnRewardsForLevelReceived);
+    hook(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().WalletNftCountReceived,
+         &VeyraViewController::OnWalletNftCountReceived);
+    hook(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().RewardsForLevelReceived,
+         &VeyraViewController::OnRewardsForLevelReceived);
     hook(NftSelectionPanelBehaviour::NftSelectionPanelClicked(), &VeyraViewController::OnNftSelectionPanelClicked);
     hook(CloseNftPanelBehaviour::CloseNftPanelClicked(), &VeyraViewController::UnCollapsePanel);
     hook(CollapseBehaviour::CollapseClicked(), &VeyraViewController::CollapsePanel);

@@ -20,8 +20,9 @@
 #include "game/GameContent.h"
 #include "game/GameUI.h"
 #include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
-#include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/VeyraPanelContent.h"
 #include "sdk/ui/VeyraViewController.h"
 
@@ -200,8 +201,8 @@ struct Session {
             nft->NftTexture = texture;
             nfts.push_back(nft);
         }
-        UI::PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(3);
-        UI::PanelWalletEvents::Shared().AllNftDatasUpdateCompleted->Invoke(nfts);
+        VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived.Invoke(3);
+        VeyraSdk::Current().Part<WalletEvents>().AllNftDatasUpdateCompleted.Invoke(nfts);
         frontend->RunFrames(2, 1.0 / 60);
     }
     void ShowPanel(bool open) {

@@ -32,7 +32,8 @@ TEST(SdkPartsTest, ThePartsJoinInTheSdksInitialisationOrder) {
     EXPECT_EQ(registry.ControllerTypes(), expected);
 
     std::vector<std::type_index> monos;
-    for (const auto& mono : registry.CreateMonos())
+    const SdkRegistry::Controllers made = registry.CreateControllers();
+    for (IMono* mono : made.monos)
         monos.push_back(typeid(*mono));
     EXPECT_EQ(monos, (std::vector<std::type_index>{typeid(Analytics::VeyraAnalyticsController),
                                                    typeid(VeyraWalletCheckController)}));

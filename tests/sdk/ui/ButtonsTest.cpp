@@ -3,9 +3,10 @@
 #include "engine/ui/RectTransform.h"
 #include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/core/IAnalytic.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/ui/ConnectWalletBehaviour.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
-#include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/VisibilityBehaviours.h"
 #include "tests/sdk/ui/PanelFixture.h"
 
@@ -84,9 +85,9 @@ TEST_F(ButtonsTest, TheNftSelectionButtonNeedsAWalletAndThenNfts) {
     VeyraController::Hub().WalletData().WalletAddress = "0x5555555555555555555555555555555555555555";
     engine::Button& button = MakeButton<NftSelectionPanelBehaviour>();
     EXPECT_TRUE(button.Interactable());
-    PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(0);
+    VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived.Invoke(0);
     EXPECT_FALSE(button.Interactable());
-    PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(1);
+    VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived.Invoke(1);
     EXPECT_TRUE(button.Interactable());
 }
 

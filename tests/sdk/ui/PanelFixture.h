@@ -1,6 +1,6 @@
 #pragma once
-// A headless engine with the SDK panel built from the shipped content, the orchestrator's class-wide state
-// reset, and the orchestrator's part of a selection played by the fixture (store the record, announce it).
+// A headless engine with the SDK panel built from the shipped content, an SDK of its own behind the static API,
+// and the orchestrator's part of a selection played by the fixture (store the record, announce it).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -14,6 +14,7 @@
 #include "engine/services/Resources.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/ui/NftImageBehaviour.h"
 #include "sdk/ui/VeyraPanelContent.h"
 #include "sdk/ui/VeyraViewController.h"
@@ -34,7 +35,7 @@ inline NftDataPtr Nft(const std::string& id, int window = 5, const std::string& 
 class PanelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetHub();
+        VeyraSdk::Of(engine).MakeCurrent(); // the static API's SDK: this test's
         VQLogger::Instance().SetTarget(&engine.GetLog());
         VQLogger::EnableVerboseLogging();
         engine.GetLog().AddSink([this](engine::LogLevel, std::string_view text) { logLines.emplace_back(text); });
@@ -53,7 +54,6 @@ protected:
         if (panel != nullptr) engine.GetScene().DestroyImmediate(panel);
         VQLogger::Instance().SetTarget(nullptr);
         VQLogger::DisableVerboseLogging();
-        ResetHub();
     }
 
     static void ResetHub() {
