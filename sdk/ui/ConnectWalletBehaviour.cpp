@@ -5,8 +5,8 @@
 
 namespace VeyraSDK::Scripts::UI {
 
-engine::Event<>& ConnectWalletBehaviour::ConnectWalletCLicked() {
-    return ClassWide<&ConnectWalletBehaviour::ConnectWalletCLicked>();
+engine::Event<>& ConnectWalletBehaviour::ConnectWalletClicked() {
+    return ClassWide<&ConnectWalletBehaviour::ConnectWalletClicked>();
 }
 
 void ConnectWalletBehaviour::Awake() {
@@ -24,7 +24,7 @@ void ConnectWalletBehaviour::OnDestroy() {
 
 void ConnectWalletBehaviour::OnClick() {
     if (_button) _button->SetInteractable(false);
-    ConnectWalletCLicked().Invoke();
+    ConnectWalletClicked().Invoke();
 }
 
 void ConnectWalletBehaviour::OnWalletPrepared() {

@@ -20,12 +20,6 @@
 
 namespace VeyraSDK::Scripts::UI {
 
-engine::Event<>& VeyraViewController::ConnectClicked() { return ClassWide<&VeyraViewController::ConnectClicked>(); }
-
-engine::Event<>& VeyraViewController::DisconnectClicked() {
-    return ClassWide<&VeyraViewController::DisconnectClicked>();
-}
-
 void VeyraViewController::JoinSdk(SdkRegistry& registry) {
     registry.AddObjectPart([](engine::GameObject& root, VeyraController& controller) {
         engine::GameObject* panel = root.GetScene().Instantiate(VeyraPanelContent::PANEL_TEMPLATE, &root);
@@ -38,8 +32,8 @@ void VeyraViewController::JoinSdk(SdkRegistry& registry) {
         }
         controller.SetViewController(view);
     });
-    registry.Link(ConnectClicked(), &VeyraController::OnConnectClicked);
-    registry.Link(DisconnectClicked(), &VeyraController::OnDisconnectClicked);
+    registry.Link(ConnectWalletBehaviour::ConnectWalletClicked(), &VeyraController::OnConnectClicked);
+    registry.Link(DisconnectWalletBehaviour::DisconnectWalletClicked(), &VeyraController::OnDisconnectClicked);
     registry.Link(NftImageBehaviour::NftSelected(), &VeyraController::OnNftSelected);
 }
 
@@ -82,8 +76,6 @@ void VeyraViewController::Subscribe() {
     hook(CollapseBehaviour::CollapseClicked(), &VeyraViewController::CollapsePanel);
     hook(UncollapseBehaviour::UncollapseClicked(), &VeyraViewController::UnCollapsePanel);
     hook(OpenPanelUncollapsed::OpenPanelUncollapsedClicked(), &VeyraViewController::UnCollapsePanel);
-    hook(ConnectWalletBehaviour::ConnectWalletCLicked(), &VeyraViewController::OnConnectWalletClicked);
-    hook(DisconnectWalletBehaviour::DisconnectWalletClicked(), &VeyraViewController::OnDisconnectWalletClicked);
     hook(PopupBaseBehaviour::PopupOpened(), &VeyraViewController::OnPopupOpened);
     hook(PopupBaseBehaviour::PopupClosed(), &VeyraViewController::OnPopupClosed);
     hook(VeyraWidget::ChangeTopSideWidgetStatus(), &VeyraViewController::OnChangeTopSideWidgetStatus);

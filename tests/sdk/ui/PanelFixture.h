@@ -12,6 +12,7 @@
 #include "engine/core/Log.h"
 #include "engine/frontend/HeadlessFrontend.h"
 #include "engine/services/Resources.h"
+#include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraSdk.h"
@@ -112,6 +113,33 @@ protected:
         else
             hub.WalletConnectedToNotPolygon.Invoke(address, chain);
     }
+
+    // An orchestrator linked to the panel as the SDK's setup links it; how many times each of its connect and
+    // disconnect requests ran, read from its lines.
+    struct LinkedOrchestrator {
+        SdkRegistry registry;
+        engine::Event<> loggedIn;
+        VeyraController* controller = nullptr;
+    };
+    std::unique_ptr<LinkedOrchestrator> LinkOrchestrator() {
+        auto linked = std::make_unique<LinkedOrchestrator>();
+        VeyraViewController::JoinSdk(linked->registry);
+        VeyraControllerOptions options;
+        options.registry = &linked->registry;
+        options.loggedIn = &linked->loggedIn;
+        options.disposePlatform = [] {};
+        linked->controller = &engine.GetScene().CreateObject("VeyraController").AddComponent<VeyraController>(options);
+        linked->registry.Subscribe(*linked->controller);
+        return linked;
+    }
+    int Count(const std::string& line) const {
+        int n = 0;
+        for (const std::string& l : logLines)
+            if (l.find(line) != std::string::npos) ++n;
+        return n;
+    }
+    int ConnectRequests() const { return Count("IsConnected:"); }
+    int DisconnectRequests() const { return Count("_connectedFromSavedData:"); }
 
     static constexpr const char* NOT_CONNECTED = "UnCollapsedNotConnectedPanel";
     static constexpr const char* NOT_POLYGON = "UnCollapsedConnectedNotPolygonChainPanel";

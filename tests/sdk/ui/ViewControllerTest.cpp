@@ -170,8 +170,7 @@ TEST_F(ViewControllerTest, EachErrorOpensOnlyItsPopup) {
 }
 
 TEST_F(ViewControllerTest, TheDisconnectButtonInItsPopupClosesItAndAsksForTheDisconnection) {
-    int disconnects = 0;
-    auto token = VeyraViewController::DisconnectClicked().Add([&] { ++disconnects; });
+    auto orchestrator = LinkOrchestrator();
     Connect("0x3333333333333333333333333333333333333333");
     view->UnCollapsePanel();
     ASSERT_TRUE(Object("NoNftSelectedDisconnectButton").GetComponent<engine::Button>()->Click());
@@ -180,8 +179,8 @@ TEST_F(ViewControllerTest, TheDisconnectButtonInItsPopupClosesItAndAsksForTheDis
     ASSERT_TRUE(Object("DisconnectConfirmButton").GetComponent<engine::Button>()->Click());
     EXPECT_FALSE(popup.ActiveSelf());
     EXPECT_FALSE(Object("PopupsContainer").ActiveSelf());
-    EXPECT_EQ(disconnects, 1);
-    VeyraViewController::DisconnectClicked().Remove(token);
+    EXPECT_EQ(DisconnectRequests(), 1) << "the orchestrator hears the button";
+    orchestrator->registry.Unsubscribe(*orchestrator->controller);
 }
 
 TEST_F(ViewControllerTest, CollapseAndExpandButtons) {
