@@ -238,6 +238,7 @@ void App::BindSdk() {
     }
     engine::Log* log = &_engine->GetLog();
     VeyraSDK::Scripts::VeyraPlatformServices sdk;
+    sdk.engine = _engine.get();
     sdk.log = log;
     sdk.resources = &services.GetResources();
     sdk.preferences = &services.GetPreferences();

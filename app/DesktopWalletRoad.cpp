@@ -11,14 +11,16 @@
 #include "engine/ui/RectTransform.h"
 #include "game/Game.h"
 #include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/ui/NftImageBehaviour.h"
 #include "sdk/ui/NftImagesView.h"
-#include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/VeyraViewController.h"
 
 using VeyraSDK::Scripts::NftDataPtr;
 using VeyraSDK::Scripts::VeyraController;
-using VeyraSDK::Scripts::UI::PanelWalletEvents;
+using VeyraSDK::Scripts::VeyraSdk;
+using VeyraSDK::Scripts::WalletEvents;
 using VeyraSDK::Scripts::UI::VeyraViewController;
 
 namespace {
@@ -52,15 +54,15 @@ DesktopWalletRoad::DesktopWalletRoad(std::ostream& out, std::string selectNft, s
       _selectNft(std::move(selectNft)),
       _screenshotDir(std::move(screenshotDir)),
       _since(std::chrono::steady_clock::now()) {
-    PanelWalletEvents& wallet = PanelWalletEvents::Shared();
-    _tokens.push_back(wallet.AllNftDatasUpdateCompleted->Add([this](std::vector<NftDataPtr> list) {
+    WalletEvents& wallet = VeyraSdk::Current().Part<WalletEvents>();
+    _tokens.push_back(wallet.AllNftDatasUpdateCompleted.Add([this](std::vector<NftDataPtr> list) {
         _list = std::move(list);
         _listed = true;
     }));
-    _tokens.push_back(wallet.WalletNftCountReceived->Add([this](int count) {
+    _tokens.push_back(wallet.WalletNftCountReceived.Add([this](int count) {
         if (count < 1) _emptyWallet = true;
     }));
-    _tokens.push_back(wallet.RewardsForLevelReceived->Add(
+    _tokens.push_back(wallet.RewardsForLevelReceived.Add(
         [this](std::string returned, std::string earned) { _rewards.emplace_back(returned, earned); }));
     _codeRejectedToken = VeyraController::ConnectionCodeRejected().Add([this] { _codeRejected = true; });
     if (!_screenshotDir.empty()) {
@@ -70,10 +72,10 @@ DesktopWalletRoad::DesktopWalletRoad(std::ostream& out, std::string selectNft, s
 }
 
 DesktopWalletRoad::~DesktopWalletRoad() {
-    PanelWalletEvents& wallet = PanelWalletEvents::Shared();
-    wallet.AllNftDatasUpdateCompleted->Remove(_tokens[0]);
-    wallet.WalletNftCountReceived->Remove(_tokens[1]);
-    wallet.RewardsForLevelReceived->Remove(_tokens[2]);
+    WalletEvents& wallet = VeyraSdk::Current().Part<WalletEvents>();
+    wallet.AllNftDatasUpdateCompleted.Remove(_tokens[0]);
+    wallet.WalletNftCountReceived.Remove(_tokens[1]);
+    wallet.RewardsForLevelReceived.Remove(_tokens[2]);
     VeyraController::ConnectionCodeRejected().Remove(_codeRejectedToken);
 }
 

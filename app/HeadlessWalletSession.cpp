@@ -10,7 +10,7 @@
 #include "sdk/setup/VeyraSdkSetup.h"
 #include "sdk/ui/PopupBaseBehaviour.h"
 #include "sdk/ui/QrConnectPopup.h"
-#include "sdk/wallet/VeyraWalletConnect.h"
+#include "sdk/wallet/session/VeyraWalletConnect.h"
 
 using VeyraSDK::Scripts::VeyraController;
 using VeyraSDK::Scripts::VeyraWalletConnect;

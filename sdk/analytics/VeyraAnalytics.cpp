@@ -8,36 +8,40 @@
 #include "platform/client/VQPlatformController.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraHub.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::Analytics {
 
 namespace {
-std::mutex g_sharedLock;
-std::unique_ptr<VeyraAnalytics>& SharedSlot() {
-    static std::unique_ptr<VeyraAnalytics> shared;
-    return shared;
-}
+// The current SDK's one, replaced by Configure.
+struct Slot {
+    std::mutex lock;
+    std::unique_ptr<VeyraAnalytics> shared;
+};
+Slot& SharedSlot() { return VeyraSdk::Current().Part<Slot>(); }
 } // namespace
 
 VeyraAnalytics& VeyraAnalytics::Shared() {
-    std::lock_guard lock(g_sharedLock);
-    if (!SharedSlot()) SharedSlot() = std::make_unique<VeyraAnalytics>();
-    return *SharedSlot();
+    Slot& slot = SharedSlot();
+    std::lock_guard lock(slot.lock);
+    if (!slot.shared) slot.shared = std::make_unique<VeyraAnalytics>();
+    return *slot.shared;
 }
 
 void VeyraAnalytics::Configure(VeyraAnalyticsOptions options) {
     std::unique_ptr<VeyraAnalytics> fresh = std::make_unique<VeyraAnalytics>(std::move(options));
     std::unique_ptr<VeyraAnalytics> old;
     {
-        std::lock_guard lock(g_sharedLock);
-        old = std::move(SharedSlot());
-        SharedSlot() = std::move(fresh);
+        Slot& slot = SharedSlot();
+        std::lock_guard lock(slot.lock);
+        old = std::move(slot.shared);
+        slot.shared = std::move(fresh);
     }
 }
 
 VeyraAnalytics::VeyraAnalytics(VeyraAnalyticsOptions options)
     : _options(std::move(options)),
-      _hub(_options.hub ? _options.hub : &VeyraHub::Shared()),
+      _hub(_options.hub ? _options.hub : &VeyraSdk::Current().Hub()),
       _loggedIn(_options.loggedIn ? _options.loggedIn : &Platform::VQPlatformController::SolvoPlatformLoggedIn()) {
     if (!_options.serverTimeMs)
         _options.serverTimeMs = [] { return Solvo::Platform::SolvoPlatformClient::ServerTimeMs(); };

@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts {
 
@@ -20,11 +21,6 @@ std::string TypeName(const std::exception& error) {
     return text;
 }
 } // namespace
-
-MainThreadDispatcher::PendingList& MainThreadDispatcher::PendingList::Shared() {
-    static PendingList list;
-    return list;
-}
 
 void MainThreadDispatcher::PendingList::Add(std::function<void()> callback, float delay, bool useScaledTime) {
     if (!callback) return;
@@ -49,12 +45,18 @@ size_t MainThreadDispatcher::PendingList::Count() const {
 }
 
 void MainThreadDispatcher::AddMainThreadCallback(std::function<void()> callback, float delay, bool useScaledTime) {
-    PendingList::Shared().Add(std::move(callback), delay, useScaledTime);
+    VeyraSdk::Current().Pending().Add(std::move(callback), delay, useScaledTime);
 }
 
 MainThreadDispatcher::MainThreadDispatcher(PendingList* pending, SdkLogger* logger)
-    : _pending(pending ? *pending : PendingList::Shared()),
+    : _pending(pending),
       _logger(logger) {}
+
+void MainThreadDispatcher::Awake() {
+    VeyraSdk& sdk = VeyraSdk::Of(GetEngine());
+    if (!_pending) _pending = &sdk.Pending();
+    if (!_logger) _logger = &sdk.Logger();
+}
 
 void MainThreadDispatcher::Update() {
     const engine::Time& time = GetEngine().GetTime();
@@ -73,11 +75,11 @@ void MainThreadDispatcher::Tick(float deltaTime, float unscaledDeltaTime) {
             _executedListBuffer.push_back(&record);
         } catch (const std::exception& error) {
             // Left active: it runs again next tick.
-            SdkLogger& logger = _logger ? *_logger : VQLogger::Instance();
+            SdkLogger& logger = _logger ? *_logger : VQLogger::Instance(); // not yet awake
             logger.LogError(std::string("[VEYRA-ERROR] ") + error.what() + ", Stack Trace: \n" + TypeName(error) +
                             ": " + error.what());
         } catch (...) {
-            SdkLogger& logger = _logger ? *_logger : VQLogger::Instance();
+            SdkLogger& logger = _logger ? *_logger : VQLogger::Instance(); // not yet awake
             logger.LogError("[VEYRA-ERROR] unknown exception, Stack Trace: \nunknown exception");
         }
     }
@@ -85,7 +87,7 @@ void MainThreadDispatcher::Tick(float deltaTime, float unscaledDeltaTime) {
         return std::find(_executedListBuffer.begin(), _executedListBuffer.end(), record.get()) !=
                _executedListBuffer.end();
     });
-    _pending.MoveInto(_callbackList);
+    if (_pending) _pending->MoveInto(_callbackList);
 }
 
 } // namespace VeyraSDK::Scripts

@@ -20,10 +20,9 @@ public:
         std::function<void()> _action;
     };
 
-    // The pending list: shared by every dispatcher of the process unless a test gives its own.
+    // The pending list: the engine's SDK's (VeyraSdk) unless a test gives its own.
     class PendingList {
     public:
-        static PendingList& Shared();
         void Add(std::function<void()> callback, float delay, bool useScaledTime);
         // Appends every pending record to the list, in posting order, and empties the pending list.
         void MoveInto(std::vector<std::shared_ptr<MainThreadCallback>>& list);
@@ -34,18 +33,20 @@ public:
         std::vector<std::shared_ptr<MainThreadCallback>> _addBuffer;
     };
 
-    // Callable from any thread; a null callback is ignored; a posted record cannot be taken back.
+    // The current engine's SDK's list. Callable from any thread; a null callback is ignored; a posted record
+    // cannot be taken back.
     static void AddMainThreadCallback(std::function<void()> callback, float delay = 0.0f, bool useScaledTime = false);
 
     explicit MainThreadDispatcher(PendingList* pending = nullptr, SdkLogger* logger = nullptr);
 
+    void Awake() override;
     void Update() override;
     // One tick with the frame's scaled and unscaled delta in seconds.
     void Tick(float deltaTime, float unscaledDeltaTime);
     size_t ActiveCount() const { return _callbackList.size(); }
 
 private:
-    PendingList& _pending;
+    PendingList* _pending; // from Awake on
     SdkLogger* _logger;
     std::vector<std::shared_ptr<MainThreadCallback>> _callbackList;
     std::vector<MainThreadCallback*> _executedListBuffer;

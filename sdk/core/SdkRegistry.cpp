@@ -2,11 +2,6 @@
 
 namespace VeyraSDK::Scripts {
 
-SdkRegistry& SdkRegistry::Shared() {
-    static SdkRegistry registry;
-    return registry;
-}
-
 void SdkRegistry::AddEntry(Entry entry) {
     for (const Entry& e : _entries)
         if (e.type == entry.type) return;
@@ -17,17 +12,12 @@ void SdkRegistry::Link(HubAction subscribe, HubAction unsubscribe) {
     _links.emplace_back(std::move(subscribe), std::move(unsubscribe));
 }
 
-std::vector<std::unique_ptr<IController>> SdkRegistry::CreateControllers() const {
-    std::vector<std::unique_ptr<IController>> out;
-    for (const Entry& e : _entries)
-        out.push_back(e.make());
-    return out;
-}
-
-std::vector<std::unique_ptr<IMono>> SdkRegistry::CreateMonos() const {
-    std::vector<std::unique_ptr<IMono>> out;
-    for (const Entry& e : _entries)
-        if (e.makeMono) out.push_back(e.makeMono());
+SdkRegistry::Controllers SdkRegistry::CreateControllers() const {
+    Controllers out;
+    for (const Entry& e : _entries) {
+        out.owned.push_back(e.make());
+        if (e.asMono) out.monos.push_back(e.asMono(*out.owned.back()));
+    }
     return out;
 }
 

@@ -25,17 +25,14 @@ public:
     using ControllerFactory = std::function<std::unique_ptr<IController>()>;
     using HubAction = std::function<void(VeyraController&)>;
 
-    // The registry the process-wide SDK uses.
-    static SdkRegistry& Shared();
-
     // Appends a controller class to the initialisation order (a class joins once). Classes that are IMono
-    // also receive pause, resume and quit, through objects of their own made for that.
+    // also receive pause, resume and quit, on the same object.
     template <class T> void AddController(std::function<std::unique_ptr<T>()> make = {}) {
         static_assert(std::is_base_of_v<IController, T> && !std::is_abstract_v<T>);
         if (!make) make = [] { return std::make_unique<T>(); };
         Entry entry{std::type_index(typeid(T)), [make] { return std::unique_ptr<IController>(make()); }, {}};
         if constexpr (std::is_base_of_v<IMono, T>) {
-            entry.makeMono = [make] { return std::unique_ptr<IMono>(make()); };
+            entry.asMono = [](IController& controller) -> IMono* { return &static_cast<T&>(controller); };
         }
         AddEntry(std::move(entry));
     }
@@ -66,9 +63,12 @@ public:
     // The remote on/off flag (the remote controller's); on until it joins.
     std::function<bool()> IsVeyraActive;
 
-    // New objects, in registration order, on every call.
-    std::vector<std::unique_ptr<IController>> CreateControllers() const;
-    std::vector<std::unique_ptr<IMono>> CreateMonos() const;
+    // Every controller made once, in registration order, on every call; `monos` are those of them that are IMono.
+    struct Controllers {
+        std::vector<std::unique_ptr<IController>> owned;
+        std::vector<IMono*> monos;
+    };
+    Controllers CreateControllers() const;
     std::vector<std::type_index> ControllerTypes() const;
     void Subscribe(VeyraController& controller) const;
     void Unsubscribe(VeyraController& controller) const;
@@ -78,7 +78,7 @@ private:
     struct Entry {
         std::type_index type;
         ControllerFactory make;
-        std::function<std::unique_ptr<IMono>()> makeMono;
+        IMono* (*asMono)(IController&);
     };
     void AddEntry(Entry entry);
 

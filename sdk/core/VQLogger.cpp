@@ -1,5 +1,7 @@
 #include "sdk/core/VQLogger.h"
 
+#include "sdk/core/VeyraSdk.h"
+
 #include "engine/core/Log.h"
 
 namespace VeyraSDK::Scripts {
@@ -76,10 +78,6 @@ void SdkLogger::LogWarning(std::string_view logTag, std::string_view log) {
 }
 void SdkLogger::LogError(std::string_view logTag, std::string_view log) { Write(Channel::Error, Tagged(logTag, log)); }
 
-SdkLogger& VQLogger::Instance() {
-    // Bound to the engine's log and the base config by the SDK's start-up.
-    static SdkLogger instance(nullptr, {});
-    return instance;
-}
+SdkLogger& VQLogger::Instance() { return VeyraSdk::Current().Logger(); }
 
 } // namespace VeyraSDK::Scripts

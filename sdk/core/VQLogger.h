@@ -1,7 +1,7 @@
 #pragma once
 // The SDK's logger: "[VeyraSDK] text", or "[VeyraSDK]|[Caller] text" in the tagged form, to the engine's
-// channels, and nothing at all unless verbose logging is on. VQLogger is the process-wide face of one
-// SdkLogger; tests build their own.
+// channels, and nothing at all unless verbose logging is on. Each engine's SDK (VeyraSdk) owns one; VQLogger
+// is the facade over the current one's. Tests build their own.
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -49,6 +49,7 @@ private:
 };
 
 struct VQLogger {
+    // The current engine's SDK's logger.
     static SdkLogger& Instance();
 
     static void Log(std::string_view log) { Instance().Log(log); }

@@ -10,6 +10,7 @@
 #include "sdk/core/MainThreadDispatcher.h"
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts {
 
@@ -17,9 +18,17 @@ namespace {
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 } // namespace
 
-VeyraController::VeyraController(VeyraControllerOptions options)
-    : _options(std::move(options)),
-      _hub(_options.hub ? _options.hub : &VeyraHub::Shared()) {
+VeyraController::VeyraController(VeyraControllerOptions options) : _options(std::move(options)), _hub(_options.hub) {
+    if (_hub) _hub->SetConnectsByCode(_options.connectByCode);
+}
+
+VeyraHub& VeyraController::Hub() { return VeyraSdk::Current().Hub(); }
+
+VeyraController* VeyraController::Instance() { return VeyraSdk::Current().Controller(); }
+
+void VeyraController::Awake() {
+    if (_hub) return;
+    _hub = &VeyraSdk::Of(GetEngine()).Hub();
     _hub->SetConnectsByCode(_options.connectByCode);
 }
 
@@ -27,7 +36,7 @@ VeyraController::~VeyraController() { *_alive = false; }
 
 void VeyraController::RegisterTemplate(engine::Templates& templates, VeyraControllerOptions options) {
     templates.Register(TEMPLATE_PATH, [options](engine::GameObject& root) {
-        const SdkRegistry& registry = options.registry ? *options.registry : SdkRegistry::Shared();
+        const SdkRegistry& registry = options.registry ? *options.registry : VeyraSdk::Of(root.GetEngine()).Registry();
         VeyraControllerOptions own = options;
         if (own.walletConnectTemplate.empty()) own.walletConnectTemplate = registry.WalletConnectTemplate;
         VeyraController& controller = root.AddComponent<VeyraController>(std::move(own));
@@ -37,7 +46,8 @@ void VeyraController::RegisterTemplate(engine::Templates& templates, VeyraContro
 }
 
 VeyraController* VeyraController::Initialize(engine::Engine& engine) {
-    if (VeyraController* existing = Instance()) return existing;
+    VeyraSdk& sdk = VeyraSdk::Of(engine);
+    if (VeyraController* existing = sdk.Controller()) return existing;
     engine::GameObject* object = engine.GetScene().Instantiate(TEMPLATE_PATH);
     if (object == nullptr) return nullptr;
     VeyraController* controller = object->GetComponent<VeyraController>();
@@ -46,15 +56,17 @@ VeyraController* VeyraController::Initialize(engine::Engine& engine) {
         engine.GetScene().DestroyImmediate(object);
         return nullptr;
     }
-    _instance = controller;
+    sdk.SetController(controller);
     engine.GetScene().DontDestroyOnLoad(*object);
     return controller;
 }
 
-SdkLogger& VeyraController::Logger() const { return _options.logger ? *_options.logger : VQLogger::Instance(); }
+SdkLogger& VeyraController::Logger() const {
+    return _options.logger ? *_options.logger : VeyraSdk::Of(GetEngine()).Logger();
+}
 
 const SdkRegistry& VeyraController::Registry() const {
-    return _options.registry ? *_options.registry : SdkRegistry::Shared();
+    return _options.registry ? *_options.registry : VeyraSdk::Of(GetEngine()).Registry();
 }
 
 void VeyraController::Post(std::function<void()> work) {
@@ -62,7 +74,7 @@ void VeyraController::Post(std::function<void()> work) {
         _options.post(std::move(work));
         return;
     }
-    MainThreadDispatcher::AddMainThreadCallback(std::move(work), 0.0f, false);
+    VeyraSdk::Of(GetEngine()).Pending().Add(std::move(work), 0.0f, false);
 }
 
 void VeyraController::Start() {
@@ -84,12 +96,13 @@ void VeyraController::Init() {
     Registry().Subscribe(*this);
     _hub->ConnectionCodeClosed.Add(this, &VeyraController::OnConnectionCodeClosed);
 
-    _ownedControllers = Registry().CreateControllers();
+    SdkRegistry::Controllers made = Registry().CreateControllers();
+    _ownedControllers = std::move(made.owned);
+    _monos = std::move(made.monos);
     _controllers.clear();
     for (const auto& controller : _ownedControllers)
         _controllers.push_back(controller.get());
     if (_options.viewController) _controllers.push_back(_options.viewController);
-    _monos = Registry().CreateMonos();
 
     for (IController* controller : _controllers)
         controller->Init();
@@ -294,7 +307,7 @@ void VeyraController::OnRemoteValuesActivated() {
     // The monos end their session unless the application's quit already did.
     if (!_quitForwarded) {
         _quitForwarded = true;
-        for (const auto& mono : _monos)
+        for (IMono* mono : _monos)
             mono->OnAppQuit();
     }
     // The SDK stays off for the rest of the process; the game goes on without it.
@@ -321,7 +334,7 @@ void VeyraController::OnApplicationPause(bool paused) {
             HandleWalletConnectInit();
         }
     }
-    for (const auto& mono : _monos)
+    for (IMono* mono : _monos)
         mono->OnAppPause(paused);
 }
 
@@ -330,7 +343,7 @@ void VeyraController::OnApplicationQuit() {
     if (!_isInitialized || _quitForwarded) return;
     _quitForwarded = true;
     Logger().Log("Application Quit");
-    for (const auto& mono : _monos)
+    for (IMono* mono : _monos)
         mono->OnAppQuit();
 }
 

@@ -3,7 +3,7 @@
 // scene loads). On the first successful backend login it initialises the SDK: the selected NFT cleared, a
 // fresh wallet-session client, the subscriptions, the controllers created and initialised in their order, a
 // saved wallet restored. Then it owns the wallet connection and forwards pause, resume and quit. Everything
-// runs on the frame loop. The static API forwards to the process-wide VeyraHub; tests give their own.
+// runs on the frame loop. The static API is the facade over the current engine's SDK (VeyraSdk).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,15 +27,15 @@ class SdkLogger;
 class SdkRegistry;
 
 struct VeyraControllerOptions {
-    VeyraHub* hub = nullptr;                   // default: the process-wide one
-    const SdkRegistry* registry = nullptr;     // default: the process-wide one
+    VeyraHub* hub = nullptr;                   // default: this engine's SDK's
+    const SdkRegistry* registry = nullptr;     // default: this engine's SDK's
     std::string walletConnectTemplate;         // the client's object template; none: no client is made
     IViewController* viewController = nullptr; // the panel's, initialised last
     engine::Event<>* loggedIn = nullptr;       // default: VQPlatformController::SolvoPlatformLoggedIn
     std::function<void()> disposePlatform;     // default: VQPlatformController::Dispose
-    // Hands work to the frame loop for a later tick; default: MainThreadDispatcher::AddMainThreadCallback.
+    // Hands work to the frame loop for a later tick; default: this engine's SDK's dispatcher.
     std::function<void(std::function<void()>)> post;
-    SdkLogger* logger = nullptr;   // default: the process-wide VQLogger
+    SdkLogger* logger = nullptr;   // default: this engine's SDK's
     std::string testWalletAddress; // debug key C
     bool debugKeys = false;        // C, D and N are looked at on every frame tick
     // A desktop build: with no wallet app installed, connecting shows the connection URI as a QR code.
@@ -50,8 +50,8 @@ public:
     explicit VeyraController(VeyraControllerOptions options = {});
     ~VeyraController() override;
 
-    // ---- class-wide API (the process-wide hub)
-    static VeyraHub& Hub() { return VeyraHub::Shared(); }
+    // ---- class-wide API (the current engine's SDK)
+    static VeyraHub& Hub();
     static Scripts::WalletData& WalletData() { return Hub().WalletData(); }
     static bool IsConnected() { return Hub().IsConnected(); }
     static bool IsSocketConnected() { return Hub().IsSocketConnected(); }
@@ -78,8 +78,8 @@ public:
     static void RegisterTemplate(engine::Templates& templates, VeyraControllerOptions options);
     // Start-up hook before the first scene: instantiates the template once and keeps it across scene loads.
     static VeyraController* Initialize(engine::Engine& engine);
-    // The orchestrator Initialize made; none before, or once it is destroyed.
-    static VeyraController* Instance() { return _instance.Get(); }
+    // The orchestrator Initialize made for the current engine; none before, or once it is destroyed.
+    static VeyraController* Instance();
 
     // ---- this orchestrator
     bool IsInitialized() const override { return _isInitialized; }
@@ -89,7 +89,7 @@ public:
     VeyraHub& OwnHub() const { return *_hub; }
     WalletConnectClient* WalletConnectInstance() const { return _walletConnectInstance.Get(); }
     const std::vector<IController*>& Controllers() const { return _controllers; }
-    const std::vector<std::unique_ptr<IMono>>& Monos() const { return _monos; }
+    const std::vector<IMono*>& Monos() const { return _monos; }
 
     // Handlers of the other parts' events (SdkRegistry links them).
     void OnWalletPrepared();
@@ -111,6 +111,7 @@ public:
     void DisconnectWallet();
 
     // Engine notifications.
+    void Awake() override;
     void Start() override;
     void Update() override;
     void OnApplicationPause(bool paused) override;
@@ -128,14 +129,12 @@ private:
     SdkLogger& Logger() const;
     const SdkRegistry& Registry() const;
 
-    static inline engine::Ref<VeyraController> _instance;
-
     VeyraControllerOptions _options;
     VeyraHub* _hub;
     engine::Ref<WalletConnectClient> _walletConnectInstance;
     std::vector<std::unique_ptr<IController>> _ownedControllers;
     std::vector<IController*> _controllers;
-    std::vector<std::unique_ptr<IMono>> _monos;
+    std::vector<IMono*> _monos; // of _ownedControllers
     bool _isInitialized = false;
     bool _subscribedToLogin = false;
     bool _quitForwarded = false;

@@ -4,11 +4,6 @@
 
 namespace VeyraSDK::Scripts {
 
-VeyraHub& VeyraHub::Shared() {
-    static VeyraHub hub;
-    return hub;
-}
-
 void VeyraHub::SubscribeToInit(std::function<void()> action) {
     RunNowOrOnInit(IsInitialized(), Initialized, std::move(action));
 }

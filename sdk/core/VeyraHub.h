@@ -1,6 +1,6 @@
 #pragma once
 // The orchestrator's class-wide state: the wallet record, the connection flags and the SDK's public events.
-// VeyraController's static API forwards to one process-wide VeyraHub; tests build their own. Frame loop,
+// Each engine's SDK (VeyraSdk) owns one; VeyraController's static API reaches the current one. Frame loop,
 // except that subscribing and unsubscribing are safe from any thread.
 #include <atomic>
 #include <cstdint>
@@ -17,8 +17,6 @@ namespace VeyraSDK::Scripts {
 class VeyraHub {
 public:
     static constexpr int32_t POLYGON_CHAIN_ID = 137;
-
-    static VeyraHub& Shared();
 
     Scripts::WalletData& WalletData() { return _walletData; }
     const Scripts::WalletData& WalletData() const { return _walletData; }

@@ -7,6 +7,7 @@
 #include "sdk/core/MainThreadDispatcher.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraConfigs.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/core/VeyraVersion.h"
 
 namespace VeyraSDK::Scripts {
@@ -22,8 +23,9 @@ void VeyraPlatformBindings::Bind(const VeyraPlatformServices& services) {
     // A driver bound earlier holds the old client and is called from its loops: stop them, then let the driver
     // go before its client does.
     ReleaseDriverAndClient();
-    VQLogger::Instance().SetTarget(services.log);
-    VQLogger::Instance().SetVerboseSource([]() -> std::optional<bool> {
+    SdkLogger& logger = services.engine ? VeyraSdk::Of(*services.engine).Logger() : VQLogger::Instance();
+    logger.SetTarget(services.log);
+    logger.SetVerboseSource([]() -> std::optional<bool> {
         if (auto base = VeyraConfigs::BaseConfig()) return base->VerboseLogs;
         return std::nullopt;
     });

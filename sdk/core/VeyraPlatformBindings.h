@@ -1,5 +1,5 @@
 #pragma once
-// Binds the process-wide SDK foundation to one engine's services at start-up: the logger to the engine's log
+// Binds the SDK foundation to one engine's services at start-up: the logger to the engine's log
 // and the base config, the configuration records to the resources and preferences, the backend client to the
 // deployment's backend host, and the login driver to the dispatcher, the stores and the device.
 #include <functional>
@@ -7,6 +7,7 @@
 
 namespace engine {
 class DeviceInfo;
+class Engine;
 class Log;
 class PreferencesStore;
 class ProtectedStorage;
@@ -28,6 +29,7 @@ struct VeyraPlatformServices {
     // Deployment setting "backendApiKey": when not empty, the key the SDK logs in with instead of the
     // configuration record's (which keeps its default).
     std::string backendApiKey;
+    engine::Engine* engine = nullptr; // whose SDK's logger is bound; none: the current SDK's
 };
 
 struct VeyraPlatformBindings {

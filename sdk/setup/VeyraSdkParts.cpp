@@ -8,12 +8,11 @@
 #include "sdk/setup/VeyraSdkParts.h"
 
 #include "sdk/analytics/VeyraAnalyticsController.h"
-#include "sdk/analytics/VeyraCloudController.h"
 #include "sdk/analytics/VeyraEvent.h"
-#include "sdk/analytics/VeyraRemoteConfig.h"
-#include "sdk/analytics/VeyraRemoteController.h"
+#include "sdk/remote/VeyraCloudController.h"
+#include "sdk/remote/VeyraRemoteConfig.h"
+#include "sdk/remote/VeyraRemoteController.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
-#include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/VeyraViewController.h"
 #include "sdk/ui/VeyraWidgetBase.h"
 #include "sdk/wallet/VeyraCallsController.h"
@@ -31,11 +30,6 @@ void JoinSdkParts(SdkRegistry& registry) {
     Analytics::VeyraCloudController::JoinSdk(registry);
     Analytics::VeyraRemoteController::JoinSdk(registry);
     VeyraWalletCheckController::JoinSdk(registry);
-    // The panel listens to the wallet part's count, list and reward.
-    UI::PanelWalletEvents& panel = UI::PanelWalletEvents::Shared();
-    panel.WalletNftCountReceived = &VeyraCallsController::WalletNftCountReceived();
-    panel.AllNftDatasUpdateCompleted = &VeyraDataController::AllNftDatasUpdateCompleted();
-    panel.RewardsForLevelReceived = &VeyraDataController::RewardsForLevelReceived();
     // The panel's widgets go when the SDK is switched off remotely.
     UI::VeyraWidgetBase::RemoteSwitch& remote = UI::VeyraWidgetBase::Remote();
     remote.isDisposed = [] { return Analytics::VeyraRemoteConfig::Shared().RemoteIsDisposed(); };

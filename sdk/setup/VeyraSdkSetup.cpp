@@ -13,29 +13,33 @@
 #include "sdk/analytics/CloudAnalytic.h"
 #include "sdk/analytics/SolvoAnalytic.h"
 #include "sdk/analytics/VeyraAnalytics.h"
-#include "sdk/analytics/VeyraRemoteConfig.h"
-#include "sdk/analytics/VeyraRemoteController.h"
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraHub.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/remote/VeyraRemoteConfig.h"
+#include "sdk/remote/VeyraRemoteController.h"
 #include "sdk/setup/VeyraSdkParts.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
-#include "sdk/wallet/VeyraWalletConnect.h"
+#include "sdk/wallet/session/VeyraWalletConnect.h"
 
 namespace VeyraSDK::Scripts::Setup {
 
 using namespace VeyraSDK::Scripts::Analytics;
 
 namespace {
-// The adapters and the queue the process-wide SDK uses; they live from Install to Uninstall.
+// The adapters and the queue an engine's SDK uses; they live from Install to Uninstall, or to the engine's end.
 struct Installed {
     std::unique_ptr<EngineCloudAnalyticsService> cloud;
     std::unique_ptr<EngineRemoteConfigService> remote;
     std::shared_ptr<AnalyticsQueueStore> store;
     SolvoAnalytic* backendSink = nullptr;
 };
-std::unique_ptr<Installed> g_installed;
+struct InstalledSlot {
+    std::unique_ptr<Installed> installed;
+};
+std::unique_ptr<Installed>& CurrentInstalled() { return VeyraSdk::Current().Part<InstalledSlot>().installed; }
 } // namespace
 
 bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string* error) {
@@ -45,10 +49,14 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     }
     engine::Services& services = *environment.services;
     const engine::DeploymentSettings& settings = services.GetSettings();
-    g_installed = std::make_unique<Installed>();
-    Installed& installed = *g_installed;
+    // What follows configures the static API's SDK: this engine's.
+    VeyraSdk& sdk = VeyraSdk::Of(*environment.engine);
+    sdk.MakeCurrent();
+    std::unique_ptr<Installed>& slot = sdk.Part<InstalledSlot>().installed;
+    slot = std::make_unique<Installed>();
+    Installed& installed = *slot;
 
-    SdkRegistry& registry = SdkRegistry::Shared();
+    SdkRegistry& registry = sdk.Registry();
     registry.Clear();
     JoinSdkParts(registry);
 
@@ -131,9 +139,10 @@ void VeyraSdkSetup::QuitSdk() {
 
 AnalyticsReport VeyraSdkSetup::Analytics() {
     AnalyticsReport report;
-    if (!g_installed) return report;
+    const std::unique_ptr<Installed>& installed = CurrentInstalled();
+    if (!installed) return report;
     VeyraAnalytics::Shared().Sinks(); // made on first need: a run without events still reports its queue
-    if (SolvoAnalytic* sink = g_installed->backendSink) {
+    if (SolvoAnalytic* sink = installed->backendSink) {
         report.available = true;
         report.sent = sink->Sent();
         report.acknowledged = sink->Acknowledged();
@@ -147,8 +156,8 @@ void VeyraSdkSetup::Uninstall() {
     VeyraAnalytics::Configure({});
     VeyraRemoteConfig::Configure(nullptr);
     VeyraWalletBindings::Unbind();
-    SdkRegistry::Shared().Clear();
-    g_installed.reset();
+    VeyraSdk::Current().Registry().Clear();
+    CurrentInstalled().reset();
 }
 
 } // namespace VeyraSDK::Scripts::Setup

@@ -2,8 +2,9 @@
 // Puts the whole SDK into one engine at start-up: every built-in part joined to the orchestrator's registry,
 // the analytics hub with its two sinks over the engine's cloud client and the backend client (its durable
 // queue in the data folder), the remote switch over the engine's remote configuration, and the template
-// "Veyra/VeyraController". Process-wide, like the services it configures: Install once per process, after
-// VeyraPlatformBindings::Bind and before the engine starts; Uninstall after the engine quit.
+// "Veyra/VeyraController", all in that engine's SDK (VeyraSdk), which Install makes the current one: Install
+// once per engine, after VeyraPlatformBindings::Bind and before the engine starts; Uninstall after the engine
+// quit. The other calls act on the current engine's SDK.
 #include <cstddef>
 #include <string>
 

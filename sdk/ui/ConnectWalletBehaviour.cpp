@@ -1,12 +1,12 @@
 #include "sdk/ui/ConnectWalletBehaviour.h"
 
 #include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
-engine::Event<>& ConnectWalletBehaviour::ConnectWalletCLicked() {
-    static engine::Event<> event;
-    return event;
+engine::Event<>& ConnectWalletBehaviour::ConnectWalletClicked() {
+    return ClassWide<&ConnectWalletBehaviour::ConnectWalletClicked>();
 }
 
 void ConnectWalletBehaviour::Awake() {
@@ -24,7 +24,7 @@ void ConnectWalletBehaviour::OnDestroy() {
 
 void ConnectWalletBehaviour::OnClick() {
     if (_button) _button->SetInteractable(false);
-    ConnectWalletCLicked().Invoke();
+    ConnectWalletClicked().Invoke();
 }
 
 void ConnectWalletBehaviour::OnWalletPrepared() {

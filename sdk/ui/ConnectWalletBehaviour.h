@@ -1,7 +1,7 @@
 #pragma once
 // The connect button: usable while the wallet client's bridge is ready and a supported wallet app is
 // installed (or, on a desktop, the code road is open); a click disables it until the next client is prepared, then
-// raises ConnectWalletCLicked. Its two subscriptions live as long as the process. Frame loop.
+// raises ConnectWalletClicked. Its two subscriptions live as long as the process. Frame loop.
 #include "engine/core/Event.h"
 #include "sdk/ui/ButtonBehaviour.h"
 #include "sdk/ui/Subscriptions.h"
@@ -10,7 +10,7 @@ namespace VeyraSDK::Scripts::UI {
 
 class ConnectWalletBehaviour : public ButtonBehaviour {
 public:
-    static engine::Event<>& ConnectWalletCLicked();
+    static engine::Event<>& ConnectWalletClicked();
 
     void Awake() override;
     void OnDestroy() override;

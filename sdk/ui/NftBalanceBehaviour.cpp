@@ -1,9 +1,10 @@
 #include "sdk/ui/NftBalanceBehaviour.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 
 #include "engine/core/GameObject.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
-#include "sdk/ui/PanelWalletEvents.h"
 
 namespace VeyraSDK::Scripts::UI {
 
@@ -11,7 +12,7 @@ void NftBalanceBehaviour::Awake() {
     _nftBalanceText = GetComponent<engine::Text>();
     UpdateBalance(VeyraController::WalletData().SelectedNftData()->NftBalance);
     _events.Add(VeyraController::NftSelected(), this, &NftBalanceBehaviour::OnNftSelected);
-    _events.Add(*PanelWalletEvents::Shared().RewardsForLevelReceived, this,
+    _events.Add(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().RewardsForLevelReceived, this,
                 &NftBalanceBehaviour::OnRewardsForLevelReceived);
 }
 

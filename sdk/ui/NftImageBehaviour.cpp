@@ -2,13 +2,11 @@
 
 #include "engine/core/GameObject.h"
 #include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
-engine::Event<NftDataPtr>& NftImageBehaviour::NftSelected() {
-    static engine::Event<NftDataPtr> event;
-    return event;
-}
+engine::Event<NftDataPtr>& NftImageBehaviour::NftSelected() { return ClassWide<&NftImageBehaviour::NftSelected>(); }
 
 std::string NftImageBehaviour::FormatRemainingWindow(int minutes) {
     return (minutes >= 2 ? "" : "<") + std::to_string(minutes) + "min";

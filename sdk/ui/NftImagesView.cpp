@@ -1,18 +1,20 @@
 #include "sdk/ui/NftImagesView.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
-#include "sdk/ui/PanelWalletEvents.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 void NftImagesView::Init() {
     if (!_events.Empty()) return;
-    _events.Add(*PanelWalletEvents::Shared().AllNftDatasUpdateCompleted, this,
+    _events.Add(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().AllNftDatasUpdateCompleted, this,
                 &NftImagesView::OnAllNftDatasUpdateCompleted);
-    _events.Add(*PanelWalletEvents::Shared().WalletNftCountReceived, this, &NftImagesView::OnWalletNftCountReceived);
+    _events.Add(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().WalletNftCountReceived, this,
+                &NftImagesView::OnWalletNftCountReceived);
     _events.Add(VeyraController::WalletDisconnected(), this, &NftImagesView::OnWalletDisconnected);
 }
 

@@ -1,19 +1,19 @@
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
 
 #include "sdk/core/VeyraController.h"
-#include "sdk/ui/PanelWalletEvents.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 engine::Event<>& NftSelectionPanelBehaviour::NftSelectionPanelClicked() {
-    static engine::Event<> event;
-    return event;
+    return ClassWide<&NftSelectionPanelBehaviour::NftSelectionPanelClicked>();
 }
 
 void NftSelectionPanelBehaviour::Awake() {
     ButtonBehaviour::Awake();
     if (_button) _button->SetInteractable(!VeyraController::WalletData().WalletAddress.empty());
-    _events.Add(*PanelWalletEvents::Shared().WalletNftCountReceived, this,
+    _events.Add(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().WalletNftCountReceived, this,
                 &NftSelectionPanelBehaviour::OnWalletNftCountReceived);
 }
 

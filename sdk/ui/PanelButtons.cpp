@@ -1,30 +1,24 @@
 #include "sdk/ui/PanelButtons.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 engine::Event<>& DisconnectWalletBehaviour::DisconnectWalletClicked() {
-    static engine::Event<> event;
-    return event;
+    return ClassWide<&DisconnectWalletBehaviour::DisconnectWalletClicked>();
 }
 
 engine::Event<>& CloseNftPanelBehaviour::CloseNftPanelClicked() {
-    static engine::Event<> event;
-    return event;
+    return ClassWide<&CloseNftPanelBehaviour::CloseNftPanelClicked>();
 }
 
-engine::Event<>& CollapseBehaviour::CollapseClicked() {
-    static engine::Event<> event;
-    return event;
-}
+engine::Event<>& CollapseBehaviour::CollapseClicked() { return ClassWide<&CollapseBehaviour::CollapseClicked>(); }
 
 engine::Event<>& UncollapseBehaviour::UncollapseClicked() {
-    static engine::Event<> event;
-    return event;
+    return ClassWide<&UncollapseBehaviour::UncollapseClicked>();
 }
 
 engine::Event<>& OpenPanelUncollapsed::OpenPanelUncollapsedClicked() {
-    static engine::Event<> event;
-    return event;
+    return ClassWide<&OpenPanelUncollapsed::OpenPanelUncollapsedClicked>();
 }
 
 } // namespace VeyraSDK::Scripts::UI

@@ -2,17 +2,16 @@
 
 #include "engine/core/GameObject.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 engine::Event<PopupBaseBehaviour*>& PopupBaseBehaviour::PopupOpened() {
-    static engine::Event<PopupBaseBehaviour*> event;
-    return event;
+    return ClassWide<&PopupBaseBehaviour::PopupOpened>();
 }
 
 engine::Event<PopupBaseBehaviour*>& PopupBaseBehaviour::PopupClosed() {
-    static engine::Event<PopupBaseBehaviour*> event;
-    return event;
+    return ClassWide<&PopupBaseBehaviour::PopupClosed>();
 }
 
 void PopupBaseBehaviour::Init() {

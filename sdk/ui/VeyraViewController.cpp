@@ -6,28 +6,19 @@
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/ui/ConnectWalletBehaviour.h"
 #include "sdk/ui/NftImageBehaviour.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
 #include "sdk/ui/NumberCulture.h"
 #include "sdk/ui/PanelButtons.h"
-#include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/PopupBaseBehaviour.h"
 #include "sdk/ui/RewardBehaviour.h"
 #include "sdk/ui/VeyraPanelContent.h"
 #include "sdk/ui/VeyraWidget.h"
 
 namespace VeyraSDK::Scripts::UI {
-
-engine::Event<>& VeyraViewController::ConnectClicked() {
-    static engine::Event<> event;
-    return event;
-}
-
-engine::Event<>& VeyraViewController::DisconnectClicked() {
-    static engine::Event<> event;
-    return event;
-}
 
 void VeyraViewController::JoinSdk(SdkRegistry& registry) {
     registry.AddObjectPart([](engine::GameObject& root, VeyraController& controller) {
@@ -41,8 +32,8 @@ void VeyraViewController::JoinSdk(SdkRegistry& registry) {
         }
         controller.SetViewController(view);
     });
-    registry.Link(ConnectClicked(), &VeyraController::OnConnectClicked);
-    registry.Link(DisconnectClicked(), &VeyraController::OnDisconnectClicked);
+    registry.Link(ConnectWalletBehaviour::ConnectWalletClicked(), &VeyraController::OnConnectClicked);
+    registry.Link(DisconnectWalletBehaviour::DisconnectWalletClicked(), &VeyraController::OnDisconnectClicked);
     registry.Link(NftImageBehaviour::NftSelected(), &VeyraController::OnNftSelected);
 }
 
@@ -76,15 +67,15 @@ void VeyraViewController::Subscribe() {
     hook(VeyraController::WalletConnectedToPolygon(), &VeyraViewController::OnWalletConnectedToPolygon);
     hook(VeyraController::WalletDisconnected(), &VeyraViewController::OnWalletDisconnected);
     hook(VeyraController::WalletConnectedToNotPolygon(), &VeyraViewController::OnWalletConnectedToNotPolygon);
-    hook(*PanelWalletEvents::Shared().WalletNftCountReceived, &VeyraViewController::OnWalletNftCountReceived);
-    hook(*PanelWalletEvents::Shared().RewardsForLevelReceived, &VeyraViewController::OnRewardsForLevelReceived);
+    hook(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().WalletNftCountReceived,
+         &VeyraViewController::OnWalletNftCountReceived);
+    hook(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().RewardsForLevelReceived,
+         &VeyraViewController::OnRewardsForLevelReceived);
     hook(NftSelectionPanelBehaviour::NftSelectionPanelClicked(), &VeyraViewController::OnNftSelectionPanelClicked);
     hook(CloseNftPanelBehaviour::CloseNftPanelClicked(), &VeyraViewController::UnCollapsePanel);
     hook(CollapseBehaviour::CollapseClicked(), &VeyraViewController::CollapsePanel);
     hook(UncollapseBehaviour::UncollapseClicked(), &VeyraViewController::UnCollapsePanel);
     hook(OpenPanelUncollapsed::OpenPanelUncollapsedClicked(), &VeyraViewController::UnCollapsePanel);
-    hook(ConnectWalletBehaviour::ConnectWalletCLicked(), &VeyraViewController::OnConnectWalletClicked);
-    hook(DisconnectWalletBehaviour::DisconnectWalletClicked(), &VeyraViewController::OnDisconnectWalletClicked);
     hook(PopupBaseBehaviour::PopupOpened(), &VeyraViewController::OnPopupOpened);
     hook(PopupBaseBehaviour::PopupClosed(), &VeyraViewController::OnPopupClosed);
     hook(VeyraWidget::ChangeTopSideWidgetStatus(), &VeyraViewController::OnChangeTopSideWidgetStatus);

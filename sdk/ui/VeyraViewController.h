@@ -1,8 +1,8 @@
 #pragma once
 // The SDK's expanded panel: the last SDK controller the orchestrator initialises. It shows exactly one of
 // six sub-panels, chosen from the wallet and NFT state, collapses and expands the panel, shows the popup
-// layer while a popup is open, spawns the reward toast and turns the panel's connect and disconnect
-// buttons into the orchestrator's requests. Frame loop.
+// layer while a popup is open and spawns the reward toast; the orchestrator hears the panel's connect and
+// disconnect buttons itself. Frame loop.
 #include <string>
 #include <vector>
 
@@ -24,14 +24,11 @@ class PopupBaseBehaviour;
 
 class VeyraViewController : public engine::Component, public IViewController {
 public:
-    // Subscribed by the orchestrator.
-    static engine::Event<>& ConnectClicked();
-    static engine::Event<>& DisconnectClicked();
     engine::Event<> Initialized;
 
     // The panel joins the SDK's object template beside the orchestrator (from the template
     // VeyraPanelContent registers) as its view controller, and the orchestrator listens to the panel's
-    // connect, disconnect and NFT selection.
+    // connect and disconnect buttons and NFT selection.
     static void JoinSdk(SdkRegistry& registry);
 
     bool IsInitialized() const override { return _isInitialized; }
@@ -55,8 +52,6 @@ private:
     void OnWalletNftCountReceived(int nftCount);
     void OnRewardsForLevelReceived(std::string currentBalance, std::string earnedBalance);
     void OnNftSelectionPanelClicked();
-    void OnConnectWalletClicked() { ConnectClicked().Invoke(); }
-    void OnDisconnectWalletClicked() { DisconnectClicked().Invoke(); }
     void OnPopupOpened(PopupBaseBehaviour* popup);
     void OnPopupClosed(PopupBaseBehaviour* popup);
     void OnChangeTopSideWidgetStatus(bool toggle);

@@ -2,18 +2,15 @@
 
 #include "platform/client/SolvoPlatformClient.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 engine::Event<bool>& VeyraWidget::ChangeTopSideWidgetStatus() {
-    static engine::Event<bool> event;
-    return event;
+    return ClassWide<&VeyraWidget::ChangeTopSideWidgetStatus>();
 }
 
-engine::Event<float>& VeyraWidget::LiftVeyraUI() {
-    static engine::Event<float> event;
-    return event;
-}
+engine::Event<float>& VeyraWidget::LiftVeyraUI() { return ClassWide<&VeyraWidget::LiftVeyraUI>(); }
 
 bool VeyraWidget::PlatformReady() {
     if (Solvo::Platform::SolvoPlatformClient::Initialized()) return true;

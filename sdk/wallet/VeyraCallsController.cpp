@@ -10,6 +10,8 @@
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraHub.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/wallet/JsonText.h"
 #include "sdk/wallet/NftAddress.h"
 #include "sdk/wallet/NftMetadataReader.h"
@@ -40,19 +42,14 @@ struct FinalStep {
 } // namespace
 
 engine::Event<std::vector<NftDataPtr>>& VeyraCallsController::NftDatasRefreshed() {
-    static engine::Event<std::vector<NftDataPtr>> event;
-    return event;
+    return VeyraSdk::Current().Part<WalletEvents>().NftDatasRefreshed;
 }
 
 engine::Event<int>& VeyraCallsController::WalletNftCountReceived() {
-    static engine::Event<int> event;
-    return event;
+    return VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived;
 }
 
-engine::Event<>& VeyraCallsController::Error() {
-    static engine::Event<> event;
-    return event;
-}
+engine::Event<>& VeyraCallsController::Error() { return VeyraSdk::Current().Part<WalletEvents>().CallsError; }
 
 void VeyraCallsController::JoinSdk(SdkRegistry& registry) {
     registry.AddController<VeyraCallsController>();
@@ -93,7 +90,9 @@ SdkLogger& VeyraCallsController::Logger() const {
     return _options.logger != nullptr ? *_options.logger : VQLogger::Instance();
 }
 
-VeyraHub& VeyraCallsController::Hub() const { return _options.hub != nullptr ? *_options.hub : VeyraHub::Shared(); }
+VeyraHub& VeyraCallsController::Hub() const {
+    return _options.hub != nullptr ? *_options.hub : VeyraSdk::Current().Hub();
+}
 
 void VeyraCallsController::Init() {
     VeyraDataController::RewardsForLevelReceived().Add(this, &VeyraCallsController::OnRewardsForLevelReceived);

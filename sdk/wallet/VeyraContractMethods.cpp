@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "sdk/core/VeyraSdk.h"
+
 namespace VeyraSDK::Scripts {
 
 namespace {
@@ -14,10 +16,11 @@ public:
     }
 };
 
-std::unique_ptr<NftContractReader>& Slot() {
-    static std::unique_ptr<NftContractReader> reader;
-    return reader;
-}
+// The current SDK's reader.
+struct Reader {
+    std::unique_ptr<NftContractReader> reader;
+};
+std::unique_ptr<NftContractReader>& Slot() { return VeyraSdk::Current().Part<Reader>().reader; }
 
 } // namespace
 

@@ -13,6 +13,8 @@
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraHub.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/wallet/VeyraCallsController.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
 
@@ -39,23 +41,19 @@ std::optional<float> ParseBalance(const std::string& text) {
 } // namespace
 
 engine::Event<std::string, std::string>& VeyraDataController::RewardsForLevelReceived() {
-    static engine::Event<std::string, std::string> event;
-    return event;
+    return VeyraSdk::Current().Part<WalletEvents>().RewardsForLevelReceived;
 }
 
 engine::Event<NftDataPtr>& VeyraDataController::NftDataUpdated() {
-    static engine::Event<NftDataPtr> event;
-    return event;
+    return VeyraSdk::Current().Part<WalletEvents>().NftDataUpdated;
 }
 
 engine::Event<std::vector<NftDataPtr>>& VeyraDataController::AllNftDatasUpdateCompleted() {
-    static engine::Event<std::vector<NftDataPtr>> event;
-    return event;
+    return VeyraSdk::Current().Part<WalletEvents>().AllNftDatasUpdateCompleted;
 }
 
 engine::Event<>& VeyraDataController::SelectedNftGone() {
-    static engine::Event<> event;
-    return event;
+    return VeyraSdk::Current().Part<WalletEvents>().SelectedNftGone;
 }
 
 bool VeyraDataController::HasWalletAddress() { return Preferences() && Preferences()->HasKey(KEY_WALLET_ADDRESS); }
@@ -138,7 +136,9 @@ SdkLogger& VeyraDataController::Logger() const {
     return _options.logger != nullptr ? *_options.logger : VQLogger::Instance();
 }
 
-VeyraHub& VeyraDataController::Hub() const { return _options.hub != nullptr ? *_options.hub : VeyraHub::Shared(); }
+VeyraHub& VeyraDataController::Hub() const {
+    return _options.hub != nullptr ? *_options.hub : VeyraSdk::Current().Hub();
+}
 
 std::function<void(std::string, std::string, RequestStatus)> VeyraDataController::BalanceHandler(
     const void* key, void (VeyraDataController::*onFrameLoop)(const std::string&, const std::string&, RequestStatus)) {

@@ -1,6 +1,7 @@
 #include "sdk/wallet/VeyraWalletBindings.h"
 
 #include "engine/services/DeploymentSettings.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/wallet/EvmGateway.h"
 #include "sdk/wallet/VeyraContractMethods.h"
 
@@ -8,10 +9,8 @@ namespace VeyraSDK::Scripts {
 
 namespace {
 
-VeyraWalletServices& Slot() {
-    static VeyraWalletServices services;
-    return services;
-}
+// The current SDK's services.
+VeyraWalletServices& Slot() { return VeyraSdk::Current().Part<VeyraWalletServices>(); }
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
-// Binds the wallet part's process-wide services to one engine's at start-up: the web client (metadata,
-// pictures and the contract-call gateway), the deployment settings, the preferences store and the device.
+// Binds the wallet part's services, in the current engine's SDK, to that engine's at start-up: the web client
+// (metadata, pictures and the contract-call gateway), the deployment settings, the preferences store and the device.
 // The controllers made by the orchestrator take what they need from here.
 #include <string>
 

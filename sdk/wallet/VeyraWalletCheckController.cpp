@@ -8,6 +8,8 @@
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraHub.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
 
 namespace VeyraSDK::Scripts {
@@ -21,8 +23,7 @@ const std::pair<const char*, const char*> WALLET_IDENTIFIERS[] = {{"io.metamask"
 } // namespace
 
 engine::Event<bool>& VeyraWalletCheckController::AnySupportedWalletInstalled() {
-    static engine::Event<bool> event;
-    return event;
+    return VeyraSdk::Current().Part<WalletEvents>().AnySupportedWalletInstalled;
 }
 
 void VeyraWalletCheckController::JoinSdk(SdkRegistry& registry) {
@@ -64,7 +65,7 @@ SdkLogger& VeyraWalletCheckController::Logger() const {
 }
 
 VeyraHub& VeyraWalletCheckController::Hub() const {
-    return _options.hub != nullptr ? *_options.hub : VeyraHub::Shared();
+    return _options.hub != nullptr ? *_options.hub : VeyraSdk::Current().Hub();
 }
 
 void VeyraWalletCheckController::Init() {

@@ -12,9 +12,10 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/ui/NftImageBehaviour.h"
 #include "sdk/ui/NftImagesView.h"
-#include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/VeyraPanelContent.h"
 #include "sdk/ui/VeyraViewController.h"
 
@@ -197,7 +198,7 @@ protected:
         hub.WalletData().ConnectedChainId = VeyraController::POLYGON_CHAIN_ID;
         hub.SetIsConnected(true);
         hub.WalletConnectedToPolygon.Invoke(kAddress);
-        PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(3);
+        VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived.Invoke(3);
         nfts.clear();
         const std::array<std::array<uint8_t, 3>, 3> colours = {{{220, 40, 40}, {40, 200, 70}, {40, 90, 230}}};
         const char* balances[] = {"120.5", "42", "7.25"};
@@ -209,7 +210,7 @@ protected:
             nft->NftTexture = Picture(colours[i][0], colours[i][1], colours[i][2]);
             nfts.push_back(nft);
         }
-        PanelWalletEvents::Shared().AllNftDatasUpdateCompleted->Invoke(nfts);
+        VeyraSdk::Current().Part<WalletEvents>().AllNftDatasUpdateCompleted.Invoke(nfts);
         ASSERT_TRUE(frontend->RunFrames(2, kDelta));
     }
 
@@ -271,7 +272,7 @@ TEST_F(PanelWindowTest, FromTheCollapsedWidgetToASelectedNftAndItsReward) {
 
     // The reward toast, over the game.
     Click(Object("CollapseButton"));
-    PanelWalletEvents::Shared().RewardsForLevelReceived->Invoke("54.50", "12.50");
+    VeyraSdk::Current().Part<WalletEvents>().RewardsForLevelReceived.Invoke("54.50", "12.50");
     ASSERT_TRUE(frontend->RunFrames(2, kDelta));
     shot = Screenshot("panel-reward.png");
     engine::GameObject* toast = nullptr;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "sdk/analytics/VeyraAnalyticsController.h"
-#include "sdk/analytics/VeyraCloudController.h"
-#include "sdk/analytics/VeyraRemoteController.h"
 #include "sdk/core/SdkRegistry.h"
+#include "sdk/remote/VeyraCloudController.h"
+#include "sdk/remote/VeyraRemoteController.h"
 #include "sdk/setup/VeyraSdkParts.h"
 #include "sdk/wallet/VeyraCallsController.h"
 #include "sdk/wallet/VeyraDataController.h"
@@ -32,7 +32,8 @@ TEST(SdkPartsTest, ThePartsJoinInTheSdksInitialisationOrder) {
     EXPECT_EQ(registry.ControllerTypes(), expected);
 
     std::vector<std::type_index> monos;
-    for (const auto& mono : registry.CreateMonos())
+    const SdkRegistry::Controllers made = registry.CreateControllers();
+    for (IMono* mono : made.monos)
         monos.push_back(typeid(*mono));
     EXPECT_EQ(monos, (std::vector<std::type_index>{typeid(Analytics::VeyraAnalyticsController),
                                                    typeid(VeyraWalletCheckController)}));

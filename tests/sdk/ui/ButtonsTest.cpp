@@ -3,9 +3,10 @@
 #include "engine/ui/RectTransform.h"
 #include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/core/IAnalytic.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/ui/ConnectWalletBehaviour.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
-#include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/VisibilityBehaviours.h"
 #include "tests/sdk/ui/PanelFixture.h"
 
@@ -63,20 +64,19 @@ TEST_F(ButtonsTest, TheConnectButtonNeedsAReadyBridgeAndAnInstalledWallet) {
     EXPECT_TRUE(button.Interactable());
 
     int clicks = 0;
-    auto token = ConnectWalletBehaviour::ConnectWalletCLicked().Add([&] { ++clicks; });
-    int connects = 0;
-    auto connect = VeyraViewController::ConnectClicked().Add([&] { ++connects; });
+    auto token = ConnectWalletBehaviour::ConnectWalletClicked().Add([&] { ++clicks; });
+    auto orchestrator = LinkOrchestrator();
     ASSERT_TRUE(button.Click());
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(connects, 1) << "the view controller asks the orchestrator";
+    EXPECT_EQ(ConnectRequests(), 1) << "the orchestrator hears the button";
     EXPECT_FALSE(button.Interactable()) << "disabled at once";
     EXPECT_FALSE(button.Click());
     hub.WalletPrepared.Invoke();
     EXPECT_TRUE(button.Interactable()) << "until the next client is prepared";
     hub.SocketDisconnected.Invoke();
     EXPECT_FALSE(button.Interactable());
-    ConnectWalletBehaviour::ConnectWalletCLicked().Remove(token);
-    VeyraViewController::ConnectClicked().Remove(connect);
+    ConnectWalletBehaviour::ConnectWalletClicked().Remove(token);
+    orchestrator->registry.Unsubscribe(*orchestrator->controller);
 }
 
 TEST_F(ButtonsTest, TheNftSelectionButtonNeedsAWalletAndThenNfts) {
@@ -84,9 +84,9 @@ TEST_F(ButtonsTest, TheNftSelectionButtonNeedsAWalletAndThenNfts) {
     VeyraController::Hub().WalletData().WalletAddress = "0x5555555555555555555555555555555555555555";
     engine::Button& button = MakeButton<NftSelectionPanelBehaviour>();
     EXPECT_TRUE(button.Interactable());
-    PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(0);
+    VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived.Invoke(0);
     EXPECT_FALSE(button.Interactable());
-    PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(1);
+    VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived.Invoke(1);
     EXPECT_TRUE(button.Interactable());
 }
 

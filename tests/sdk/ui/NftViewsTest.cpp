@@ -5,9 +5,10 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Text.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/ui/NftImagesView.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
-#include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/RewardBehaviour.h"
 #include "tests/sdk/ui/PanelFixture.h"
 
@@ -46,7 +47,7 @@ protected:
 };
 
 TEST_F(NftViewsTest, PlaceholdersFirstThenTheItemsInArrayOrderAndNothingLeftOver) {
-    PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(3);
+    VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived.Invoke(3);
     EndFrame();
     ASSERT_EQ(List().Items().size(), 3u);
     for (NftImageBehaviour* item : List().Items()) {
@@ -56,7 +57,7 @@ TEST_F(NftViewsTest, PlaceholdersFirstThenTheItemsInArrayOrderAndNothingLeftOver
     auto texture = std::make_shared<engine::Texture>("nft", 2, 2);
     std::vector<NftDataPtr> nfts = {Nft("1", 5, "10"), Nft("2", 1, "0"), Nft("3", 0, "12.5")};
     nfts[0]->NftTexture = texture;
-    PanelWalletEvents::Shared().AllNftDatasUpdateCompleted->Invoke(nfts);
+    VeyraSdk::Current().Part<WalletEvents>().AllNftDatasUpdateCompleted.Invoke(nfts);
     EndFrame();
     const std::vector<NftImageBehaviour*> items = List().Items();
     ASSERT_EQ(items.size(), 3u);
@@ -75,10 +76,10 @@ TEST_F(NftViewsTest, PlaceholdersFirstThenTheItemsInArrayOrderAndNothingLeftOver
     EXPECT_TRUE(selected.empty());
 
     // A count of 0 and a disconnection each leave an empty list.
-    PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(0);
+    VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived.Invoke(0);
     EndFrame();
     EXPECT_EQ(ItemObjects(), 0u);
-    PanelWalletEvents::Shared().AllNftDatasUpdateCompleted->Invoke(nfts);
+    VeyraSdk::Current().Part<WalletEvents>().AllNftDatasUpdateCompleted.Invoke(nfts);
     VeyraController::Hub().WalletDisconnected.Invoke("0x4444444444444444444444444444444444444444");
     EndFrame();
     EXPECT_EQ(ItemObjects(), 0u);
@@ -88,7 +89,7 @@ TEST_F(NftViewsTest, PlaceholdersFirstThenTheItemsInArrayOrderAndNothingLeftOver
 TEST_F(NftViewsTest, SelectionGoesByIdentityAndFollowsTheSavedIdToFreshRecords) {
     VeyraController::Hub().WalletData().SelectedNftData()->NftId = "2"; // saved by an earlier run
     std::vector<NftDataPtr> first = {Nft("1"), Nft("2"), Nft("3")};
-    PanelWalletEvents::Shared().AllNftDatasUpdateCompleted->Invoke(first);
+    VeyraSdk::Current().Part<WalletEvents>().AllNftDatasUpdateCompleted.Invoke(first);
     EndFrame();
     ASSERT_EQ(selected.size(), 1u);
     EXPECT_EQ(selected[0], first[1]);
@@ -114,7 +115,7 @@ TEST_F(NftViewsTest, SelectionGoesByIdentityAndFollowsTheSavedIdToFreshRecords) 
     // A second refresh: the fresh record of the selected id is selected again.
     std::vector<NftDataPtr> second = {Nft("3"), Nft("1")};
     VeyraController::Hub().WalletData().SetSelectedNftData(first[2]);
-    PanelWalletEvents::Shared().AllNftDatasUpdateCompleted->Invoke(second);
+    VeyraSdk::Current().Part<WalletEvents>().AllNftDatasUpdateCompleted.Invoke(second);
     EndFrame();
     ASSERT_EQ(selected.size(), 3u);
     EXPECT_EQ(selected[2], second[0]);
@@ -173,7 +174,7 @@ TEST(RewardToast, ReadsTheAmountWithoutTrailingZeros) {
 }
 
 TEST_F(NftViewsTest, TheRewardToastFadesInGameTimeAndStaysWhileTimeStands) {
-    PanelWalletEvents::Shared().RewardsForLevelReceived->Invoke("22.50", "12.50");
+    VeyraSdk::Current().Part<WalletEvents>().RewardsForLevelReceived.Invoke("22.50", "12.50");
     RewardBehaviour* toast = nullptr;
     for (RewardBehaviour* r : engine.GetScene().FindObjectsOfType<RewardBehaviour>())
         toast = r;

@@ -1,6 +1,6 @@
 #pragma once
-// A headless engine with the SDK panel built from the shipped content, the orchestrator's class-wide state
-// reset, and the orchestrator's part of a selection played by the fixture (store the record, announce it).
+// A headless engine with the SDK panel built from the shipped content, an SDK of its own behind the static API,
+// and the orchestrator's part of a selection played by the fixture (store the record, announce it).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -12,8 +12,10 @@
 #include "engine/core/Log.h"
 #include "engine/frontend/HeadlessFrontend.h"
 #include "engine/services/Resources.h"
+#include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/ui/NftImageBehaviour.h"
 #include "sdk/ui/VeyraPanelContent.h"
 #include "sdk/ui/VeyraViewController.h"
@@ -34,7 +36,7 @@ inline NftDataPtr Nft(const std::string& id, int window = 5, const std::string& 
 class PanelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetHub();
+        VeyraSdk::Of(engine).MakeCurrent(); // the static API's SDK: this test's
         VQLogger::Instance().SetTarget(&engine.GetLog());
         VQLogger::EnableVerboseLogging();
         engine.GetLog().AddSink([this](engine::LogLevel, std::string_view text) { logLines.emplace_back(text); });
@@ -53,7 +55,6 @@ protected:
         if (panel != nullptr) engine.GetScene().DestroyImmediate(panel);
         VQLogger::Instance().SetTarget(nullptr);
         VQLogger::DisableVerboseLogging();
-        ResetHub();
     }
 
     static void ResetHub() {
@@ -112,6 +113,33 @@ protected:
         else
             hub.WalletConnectedToNotPolygon.Invoke(address, chain);
     }
+
+    // An orchestrator linked to the panel as the SDK's setup links it; how many times each of its connect and
+    // disconnect requests ran, read from its lines.
+    struct LinkedOrchestrator {
+        SdkRegistry registry;
+        engine::Event<> loggedIn;
+        VeyraController* controller = nullptr;
+    };
+    std::unique_ptr<LinkedOrchestrator> LinkOrchestrator() {
+        auto linked = std::make_unique<LinkedOrchestrator>();
+        VeyraViewController::JoinSdk(linked->registry);
+        VeyraControllerOptions options;
+        options.registry = &linked->registry;
+        options.loggedIn = &linked->loggedIn;
+        options.disposePlatform = [] {};
+        linked->controller = &engine.GetScene().CreateObject("VeyraController").AddComponent<VeyraController>(options);
+        linked->registry.Subscribe(*linked->controller);
+        return linked;
+    }
+    int Count(const std::string& line) const {
+        int n = 0;
+        for (const std::string& l : logLines)
+            if (l.find(line) != std::string::npos) ++n;
+        return n;
+    }
+    int ConnectRequests() const { return Count("IsConnected:"); }
+    int DisconnectRequests() const { return Count("_connectedFromSavedData:"); }
 
     static constexpr const char* NOT_CONNECTED = "UnCollapsedNotConnectedPanel";
     static constexpr const char* NOT_POLYGON = "UnCollapsedConnectedNotPolygonChainPanel";

@@ -7,9 +7,10 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "platform/client/SolvoPlatformClient.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
 #include "sdk/ui/PanelButtons.h"
-#include "sdk/ui/PanelWalletEvents.h"
 #include "sdk/ui/PopupBaseBehaviour.h"
 #include "sdk/ui/VeyraWidget.h"
 #include "sdk/ui/VeyraWidgetBase.h"
@@ -102,7 +103,7 @@ TEST_F(ViewControllerTest, EachWalletAndNftStateOpensItsSubPanel) {
 TEST_F(ViewControllerTest, TheNftCountPicksTheSubPanelUnlessTheListIsOpen) {
     VeyraHub& hub = VeyraController::Hub();
     Connect("0x2222222222222222222222222222222222222222");
-    auto count = [](int n) { PanelWalletEvents::Shared().WalletNftCountReceived->Invoke(n); };
+    auto count = [](int n) { VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived.Invoke(n); };
 
     count(0);
     EXPECT_EQ(Current(), HAS_NO_NFT);
@@ -169,8 +170,7 @@ TEST_F(ViewControllerTest, EachErrorOpensOnlyItsPopup) {
 }
 
 TEST_F(ViewControllerTest, TheDisconnectButtonInItsPopupClosesItAndAsksForTheDisconnection) {
-    int disconnects = 0;
-    auto token = VeyraViewController::DisconnectClicked().Add([&] { ++disconnects; });
+    auto orchestrator = LinkOrchestrator();
     Connect("0x3333333333333333333333333333333333333333");
     view->UnCollapsePanel();
     ASSERT_TRUE(Object("NoNftSelectedDisconnectButton").GetComponent<engine::Button>()->Click());
@@ -179,8 +179,8 @@ TEST_F(ViewControllerTest, TheDisconnectButtonInItsPopupClosesItAndAsksForTheDis
     ASSERT_TRUE(Object("DisconnectConfirmButton").GetComponent<engine::Button>()->Click());
     EXPECT_FALSE(popup.ActiveSelf());
     EXPECT_FALSE(Object("PopupsContainer").ActiveSelf());
-    EXPECT_EQ(disconnects, 1);
-    VeyraViewController::DisconnectClicked().Remove(token);
+    EXPECT_EQ(DisconnectRequests(), 1) << "the orchestrator hears the button";
+    orchestrator->registry.Unsubscribe(*orchestrator->controller);
 }
 
 TEST_F(ViewControllerTest, CollapseAndExpandButtons) {

@@ -15,8 +15,8 @@
 #include "engine/services/UrlOpener.h"
 #include "engine/services/WebClient.h"
 #include "sdk/core/VQLogger.h"
-#include "sdk/wallet/NativeWebSocketTransport.h"
-#include "sdk/wallet/VeyraWalletConnect.h"
+#include "sdk/wallet/session/NativeWebSocketTransport.h"
+#include "sdk/wallet/session/VeyraWalletConnect.h"
 #include "tests/interop/wallet/session/StackAdmin.h"
 
 using namespace VeyraSDK::Scripts;

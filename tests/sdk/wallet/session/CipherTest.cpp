@@ -2,8 +2,8 @@
 
 #include <cctype>
 
-#include "sdk/wallet/AESCipher.h"
-#include "sdk/wallet/Hex.h"
+#include "sdk/wallet/session/AESCipher.h"
+#include "sdk/wallet/session/Hex.h"
 
 using namespace VeyraSDK::Scripts;
 

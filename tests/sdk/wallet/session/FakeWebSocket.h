@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sdk/wallet/WebSocketConnection.h"
+#include "sdk/wallet/session/WebSocketConnection.h"
 
 namespace wallet_test {
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "sdk/wallet/WalletConnectUri.h"
-#include "sdk/wallet/WalletRegistry.h"
+#include "sdk/wallet/session/WalletConnectUri.h"
+#include "sdk/wallet/session/WalletRegistry.h"
 
 using namespace VeyraSDK::Scripts;
 

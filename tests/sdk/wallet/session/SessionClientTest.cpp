@@ -5,9 +5,9 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "sdk/core/VQLogger.h"
-#include "sdk/wallet/AESCipher.h"
-#include "sdk/wallet/Hex.h"
-#include "sdk/wallet/VeyraWalletConnect.h"
+#include "sdk/wallet/session/AESCipher.h"
+#include "sdk/wallet/session/Hex.h"
+#include "sdk/wallet/session/VeyraWalletConnect.h"
 #include "tests/sdk/wallet/session/FakeWebSocket.h"
 
 using namespace VeyraSDK::Scripts;

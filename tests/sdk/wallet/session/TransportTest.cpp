@@ -4,10 +4,10 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "sdk/wallet/AsyncWebSocket.h"
-#include "sdk/wallet/EventDelegator.h"
-#include "sdk/wallet/NativeWebSocketTransport.h"
-#include "sdk/wallet/RpcPayloadId.h"
+#include "sdk/wallet/session/AsyncWebSocket.h"
+#include "sdk/wallet/session/EventDelegator.h"
+#include "sdk/wallet/session/NativeWebSocketTransport.h"
+#include "sdk/wallet/session/RpcPayloadId.h"
 #include "tests/sdk/wallet/session/FakeWebSocket.h"
 
 using namespace VeyraSDK::Scripts;

@@ -1,0 +1,44 @@
+#include "sdk/core/VeyraSdk.h"
+
+#include "engine/core/Engine.h"
+#include "sdk/core/VeyraController.h"
+
+namespace VeyraSDK::Scripts {
+
+namespace {
+// The facade's pointer: read from any thread (the backend client's loops log through VQLogger).
+std::atomic<VeyraSdk*> g_current{nullptr};
+} // namespace
+
+VeyraSdk::VeyraSdk(engine::Engine& engine) : _engine(&engine), _logger(nullptr, {}) { MakeCurrent(); }
+
+VeyraSdk::VeyraSdk() : _logger(nullptr, {}) {}
+
+VeyraSdk::~VeyraSdk() {
+    VeyraSdk* self = this;
+    g_current.compare_exchange_strong(self, nullptr);
+    // The parts go first, newest first: later parts use earlier ones and the hub.
+    std::lock_guard<std::mutex> hold(_partsLock);
+    while (!_parts.empty())
+        _parts.pop_back();
+}
+
+VeyraSdk& VeyraSdk::Of(engine::Engine& engine) { return engine.UseModule<VeyraSdk>(); }
+
+VeyraSdk& VeyraSdk::Detached() {
+    static VeyraSdk detached;
+    return detached;
+}
+
+VeyraSdk& VeyraSdk::Current() {
+    VeyraSdk* current = g_current.load();
+    return current != nullptr ? *current : Detached();
+}
+
+void VeyraSdk::MakeCurrent() { g_current.store(this); }
+
+VeyraController* VeyraSdk::Controller() const { return static_cast<VeyraController*>(_controller.Get()); }
+
+void VeyraSdk::SetController(VeyraController* controller) { _controller = controller; }
+
+} // namespace VeyraSDK::Scripts

@@ -1,0 +1,93 @@
+#pragma once
+// One SDK per engine: the orchestrator's hub, the registry the parts join, the SDK logger, the dispatcher's
+// pending list and each part's own state (its class-wide events, its services), made on first use with
+// VeyraSdk::Of(engine) and gone with the engine, after every scene object. Code that has its engine reaches
+// the SDK through it; the static API the game calls (VeyraController.*, VQLogger, the class-wide events) is a
+// facade over Current(): the SDK of the engine that last ran a frame or made one, else a detached SDK for code
+// that runs with no engine at all. Part() is safe from any thread; what a part holds keeps its own rules.
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <type_traits>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/EngineModule.h"
+#include "engine/core/Object.h"
+#include "sdk/core/MainThreadDispatcher.h"
+#include "sdk/core/SdkRegistry.h"
+#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraHub.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace VeyraSDK::Scripts {
+
+class VeyraController;
+
+class VeyraSdk : public engine::EngineModule {
+public:
+    explicit VeyraSdk(engine::Engine& engine);
+    ~VeyraSdk() override;
+    VeyraSdk(const VeyraSdk&) = delete;
+    VeyraSdk& operator=(const VeyraSdk&) = delete;
+
+    static VeyraSdk& Of(engine::Engine& engine);
+    // The facade's SDK.
+    static VeyraSdk& Current();
+
+    // None for the detached SDK.
+    engine::Engine* GetEngine() const { return _engine; }
+    VeyraHub& Hub() { return _hub; }
+    SdkRegistry& Registry() { return _registry; }
+    SdkLogger& Logger() { return _logger; }
+    MainThreadDispatcher::PendingList& Pending() { return _pending; }
+
+    // The orchestrator VeyraController::Initialize made for this engine; none before, or once it is destroyed.
+    VeyraController* Controller() const;
+    void SetController(VeyraController* controller);
+
+    // A part's state of type T, default-made on first use; parts go in the reverse order they came.
+    template <class T> T& Part() {
+        std::lock_guard<std::mutex> hold(_partsLock);
+        for (auto& part : _parts)
+            if (part.first == std::type_index(typeid(T))) return *static_cast<T*>(part.second.get());
+        auto owned = std::make_unique<T>();
+        T& ref = *owned;
+        _parts.emplace_back(std::type_index(typeid(T)),
+                            Owned(owned.release(), [](void* p) { delete static_cast<T*>(p); }));
+        return ref;
+    }
+
+    void BeginFrame() override { MakeCurrent(); }
+    void MakeCurrent();
+
+private:
+    using Owned = std::unique_ptr<void, void (*)(void*)>;
+    VeyraSdk();
+    static VeyraSdk& Detached();
+
+    engine::Engine* _engine = nullptr;
+    SdkLogger _logger;
+    MainThreadDispatcher::PendingList _pending;
+    VeyraHub _hub;
+    SdkRegistry _registry;
+    engine::Ref<engine::Component> _controller;
+    std::mutex _partsLock;
+    std::vector<std::pair<std::type_index, Owned>> _parts;
+};
+
+// The current SDK's copy of a class-wide event: a facade accessor T::Name() returns ClassWide<&T::Name>().
+template <auto Accessor> auto& ClassWide() {
+    using EventType = std::remove_reference_t<std::invoke_result_t<decltype(Accessor)>>;
+    struct Holder {
+        EventType event;
+    };
+    return VeyraSdk::Current().Part<Holder>().event;
+}
+
+} // namespace VeyraSDK::Scripts

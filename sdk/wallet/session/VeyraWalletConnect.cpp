@@ -1,0 +1,418 @@
+#include "sdk/wallet/session/VeyraWalletConnect.h"
+
+#include <openssl/rand.h>
+
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Templates.h"
+#include "engine/services/DeploymentSettings.h"
+#include "engine/services/PreferencesStore.h"
+#include "engine/services/Services.h"
+#include "engine/services/UrlOpener.h"
+#include "engine/services/WebClient.h"
+#include "sdk/core/VQLogger.h"
+#include "sdk/wallet/session/AESCipher.h"
+#include "sdk/wallet/session/Hex.h"
+#include "sdk/wallet/session/NativeWebSocketTransport.h"
+#include "sdk/wallet/session/WalletConnectUri.h"
+
+namespace VeyraSDK::Scripts {
+
+namespace {
+
+constexpr const char* LOG_TAG = "VeyraWalletConnect";
+
+std::vector<uint8_t> RandomBytes(size_t count) {
+    std::vector<uint8_t> bytes(count);
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        // Without randomness there is no safe session; an empty result stops it.
+        return {};
+    }
+    return bytes;
+}
+
+// A random version-4 UUID in its lower-case text form.
+std::string NewUuid() {
+    std::vector<uint8_t> b = RandomBytes(16);
+    if (b.empty()) {
+        return {};
+    }
+    b[6] = static_cast<uint8_t>((b[6] & 0x0f) | 0x40);
+    b[8] = static_cast<uint8_t>((b[8] & 0x3f) | 0x80);
+    std::string hex = Hex::ToHex(b);
+    for (char& c : hex) {
+        if (c >= 'A' && c <= 'F') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
+           hex.substr(20);
+}
+
+} // namespace
+
+const char* VeyraWalletConnect::WalletName(Wallets wallet) {
+    switch (wallet) {
+    case Wallets::MetaMask:
+        return "MetaMask";
+    case Wallets::Trust:
+        return "Trust";
+    case Wallets::None:
+        break;
+    }
+    return "None";
+}
+
+void VeyraWalletConnect::RegisterTemplate(engine::Templates& templates, WalletConnectSettings settings,
+                                          WalletConnectPlatform platform) {
+    templates.Register(TEMPLATE_NAME, [settings, platform](engine::GameObject& root) {
+        root.AddComponent<VeyraWalletConnect>(settings, platform);
+    });
+}
+
+WalletConnectSettings VeyraWalletConnect::SettingsFrom(const engine::DeploymentSettings& deployment) {
+    WalletConnectSettings settings;
+    settings.customBridgeUrl =
+        deployment.BridgeAddressTls().empty() ? deployment.BridgeAddress() : deployment.BridgeAddressTls();
+    settings.registryUrl = deployment.WalletRegistry();
+    settings.appData.Name = "Veyra Arena";
+    settings.appData.Description = "Bump the others off the island; every win earns KRN";
+    settings.appData.URL = "https://veyra.example";
+    settings.appData.Icons = {"https://veyra.example/icon.png"};
+    return settings;
+}
+
+WalletConnectPlatform VeyraWalletConnect::PlatformFrom(engine::Services& services) {
+    WalletConnectPlatform platform;
+    platform.urlOpener = &services.GetUrlOpener();
+    platform.web = &services.GetWebClient();
+    platform.preferences = &services.GetPreferences();
+    platform.sockets = MakeEngineWebSocketFactory(services.GetSettings().CaFile(), services.GetLog());
+    return platform;
+}
+
+VeyraWalletConnect::VeyraWalletConnect(WalletConnectSettings settings, WalletConnectPlatform platform)
+    : _settings(std::move(settings)),
+      _platform(std::move(platform)),
+      _eventDelegator([](const std::string& line) { VQLogger::LogWarning(LOG_TAG, line); }) {
+    _bridgeUrl = _settings.customBridgeUrl.empty() ? WalletConnectSettings::DEFAULT_BRIDGE : _settings.customBridgeUrl;
+}
+
+VeyraWalletConnect::~VeyraWalletConnect() { *_alive = false; }
+
+void VeyraWalletConnect::Initialize() {
+    if (_initialized) {
+        return;
+    }
+    _initialized = true;
+    _transport = &GetGameObject().AddComponent<NativeWebSocketTransport>();
+    _transport->SetSocketFactory(_platform.sockets);
+    _transport->AttachEventDelegator(&_eventDelegator);
+    _transport->MessageReceived.Add(this, &VeyraWalletConnect::OnTransportMessage);
+    _eventDelegator.ListenFor<WCSessionUpdate>(WCSessionUpdate::METHOD,
+                                               [this](JsonRpcEvent<WCSessionUpdate>& e) { OnSessionUpdate(e); });
+    StartSession();
+    if (_settings.defaultWallet != Wallets::None) {
+        FetchRegistry();
+    }
+    if (_settings.waitForWalletOnStart) {
+        OpenBridge();
+    }
+}
+
+void VeyraWalletConnect::StartSession() {
+    _handshakeTopic = NewUuid();
+    _clientId = NewUuid();
+    _key = RandomBytes(KEY_BYTES);
+    _peerId.clear();
+    _handshakeId = 0;
+    _connected = false;
+    _session = WalletConnectSession{};
+    _session.ConnectionUri = ConnectionUri();
+}
+
+std::string VeyraWalletConnect::ConnectionUri() const {
+    if (_key.empty()) {
+        return {};
+    }
+    return WalletConnectUri::Build(_handshakeTopic, _bridgeUrl, Hex::ToHex(_key));
+}
+
+void VeyraWalletConnect::OpenBridge() {
+    std::shared_ptr<bool> alive = _alive;
+    _transport->Open(_bridgeUrl, [this, alive](bool opened) {
+        if (!*alive) {
+            return;
+        }
+        if (!opened) {
+            VQLogger::LogError(LOG_TAG, "The bridge could not be reached");
+            return;
+        }
+        SendSessionRequest();
+        _bridgeReady = true;
+        MaybePrepared();
+    });
+}
+
+void VeyraWalletConnect::SendSessionRequest() {
+    if (_key.empty() || _clientId.empty() || _handshakeTopic.empty()) {
+        VQLogger::LogError(LOG_TAG, "No random bytes for a session");
+        return;
+    }
+    _transport->Subscribe(_clientId);
+    WcSessionRequest request(_clientId, _settings.appData, _settings.chainId);
+    _handshakeId = request.ID;
+    _eventDelegator.ListenForResponse<WCSessionRequestResponse>(
+        request.ID, [this](JsonRpcEvent<WCSessionRequestResponse>& e) { OnSessionResponse(e); });
+    if (!Publish(_handshakeTopic, request)) {
+        VQLogger::LogError(LOG_TAG, "The session request could not be sent");
+    }
+}
+
+bool VeyraWalletConnect::Publish(const std::string& topic, const JsonRpcRequest& request) {
+    std::string error;
+    std::optional<EncryptedPayload> payload = AESCipher::EncryptWithKey(_key, request.ToJson().dump(), &error);
+    if (!payload) {
+        VQLogger::LogError(LOG_TAG, "Cannot encrypt " + request.Method + ": " + error);
+        return false;
+    }
+    // Session messages of the protocol itself wake no wallet notification.
+    const bool silent = request.Method.rfind("wc_", 0) == 0;
+    return _transport != nullptr && _transport->SendMessage(NetworkMessage{topic, "pub", payload->ToJson(), silent});
+}
+
+void VeyraWalletConnect::FetchRegistry() {
+    if (_settings.registryUrl.empty() || _platform.web == nullptr) {
+        VQLogger::LogWarning(LOG_TAG, "No wallet registry: the default wallet cannot be prepared");
+        return;
+    }
+    engine::WebRequestOptions options;
+    options.maxBodyBytes = WalletRegistry::MAX_BYTES;
+    options.timeoutSeconds = 15.0;
+    std::shared_ptr<bool> alive = _alive;
+    _platform.web->Get(_settings.registryUrl, options, [this, alive](engine::WebRequest& request) {
+        if (!*alive) {
+            return;
+        }
+        if (!request.Succeeded() || request.ResponseCode() != 200) {
+            VQLogger::LogError(LOG_TAG, "The wallet registry could not be fetched: " +
+                                            (request.Error().empty() ? "HTTP " + std::to_string(request.ResponseCode())
+                                                                     : request.Error()));
+            return;
+        }
+        std::string error;
+        std::optional<WalletRegistry> registry = WalletRegistry::Parse(request.Text(), &error);
+        if (!registry) {
+            VQLogger::LogError(LOG_TAG, error);
+            return;
+        }
+        ChooseWallet(*registry);
+    });
+}
+
+void VeyraWalletConnect::ChooseWallet(const WalletRegistry& registry) {
+    const WalletRegistryEntry* entry = registry.Find(WalletName(_settings.defaultWallet));
+    if (entry == nullptr) {
+        VQLogger::LogWarning(LOG_TAG, std::string("No registry entry for ") + WalletName(_settings.defaultWallet));
+        return;
+    }
+    _selectedWallet = *entry;
+    if (entry->iconMedium.empty() || _platform.web == nullptr) {
+        _walletChosen = true;
+        MaybePrepared();
+        return;
+    }
+    std::shared_ptr<bool> alive = _alive;
+    engine::WebRequestOptions options;
+    options.timeoutSeconds = 15.0;
+    _platform.web->GetTexture(entry->iconMedium, options, [this, alive](engine::WebRequest& request) {
+        if (!*alive) {
+            return;
+        }
+        if (request.Picture() != nullptr) {
+            _walletIcon = *request.Picture();
+        } else {
+            VQLogger::LogWarning(LOG_TAG, "The wallet's icon could not be loaded");
+        }
+        _walletChosen = true;
+        MaybePrepared();
+    });
+}
+
+void VeyraWalletConnect::MaybePrepared() {
+    if (_prepared || !_walletChosen || (_settings.waitForWalletOnStart && !_bridgeReady)) {
+        return;
+    }
+    _prepared = true;
+    VQLogger::Log(LOG_TAG, std::string("Wallet prepared: ") + _selectedWallet->name);
+    Raise([this] { WalletPrepared.Invoke(); });
+}
+
+void VeyraWalletConnect::OpenDeepLink() {
+    if (_platform.urlOpener == nullptr) {
+        VQLogger::LogError(LOG_TAG, "No URL opener for the deep link");
+        return;
+    }
+    if (!_bridgeReady) {
+        // The wallet could not answer a request that was never published.
+        OpenBridge();
+    }
+    const std::string uri = ConnectionUri();
+    if (uri.empty() || !_platform.urlOpener->OpenURL(uri)) {
+        VQLogger::LogError(LOG_TAG, "The wallet app could not be opened");
+    }
+}
+
+void VeyraWalletConnect::OpenDeepLink(Wallets wallet) {
+    if (wallet != _settings.defaultWallet) {
+        _settings.defaultWallet = wallet;
+        _walletChosen = false;
+        FetchRegistry();
+    }
+    OpenDeepLink();
+}
+
+void VeyraWalletConnect::OnTransportMessage(NativeWebSocketTransport*, const MessageReceivedEventArgs& args) {
+    const NetworkMessage& message = args.Message;
+    if (message.Type != "pub") {
+        return;
+    }
+    if (message.Topic != _clientId) {
+        VQLogger::LogWarning(LOG_TAG, "Dropped a message for a topic of an earlier session");
+        return;
+    }
+    std::string error;
+    std::optional<EncryptedPayload> payload = EncryptedPayload::FromJson(message.Payload, &error);
+    std::optional<std::string> text;
+    if (payload) {
+        text = AESCipher::DecryptWithKey(_key, *payload, &error);
+    }
+    if (!text) {
+        VQLogger::LogWarning(LOG_TAG, "Dropped a bridge message: " + error);
+        return;
+    }
+    const nlohmann::json value = nlohmann::json::parse(*text, nullptr, false);
+    const std::string eventId = EventDelegator::EventIdOf(value);
+    if (eventId.empty() || !_eventDelegator.Trigger(eventId, *text)) {
+        VQLogger::LogWarning(LOG_TAG, "Dropped an unexpected message" + (eventId.empty() ? "" : ": " + eventId));
+    }
+}
+
+void VeyraWalletConnect::OnSessionResponse(JsonRpcEvent<WCSessionRequestResponse>& event) {
+    const WCSessionRequestResponse& response = event.Response();
+    _eventDelegator.Remove(response.EventId());
+    if (response.IsError()) {
+        Rejected(response.Error->Message.empty() ? "Session rejected" : response.Error->Message);
+        return;
+    }
+    if (!response.result || !response.result->approved) {
+        Rejected("Session rejected");
+        return;
+    }
+    const WCSessionData& data = *response.result;
+    _peerId = data.peerId;
+    _connected = true;
+    _session.Accounts = data.accounts;
+    _session.ChainId = data.chainId.value_or(0);
+    _session.NetworkId = data.networkId.value_or(0);
+    _session.WalletMetadataUrl = data.peerMeta ? data.peerMeta->URL : std::string();
+    VQLogger::Log(LOG_TAG, "Session approved with " + std::to_string(data.accounts.size()) + " account(s) on chain " +
+                               std::to_string(_session.ChainId));
+    if (!data.accounts.empty() && _platform.preferences != nullptr) {
+        _platform.preferences->SetString(KEY_ACCOUNT, data.accounts.front());
+        _platform.preferences->Save();
+    }
+    WalletConnectSession session = _session;
+    Raise([this, session] { SessionConnected.Invoke(this, session); });
+}
+
+void VeyraWalletConnect::Rejected(const std::string& message) {
+    VQLogger::Log(LOG_TAG, "Session rejected: " + message);
+    // A fresh session, so the next deep link asks the wallet again.
+    StartSession();
+    if (_bridgeReady) {
+        SendSessionRequest();
+    }
+    Raise([this, message] { SessionRejected.Invoke(this, message); });
+}
+
+void VeyraWalletConnect::OnSessionUpdate(JsonRpcEvent<WCSessionUpdate>& event) {
+    const WCSessionData& data = event.Response().data;
+    if (!_connected) {
+        return;
+    }
+    if (!data.approved) {
+        VQLogger::Log(LOG_TAG, "The wallet ended the session");
+        EndSession();
+        return;
+    }
+    _session.Accounts = data.accounts;
+    if (data.chainId) {
+        _session.ChainId = *data.chainId;
+    }
+    if (data.networkId) {
+        _session.NetworkId = *data.networkId;
+    }
+    WalletConnectSession session = _session;
+    Raise([this, session] { SessionUpdated.Invoke(this, session); });
+}
+
+void VeyraWalletConnect::Disconnect() {
+    if (_connected && !_peerId.empty()) {
+        WCSessionData ended;
+        ended.approved = false;
+        if (!Publish(_peerId, WCSessionUpdate(ended))) {
+            VQLogger::LogWarning(LOG_TAG, "The session end could not be sent to the wallet");
+        }
+    }
+    EndSession();
+}
+
+void VeyraWalletConnect::EndSession() {
+    _connected = false;
+    _peerId.clear();
+    Raise([this] { SessionDisconnected.Invoke(this); });
+}
+
+void VeyraWalletConnect::Raise(std::function<void()> raise) { _pendingEvents.push_back(std::move(raise)); }
+
+void VeyraWalletConnect::Update() {
+    if (_pendingEvents.empty()) {
+        return;
+    }
+    std::vector<std::function<void()>> events;
+    events.swap(_pendingEvents);
+    for (const std::function<void()>& raise : events) {
+        raise();
+        // A handler may have destroyed this client (the orchestrator resets it on a disconnect).
+        if (IsDestroyed() || GetGameObject().IsDestroyed()) {
+            return;
+        }
+    }
+}
+
+void VeyraWalletConnect::OnApplicationQuit() {
+    if (_connected && !_peerId.empty()) {
+        WCSessionData ended;
+        ended.approved = false;
+        Publish(_peerId, WCSessionUpdate(ended));
+        _connected = false;
+    }
+    GetEngine().GetLog().Info("Mobile Wallet Disonnected");
+}
+
+void VeyraWalletConnect::OnDestroy() {
+    *_alive = false;
+    _pendingEvents.clear();
+    if (_transport != nullptr) {
+        _transport->MessageReceived.Remove(this, &VeyraWalletConnect::OnTransportMessage);
+        // Graceful: a session end already handed over still reaches the bridge.
+        _transport->Close();
+        if (!_transport->IsDestroyed()) {
+            GetScene().DestroyImmediate(_transport);
+        }
+        _transport = nullptr;
+    }
+}
+
+} // namespace VeyraSDK::Scripts

@@ -1,0 +1,139 @@
+#pragma once
+// The dapp side of a WalletConnect v1 session, over the bridge transport and the payload cipher. Each
+// Initialize makes a fresh session: a new handshake topic, client id and 32-byte key, none of them stored.
+// The client fetches the wallet registry and picks its default wallet's entry; with the wait flag set it
+// opens the bridge, subscribes to its client id and publishes the session request to the handshake topic.
+// Once both are done it raises WalletPrepared. The wallet answers on the client id's topic.
+//
+// Frame loop only. Session events are raised from this component's frame tick, never from inside the
+// socket's delivery, so a handler may destroy the client at once.
+//
+// The session key and the connection URI are never written to a log.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/services/PictureDecoder.h"
+#include "sdk/core/WalletConnectClient.h"
+#include "sdk/wallet/session/EventDelegator.h"
+#include "sdk/wallet/session/JsonRpcRecords.h"
+#include "sdk/wallet/session/WalletRegistry.h"
+#include "sdk/wallet/session/WebSocketConnection.h"
+
+namespace engine {
+class DeploymentSettings;
+class PreferencesStore;
+class Templates;
+class Services;
+class UrlOpener;
+class WebClient;
+} // namespace engine
+
+namespace VeyraSDK::Scripts {
+
+class NativeWebSocketTransport;
+struct MessageReceivedEventArgs;
+
+// The template's settings of the client.
+struct WalletConnectSettings {
+    static constexpr const char* DEFAULT_BRIDGE = "https://bridge.walletconnect.org";
+
+    Wallets defaultWallet = Wallets::MetaMask;
+    bool waitForWalletOnStart = true;
+    std::string customBridgeUrl; // blank: DEFAULT_BRIDGE
+    int32_t chainId = 137;
+    ClientMeta appData;
+    std::string registryUrl; // the wallet registry's JSON file
+};
+
+// What the client uses of the platform; each may be missing (its part of the work is then skipped, with a log
+// line) and must outlive the client.
+struct WalletConnectPlatform {
+    engine::UrlOpener* urlOpener = nullptr;
+    engine::WebClient* web = nullptr;
+    engine::PreferencesStore* preferences = nullptr;
+    WebSocketFactory sockets;
+};
+
+class VeyraWalletConnect : public WalletConnectClient {
+public:
+    static constexpr const char* KEY_ACCOUNT = "Account";
+    static constexpr size_t KEY_BYTES = 32;
+
+    VeyraWalletConnect(WalletConnectSettings settings, WalletConnectPlatform platform);
+    ~VeyraWalletConnect() override;
+
+    // The settings and platform of a game: the bridge ("bridgeAddressTls" when set, else "bridgeAddress"), the
+    // registry ("walletRegistry"), sockets verified against "caFile", the opener, web and preferences.
+    static WalletConnectSettings SettingsFrom(const engine::DeploymentSettings& deployment);
+    static WalletConnectPlatform PlatformFrom(engine::Services& services);
+    static const char* WalletName(Wallets wallet);
+    // The client's object template: an object carrying one client with these settings.
+    static constexpr const char* TEMPLATE_NAME = "Veyra/WalletConnect";
+    static void RegisterTemplate(engine::Templates& templates, WalletConnectSettings settings,
+                                 WalletConnectPlatform platform);
+
+    void Initialize() override;
+    std::string ConnectionUri() const override;
+    void OpenDeepLink() override;
+    void OpenDeepLink(Wallets wallet) override;
+    void Disconnect() override;
+
+    // The wallet changed the accounts or chain of a connected session.
+    engine::Event<WalletConnectClient*, WalletConnectSession> SessionUpdated;
+
+    bool Connected() const { return _connected; }
+    bool Prepared() const { return _prepared; }
+    const WalletConnectSession& Session() const { return _session; }
+    const WalletRegistryEntry* SelectedWallet() const { return _selectedWallet ? &*_selectedWallet : nullptr; }
+    const engine::DecodedPicture* SelectedWalletIcon() const { return _walletIcon ? &*_walletIcon : nullptr; }
+    const std::string& BridgeUrl() const { return _bridgeUrl; }
+    const std::string& ClientId() const { return _clientId; }
+    NativeWebSocketTransport* Transport() const { return _transport; }
+
+    void Update() override;
+    void OnApplicationQuit() override;
+    void OnDestroy() override;
+
+private:
+    void StartSession();
+    void OpenBridge();
+    void SendSessionRequest();
+    void FetchRegistry();
+    void ChooseWallet(const WalletRegistry& registry);
+    void MaybePrepared();
+    bool Publish(const std::string& topic, const JsonRpcRequest& request);
+    void OnTransportMessage(NativeWebSocketTransport* sender, const MessageReceivedEventArgs& args);
+    void OnSessionResponse(JsonRpcEvent<WCSessionRequestResponse>& event);
+    void OnSessionUpdate(JsonRpcEvent<WCSessionUpdate>& event);
+    void Rejected(const std::string& message);
+    void EndSession();
+    // Runs in the next frame tick.
+    void Raise(std::function<void()> raise);
+
+    WalletConnectSettings _settings;
+    WalletConnectPlatform _platform;
+    std::string _bridgeUrl;
+    std::string _handshakeTopic;
+    std::string _clientId;
+    std::vector<uint8_t> _key;
+    int64_t _handshakeId = 0;
+    std::string _peerId;
+    WalletConnectSession _session;
+    EventDelegator _eventDelegator;
+    NativeWebSocketTransport* _transport = nullptr;
+    std::optional<WalletRegistryEntry> _selectedWallet;
+    std::optional<engine::DecodedPicture> _walletIcon;
+    bool _initialized = false;
+    bool _bridgeReady = false;
+    bool _walletChosen = false;
+    bool _prepared = false;
+    bool _connected = false;
+    std::vector<std::function<void()>> _pendingEvents;
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true); // web callbacks may outlive the client
+};
+
+} // namespace VeyraSDK::Scripts

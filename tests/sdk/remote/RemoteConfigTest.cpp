@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "sdk/core/VQLogger.h"
+#include "sdk/remote/VeyraCloudController.h"
+#include "sdk/remote/VeyraRemoteController.h"
+
+using namespace VeyraSDK::Scripts;
+using namespace VeyraSDK::Scripts::Analytics;
+
+namespace {
+
+// The remote configuration service as a test sets it: dependency status, whether the fetch reaches the
+// service and what it holds there. Completions come at once, as on the frame loop.
+struct FakeRemote final : RemoteConfigService {
+    int dependencyStatus = 0;
+    bool network = true;
+    nlohmann::json remote = nlohmann::json::object();
+    nlohmann::json defaults = nlohmann::json::object();
+    nlohmann::json fetched;
+    nlohmann::json active = nlohmann::json::object();
+    std::vector<std::string> steps;
+
+    void CheckAndFixDependencies(std::function<void(int)> done) override {
+        steps.push_back("check");
+        done(dependencyStatus);
+    }
+    void SetDefaults(const nlohmann::json& d, std::function<void()> done) override {
+        steps.push_back("defaults");
+        defaults = d;
+        done();
+    }
+    void Fetch(std::function<void(bool)> done) override {
+        steps.push_back("fetch");
+        if (network) fetched = remote;
+        done(network);
+    }
+    void Activate(std::function<void()> done) override {
+        steps.push_back("activate");
+        if (!fetched.is_null()) active = fetched;
+        done();
+    }
+    engine::ConfigValue GetValue(std::string_view key) const override {
+        const std::string k(key);
+        if (active.contains(k)) return engine::ConfigValue(active[k], engine::ConfigValueSource::Remote);
+        if (defaults.contains(k)) return engine::ConfigValue(defaults[k], engine::ConfigValueSource::Default);
+        return {};
+    }
+};
+
+struct RemoteTest : testing::Test {
+    engine::Log log{false};
+    engine::LogCapture capture{log};
+    SdkLogger logger{&log, [] { return std::optional<bool>(true); }};
+    FakeRemote service;
+    VeyraRemoteConfig config{&service, &logger};
+    VeyraCloudController cloud{config};
+    VeyraRemoteController remote{config};
+    int activated = 0;
+
+    void InitBoth() {
+        config.RemoteValuesActivated.Add([this] { ++activated; });
+        cloud.Init();
+        remote.Init();
+    }
+};
+
+TEST_F(RemoteTest, WithoutNetworkTheValuesStillActivateAndTheSdkStaysOn) {
+    service.network = false;
+    InitBoth();
+    EXPECT_EQ(service.steps, (std::vector<std::string>{"check", "defaults", "fetch", "activate"}));
+    EXPECT_EQ(activated, 1);
+    EXPECT_TRUE(remote.IsInitialized());
+    EXPECT_TRUE(capture.Contains("RemoteConfig configured and ready!"));
+    EXPECT_TRUE(config.IsVeyraActive());
+    EXPECT_TRUE(capture.Contains("Couldn't Fetched From Remote, Using Default Value:True"));
+}
+
+TEST_F(RemoteTest, ARemoteFalseSwitchesTheSdkOff) {
+    service.remote = {{"veyraActive", false}};
+    InitBoth();
+    EXPECT_EQ(activated, 1);
+    EXPECT_FALSE(config.IsVeyraActive());
+    EXPECT_TRUE(capture.Contains("Fetched From Remote With Value:False"));
+}
+
+TEST_F(RemoteTest, TheRemoteSetUpWaitsForTheCloudApp) {
+    remote.Init(); // before the cloud app: nothing yet
+    EXPECT_TRUE(service.steps.empty());
+    cloud.Init();
+    EXPECT_EQ(service.steps, (std::vector<std::string>{"check", "defaults", "fetch", "activate"}));
+    EXPECT_TRUE(cloud.IsInitialized());
+}
+
+TEST_F(RemoteTest, UnavailableDependenciesLeaveRemoteConfigurationOff) {
+    service.dependencyStatus = 2;
+    InitBoth();
+    EXPECT_TRUE(capture.Contains("Could not resolve all cloud services dependencies: 2", engine::LogLevel::Error));
+    EXPECT_EQ(service.steps, (std::vector<std::string>{"check"}));
+    EXPECT_EQ(activated, 0);
+    EXPECT_FALSE(cloud.IsInitialized());
+    EXPECT_TRUE(config.IsVeyraActive()) << "the flag is on until values say otherwise";
+}
+
+TEST_F(RemoteTest, SubscribeToInitAfterReadinessRunsTheActionOnceAtOnce) {
+    InitBoth();
+    int runs = 0;
+    config.RemoteSubscribeToInit([&] { ++runs; });
+    EXPECT_EQ(runs, 1);
+    config.RemoteValuesActivated.Invoke();
+    config.RemoteInitialized.Invoke();
+    EXPECT_EQ(runs, 1) << "not subscribed to later raisings";
+    int before = 0;
+    VeyraRemoteConfig fresh(&service, &logger);
+    fresh.RemoteSubscribeToInit([&] { ++before; });
+    EXPECT_EQ(before, 0);
+    fresh.CloudInit();
+    fresh.RemoteInit();
+    EXPECT_EQ(before, 1);
+}
+
+TEST_F(RemoteTest, DisposeMarksTheControllersDown) {
+    InitBoth();
+    remote.Dispose();
+    cloud.Dispose();
+    EXPECT_FALSE(remote.IsInitialized());
+    EXPECT_TRUE(config.RemoteIsDisposed());
+    EXPECT_FALSE(cloud.IsInitialized());
+}
+
+} // namespace

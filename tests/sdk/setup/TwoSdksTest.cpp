@@ -1,0 +1,130 @@
+// Two engines in one process run two SDKs: the static API reaches the SDK of the engine that ran last (or was
+// made current), and what one SDK holds (wallet, analytics, class-wide events, orchestrator) never shows in the
+// other.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Scene.h"
+#include "sdk/analytics/VeyraAnalytics.h"
+#include "sdk/analytics/VeyraEvent.h"
+#include "sdk/core/IAnalytic.h"
+#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
+#include "sdk/wallet/VeyraCallsController.h"
+
+namespace VeyraSDK::Scripts {
+namespace {
+
+class NamesSink final : public IAnalytic {
+public:
+    explicit NamesSink(std::vector<std::string>* names) : _names(names) {}
+    bool IsInitialized() const override { return true; }
+    void Init() override {}
+    void Dispose() override {}
+    void SendSessionStartedEvent() override {}
+    void SendSessionPausedEvent() override {}
+    void SendSessionContinuedEvent() override {}
+    void SendSessionEndedEvent() override {}
+    void SendLevelStartedEvent(const EventParameters&) override {}
+    void SendLevelFailedEvent(const EventParameters&) override {}
+    void SendLevelCompletedEvent(const EventParameters&) override {}
+    void SendCustomEvent(const std::string& name, const EventParameters&) override { _names->push_back(name); }
+    void SendWalletConnectedEvent(const std::string& address) override { _names->push_back("connected " + address); }
+    void SendWalletDisconnectedEvent(const std::string&) override {}
+
+private:
+    std::vector<std::string>* _names;
+};
+
+struct Side {
+    engine::Engine engine{[] {
+        engine::EngineConfig c;
+        c.consoleLog = false;
+        return c;
+    }()};
+    VeyraSdk& sdk = VeyraSdk::Of(engine);
+    std::vector<std::string> analytics; // what this side's sink heard
+    engine::Event<> loggedIn;
+
+    Side() {
+        sdk.MakeCurrent();
+        Analytics::VeyraAnalyticsOptions options;
+        options.hub = &sdk.Hub();
+        options.loggedIn = &loggedIn;
+        options.makeSinks = [this](Analytics::VeyraAnalytics&) {
+            std::vector<std::unique_ptr<IAnalytic>> sinks;
+            sinks.push_back(std::make_unique<NamesSink>(&analytics));
+            return sinks;
+        };
+        Analytics::VeyraAnalytics::Configure(std::move(options));
+        engine.Start();
+    }
+    ~Side() { engine.Quit(); }
+};
+
+TEST(TwoSdks, EachEngineKeepsItsOwnWalletAnalyticsEventsAndOrchestrator) {
+    Side a;
+    Side b;
+
+    // The frame loop makes its engine's SDK the static API's.
+    a.engine.Frame(1.0 / 60.0);
+    EXPECT_EQ(&VeyraSdk::Current(), &a.sdk);
+    b.engine.Frame(1.0 / 60.0);
+    EXPECT_EQ(&VeyraSdk::Current(), &b.sdk);
+
+    struct Case {
+        Side* side;
+        const char* address;
+        const char* event;
+        int nftCount;
+    };
+    for (const Case& c : {Case{&a, "0xaaaa", "Only_A", 3}, Case{&b, "0xbbbb", "Only_B", 5}}) {
+        c.side->engine.Frame(1.0 / 60.0);
+        VeyraController::WalletData().WalletAddress = c.address;
+        EXPECT_TRUE(Analytics::VeyraEvent::SendCustomEvent(c.event, {}));
+        VeyraCallsController::WalletNftCountReceived().Invoke(c.nftCount);
+    }
+    EXPECT_EQ(a.sdk.Hub().WalletData().WalletAddress, "0xaaaa");
+    EXPECT_EQ(b.sdk.Hub().WalletData().WalletAddress, "0xbbbb");
+    EXPECT_EQ(a.analytics, std::vector<std::string>{"Only_A"});
+    EXPECT_EQ(b.analytics, std::vector<std::string>{"Only_B"});
+
+    // A class-wide event raised in one SDK is heard by that SDK's listeners only.
+    std::vector<int> heardA, heardB;
+    a.sdk.Part<WalletEvents>().WalletNftCountReceived.Add([&](int n) { heardA.push_back(n); });
+    b.sdk.Part<WalletEvents>().WalletNftCountReceived.Add([&](int n) { heardB.push_back(n); });
+    a.sdk.MakeCurrent();
+    VeyraCallsController::WalletNftCountReceived().Invoke(7);
+    EXPECT_EQ(heardA, std::vector<int>{7});
+    EXPECT_TRUE(heardB.empty());
+
+    // Each engine's orchestrator sits on its own SDK, whichever is current when it is made.
+    VeyraController* orchestrators[2] = {};
+    Side* sides[2] = {&a, &b};
+    for (int i = 0; i < 2; ++i) {
+        b.sdk.MakeCurrent();
+        VeyraControllerOptions options;
+        options.loggedIn = &sides[i]->loggedIn;
+        options.disposePlatform = [] {};
+        orchestrators[i] =
+            &sides[i]->engine.GetScene().CreateObject("VeyraController").AddComponent<VeyraController>(options);
+    }
+    EXPECT_EQ(&orchestrators[0]->OwnHub(), &a.sdk.Hub());
+    EXPECT_EQ(&orchestrators[1]->OwnHub(), &b.sdk.Hub());
+    a.engine.Frame(1.0 / 60.0);
+    b.engine.Frame(1.0 / 60.0);
+    a.loggedIn.Invoke();
+    EXPECT_TRUE(orchestrators[0]->IsInitialized());
+    EXPECT_FALSE(orchestrators[1]->IsInitialized()) << "the other engine's login has not come";
+    EXPECT_TRUE(a.sdk.Hub().IsInitialized());
+    EXPECT_FALSE(b.sdk.Hub().IsInitialized());
+}
+
+} // namespace
+} // namespace VeyraSDK::Scripts
