@@ -186,9 +186,9 @@ bool App::Build(const Options& options, std::string* error) {
     config.consoleLog = options.verbose;
     _engine = std::make_unique<engine::Engine>(config);
     if (!options.verbose) {
-        // Quiet runs still report errors.
+        // Quiet runs still report errors, and what the player must be told (a file set aside, progress reset).
         _engine->GetLog().AddSink([](engine::LogLevel level, std::string_view text) {
-            if (level == engine::LogLevel::Error) {
+            if (level == engine::LogLevel::Error || level == engine::LogLevel::Notice) {
                 std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
             }
         });
