@@ -109,6 +109,8 @@ bool Services::Open(const ServicesConfig& config, std::string* error) {
     WebClient::Options web;
     web.workers = config.webWorkers;
     web.caFile = _settings->CaFile();
+    // Every picture the web client decodes is one the UI shows.
+    web.pictureLimits = PictureLimits::ForScreen();
     web.log = _log;
     _webClient = std::make_unique<WebClient>(web);
 
