@@ -51,6 +51,16 @@ template <class T> bool ParseNumber(const std::string& text, T& value) {
     return ec == std::errc() && ptr == end;
 }
 
+// The player's name as the game holds it (bounded at load), on one line: a control character in a stored name
+// cannot start a line of its own.
+std::string PrintableName(const std::string& name) {
+    std::string out = name.substr(0, game::Game::MAX_PLAYER_NAME_BYTES);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return out;
+}
+
 } // namespace
 
 App::App() = default;
@@ -393,7 +403,7 @@ int App::RunHeadless(std::ostream& out) {
     // Numbered as the level lines are: the level the next run plays.
     const int nextLevel = (g != nullptr ? g->Level() : store.GetInt(game::Game::KEY_LEVEL, 0)) + 1;
     out << "progress: level " << nextLevel << ", total kills " << store.GetInt(game::Game::KEY_TOTAL_KILLS, 0)
-        << ", player " << store.GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
+        << ", player " << PrintableName(g != nullptr ? g->PlayerName() : std::string(game::Game::DEFAULT_PLAYER_NAME));
     if (g != nullptr) {
         out << ", rank " << g->GetRank();
     }
