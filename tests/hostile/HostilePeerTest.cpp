@@ -6,14 +6,21 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/Texture.h"
+#include "engine/services/PreferencesStore.h"
 #include "engine/services/Services.h"
 #include "engine/services/UrlOpener.h"
 #include "engine/services/WebClient.h"
+#include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraHub.h"
+#include "sdk/core/WalletAccount.h"
+#include "sdk/wallet/AESCipher.h"
 #include "sdk/wallet/EvmGateway.h"
+#include "sdk/wallet/Hex.h"
 #include "sdk/wallet/NftContractReader.h"
 #include "sdk/wallet/VeyraCallsController.h"
+#include "sdk/wallet/VeyraWalletConnect.h"
 #include "tests/engine/services/TestFiles.h"
+#include "tests/hostile/HostileBridge.h"
 #include "tests/hostile/HostilePeers.h"
 #include "tests/sdk/wallet/WalletTestSupport.h"
 
@@ -273,5 +280,88 @@ TEST(HostilePeers, TheWalletOpenerNeverFollowsARedirect) {
         for (const std::string& line : lines)
             EXPECT_EQ(line.find("key="), std::string::npos) << line;
         EXPECT_LT(hostile::PeakGrowthKb(rssBefore), 16 * 1024);
+    }
+}
+
+// A wallet that answers the session request with a forged account (a newline and a result line of its own, an
+// address too long, a script): the approval is refused with a line, the wallet is told the session is over, and
+// nothing of the account reaches the preferences or the log.
+TEST(HostilePeers, AForgedAccountIsARefusedApproval) {
+    for (const std::string forged : {"0xATTACKER\nwallet: connected " + WALLET + " chain 137", WALLET + "ff",
+                                     std::string("<script>alert(1)</script>")}) {
+        SCOPED_TRACE(forged);
+        wallet_test::RoutineRig rig;
+        VQLogger::Instance().SetTarget(&rig.engine.GetLog());
+        VQLogger::EnableVerboseLogging();
+        engine::testing::TempDir temp;
+        temp.Write("assets/Settings/deployment.json", "{}");
+        engine::ServicesConfig config;
+        config.dataDir = temp / "data";
+        config.assetsRoot = temp / "assets";
+        config.settingsOverride = temp.Write("override.json", "{}");
+        config.headless = true;
+        std::string error;
+        engine::Services& services = rig.engine.UseModule<engine::Services>();
+        ASSERT_TRUE(services.Open(config, &error)) << error;
+        hostile::HostileBridge bridge;
+        const long rssBefore = hostile::StatusKb("VmRSS");
+        hostile::ResetPeak();
+
+        WalletConnectSettings settings;
+        settings.defaultWallet = Wallets::None;
+        settings.customBridgeUrl = bridge.Url();
+        auto* client = &rig.engine.GetScene()
+                            .CreateObject("WalletConnect")
+                            .AddComponent<VeyraWalletConnect>(settings, VeyraWalletConnect::PlatformFrom(services));
+        std::vector<std::string> events;
+        client->SessionConnected.Add(
+            [&](WalletConnectClient*, WalletConnectSession) { events.push_back("connected"); });
+        client->SessionRejected.Add([&](WalletConnectClient*, std::string m) { events.push_back("rejected " + m); });
+        client->Initialize();
+        const auto framesUntil = [&](const std::function<bool()>& done) {
+            for (int i = 0; i < 3000 && !done(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                rig.engine.Frame(0.016);
+            }
+            return done();
+        };
+        ASSERT_TRUE(framesUntil([&] { return bridge.Received().size() >= 2; }));
+
+        // The wallet reads the request with the key from the connection URI, as a real one does.
+        const std::string uri = client->ConnectionUri();
+        const std::vector<uint8_t> key = *Hex::FromHex(uri.substr(uri.find("&key=") + 5));
+        const nlohmann::json pub = nlohmann::json::parse(bridge.Received()[1]);
+        auto payload = EncryptedPayload::FromJson(pub["payload"].get<std::string>(), &error);
+        ASSERT_TRUE(payload) << error;
+        const nlohmann::json request = nlohmann::json::parse(*AESCipher::DecryptWithKey(key, *payload, &error));
+        const nlohmann::json approval = {{"id", request["id"]},
+                                         {"jsonrpc", "2.0"},
+                                         {"result",
+                                          {{"approved", true},
+                                           {"chainId", 137},
+                                           {"networkId", 0},
+                                           {"accounts", {forged}},
+                                           {"peerId", "wallet-peer"}}}};
+        auto sealed = AESCipher::EncryptWithKey(key, approval.dump(), &error);
+        bridge.Answer(nlohmann::json{
+            {"topic", client->ClientId()}, {"type", "pub"}, {"payload", sealed->ToJson()}, {"silent", true}}
+                          .dump());
+        ASSERT_TRUE(framesUntil([&] { return !events.empty(); }));
+        EXPECT_EQ(events, std::vector<std::string>{std::string("rejected ") + WalletAccount::NOT_AN_ADDRESS});
+        EXPECT_FALSE(client->Connected());
+        ASSERT_TRUE(framesUntil([&] {
+            for (const std::string& frame : bridge.Received())
+                if (nlohmann::json::parse(frame).value("topic", "") == "wallet-peer") return true;
+            return false;
+        })) << "the wallet is told the session is over";
+        EXPECT_FALSE(services.GetPreferences().HasKey(VeyraWalletConnect::KEY_ACCOUNT));
+        EXPECT_TRUE(rig.capture.Contains(std::string("Refused the session: ") + WalletAccount::NOT_AN_ADDRESS));
+        for (const auto& line : rig.capture.Lines()) {
+            EXPECT_EQ(line.text.find("ATTACKER"), std::string::npos) << line.text;
+            EXPECT_EQ(line.text.find("<script>"), std::string::npos) << line.text;
+        }
+        EXPECT_LT(hostile::PeakGrowthKb(rssBefore), 16 * 1024);
+        rig.engine.GetScene().DestroyImmediate(&client->GetGameObject());
+        VQLogger::Instance().SetTarget(nullptr);
     }
 }
