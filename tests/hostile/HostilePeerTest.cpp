@@ -33,8 +33,22 @@ namespace {
 
 const std::string WALLET = "0x1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e";
 
-// The SDK's NFT refresh against a hostile gateway and NFT host, with the services a game opens (their web
-// client decodes pictures as the game's does).
+// The services a game opens (their web client decodes pictures as the game's does), on a folder of the test's.
+engine::Services& OpenServices(engine::Engine& engine, const engine::testing::TempDir& temp,
+                               const nlohmann::json& settings) {
+    temp.Write("assets/Settings/deployment.json", settings.dump());
+    engine::ServicesConfig config;
+    config.dataDir = temp / "data";
+    config.assetsRoot = temp / "assets";
+    config.settingsOverride = temp.Write("override.json", "{}");
+    config.headless = true;
+    std::string error;
+    engine::Services& services = engine.UseModule<engine::Services>();
+    EXPECT_TRUE(services.Open(config, &error)) << error;
+    return services;
+}
+
+// The SDK's NFT refresh against a hostile gateway and NFT host, over the services a game opens.
 struct NftRig : wallet_test::RoutineRig {
     std::string count = "1";
     std::function<std::string(const std::string& id)> tokenUri;
@@ -52,14 +66,7 @@ struct NftRig : wallet_test::RoutineRig {
     std::vector<uint64_t> tokens;
 
     NftRig() {
-        temp.Write("assets/Settings/deployment.json", nlohmann::json{{"ipfsGateway", nftHost.Url("/ipfs/")}}.dump());
-        engine::ServicesConfig config;
-        config.dataDir = temp / "data";
-        config.assetsRoot = temp / "assets";
-        config.settingsOverride = temp.Write("override.json", "{}");
-        config.headless = true;
-        std::string error;
-        EXPECT_TRUE(Services().Open(config, &error)) << error;
+        OpenServices(engine, temp, {{"ipfsGateway", nftHost.Url("/ipfs/")}});
         tokenUri = [this](const std::string& id) { return nftHost.Url("/metadata/" + id); };
         NftContractSettings settings;
         settings.contractAddress = "0x7a3f9c2e5b8d41f0a6c3e9b2d5f8a1c4e7b0d3f6";
@@ -294,15 +301,9 @@ TEST(HostilePeers, AForgedAccountIsARefusedApproval) {
         VQLogger::Instance().SetTarget(&rig.engine.GetLog());
         VQLogger::EnableVerboseLogging();
         engine::testing::TempDir temp;
-        temp.Write("assets/Settings/deployment.json", "{}");
-        engine::ServicesConfig config;
-        config.dataDir = temp / "data";
-        config.assetsRoot = temp / "assets";
-        config.settingsOverride = temp.Write("override.json", "{}");
-        config.headless = true;
+        engine::Services& services = OpenServices(rig.engine, temp, nlohmann::json::object());
+        ASSERT_TRUE(services.IsOpen());
         std::string error;
-        engine::Services& services = rig.engine.UseModule<engine::Services>();
-        ASSERT_TRUE(services.Open(config, &error)) << error;
         hostile::HostileBridge bridge;
         const long rssBefore = hostile::StatusKb("VmRSS");
         hostile::ResetPeak();
