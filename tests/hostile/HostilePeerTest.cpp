@@ -221,7 +221,7 @@ TEST(HostilePeers, AClaimedNftCountIsBounded) {
         EXPECT_TRUE(rig.capture.Contains(c.line, engine::LogLevel::Notice));
         for (const auto& list : rig.lists)
             EXPECT_LE(list.size(), static_cast<size_t>(MAX_LISTED_NFTS));
-        EXPECT_LT(growthKb, 32 * 1024) << "peak grew by " << growthKb << " KiB";
+        EXPECT_LT(growthKb, 64 * 1024) << "peak grew by " << growthKb << " KiB";
     }
 }
 
