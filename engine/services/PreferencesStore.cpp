@@ -90,7 +90,7 @@ bool PreferencesStore::Reopen() {
     _values = std::move(held);
     if (!opened) {
         _db.reset();
-        _lastError = "preferences: progress cannot be saved: " + error;
+        _lastError = error + "; progress cannot be saved";
         return false;
     }
     _pendingDeleteAll = true;
