@@ -18,8 +18,7 @@ PreferencesStore::PreferencesStore(const std::string& filePath, ServiceLog log)
       _log(std::move(log)) {
     std::string error;
     if (_filePath.empty()) {
-        _log.Notice("preferences: no data folder; playing on, but progress cannot be saved");
-        return;
+        return; // no folder: the owner said so
     }
     if (Open(&error)) {
         return;

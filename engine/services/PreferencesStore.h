@@ -26,7 +26,8 @@ public:
     // "<file>.not-a-database", ".wrong-schema" or ".not-a-file" (or "...-1", "-2" when taken), with one
     // notice, and the store starts empty. A file that cannot be written (a full disk, a read-only folder)
     // is left as it is: the store keeps what it could read, plays on in memory, says once that progress
-    // cannot be saved, and every Save() tries the file again.
+    // cannot be saved, and every Save() tries the file again. An empty path is a store in memory only, without a
+    // line (the owner knows why there is no folder, and says so).
     explicit PreferencesStore(const std::string& filePath, ServiceLog log = {});
     ~PreferencesStore();
     PreferencesStore(const PreferencesStore&) = delete;

@@ -65,7 +65,9 @@ ProtectedStorage::ProtectedStorage(const std::string& folder, ServiceLog log)
         throw std::runtime_error("protected storage: " + memoryError);
     }
     _inMemoryOnly = true;
-    _log.Notice("protected storage: " + error + "; the login is kept for this run only");
+    if (!folder.empty()) {
+        _log.Notice("protected storage: " + error + "; the login is kept for this run only");
+    }
 }
 
 bool ProtectedStorage::Open(const std::string& folder, std::string* error, int* code) {

@@ -23,7 +23,8 @@ public:
     // Opens or creates <folder>/secrets.sqlite, and never fails: the game always starts. A damaged file (not a
     // database, another shape, a folder in its place) is moved aside as the preferences are, with one notice;
     // its tokens are lost and the player logs in afresh. When no file can be used (a full disk, a folder that
-    // is not ours) the secrets live in memory for this run, with one notice.
+    // is not ours) the secrets live in memory for this run, with one notice; an empty folder means no folder (the
+    // owner says why) and gives the same without a line.
     explicit ProtectedStorage(const std::string& folder, ServiceLog log = {});
     ~ProtectedStorage();
     ProtectedStorage(const ProtectedStorage&) = delete;
