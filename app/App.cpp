@@ -51,6 +51,16 @@ template <class T> bool ParseNumber(const std::string& text, T& value) {
     return ec == std::errc() && ptr == end;
 }
 
+// The player's name as the game holds it (bounded at load), on one line: a control character in a stored name
+// cannot start a line of its own.
+std::string PrintableName(const std::string& name) {
+    std::string out = name.substr(0, game::Game::MAX_PLAYER_NAME_BYTES);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    return out;
+}
+
 } // namespace
 
 App::App() = default;
@@ -186,9 +196,9 @@ bool App::Build(const Options& options, std::string* error) {
     config.consoleLog = options.verbose;
     _engine = std::make_unique<engine::Engine>(config);
     if (!options.verbose) {
-        // Quiet runs still report errors.
+        // Quiet runs still report errors, and what the player must be told (a file set aside, progress reset).
         _engine->GetLog().AddSink([](engine::LogLevel level, std::string_view text) {
-            if (level == engine::LogLevel::Error) {
+            if (level == engine::LogLevel::Error || level == engine::LogLevel::Notice) {
                 std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
             }
         });
@@ -394,7 +404,7 @@ int App::RunHeadless(std::ostream& out) {
     // Numbered as the level lines are: the level the next run plays.
     const int nextLevel = (g != nullptr ? g->Level() : store.GetInt(game::Game::KEY_LEVEL, 0)) + 1;
     out << "progress: level " << nextLevel << ", total kills " << store.GetInt(game::Game::KEY_TOTAL_KILLS, 0)
-        << ", player " << store.GetString(game::Game::KEY_PLAYER_NAME, game::Game::DEFAULT_PLAYER_NAME);
+        << ", player " << PrintableName(g != nullptr ? g->PlayerName() : std::string(game::Game::DEFAULT_PLAYER_NAME));
     if (g != nullptr) {
         out << ", rank " << g->GetRank();
     }

@@ -7,6 +7,7 @@
 
 #include "engine/frontend/HeadlessFrontend.h"
 #include "sdk/core/VeyraController.h"
+#include "sdk/core/WalletAccount.h"
 #include "sdk/setup/VeyraSdkSetup.h"
 #include "sdk/ui/PopupBaseBehaviour.h"
 #include "sdk/ui/QrConnectPopup.h"
@@ -106,7 +107,11 @@ void HeadlessWalletSession::Connect(engine::HeadlessFrontend& frontend) {
     VeyraWalletConnect* client = CurrentClient();
     uint64_t rejectedToken = 0;
     if (client != nullptr) {
-        rejectedToken = client->SessionRejected.Add([this](WalletConnectClient*, std::string) { _rejected = true; });
+        rejectedToken = client->SessionRejected.Add([this](WalletConnectClient*, std::string message) {
+            _rejected = true;
+            // The wallet's own words are outside text and stay out; the SDK's own refusal is said.
+            _refusal = message == VeyraSDK::Scripts::WalletAccount::NOT_AN_ADDRESS ? message : std::string();
+        });
     }
     sdk->OnConnectClicked();
     RunUntil(frontend, ANSWER_WAIT_SECONDS, [this] { return _connected || _rejected; });
@@ -116,7 +121,7 @@ void HeadlessWalletSession::Connect(engine::HeadlessFrontend& frontend) {
         _out << "wallet: connected " << VeyraController::WalletData().WalletAddress << " chain "
              << VeyraController::WalletData().ConnectedChainId << "\n";
     } else if (_rejected) {
-        _out << "wallet: rejected\n";
+        _out << "wallet: rejected" << (_refusal.empty() ? "" : " (" + _refusal + ")") << "\n";
     } else {
         _out << "wallet: not connected (no answer from the wallet in " << ANSWER_WAIT_SECONDS << " s)\n";
     }

@@ -37,6 +37,7 @@ private:
     bool _connected = false;
     bool _disconnected = false;
     bool _rejected = false;
+    std::string _refusal; // why the SDK itself refused an approval
     std::vector<uint64_t> _tokens;
     uint64_t _popupOpened = 0;
 };

@@ -83,8 +83,8 @@ void Game::Awake() {
         _totalKills = SavedInt(*store, KEY_TOTAL_KILLS, MAX_SAVED_COUNT);
         _playerName = store->GetString(KEY_PLAYER_NAME, DEFAULT_PLAYER_NAME);
         if (_playerName.empty() || _playerName.size() > MAX_PLAYER_NAME_BYTES) {
-            log.Warning("saved \"" + std::string(KEY_PLAYER_NAME) + "\" is empty or longer than " +
-                        std::to_string(MAX_PLAYER_NAME_BYTES) + " bytes; using \"" + DEFAULT_PLAYER_NAME + "\"");
+            log.Notice("saved \"" + std::string(KEY_PLAYER_NAME) + "\" is empty or longer than " +
+                       std::to_string(MAX_PLAYER_NAME_BYTES) + " bytes; using \"" + DEFAULT_PLAYER_NAME + "\"");
             _playerName = DEFAULT_PLAYER_NAME;
         }
     }
@@ -101,8 +101,8 @@ void Game::Awake() {
 int Game::SavedInt(const engine::PreferencesStore& store, const char* key, int max) {
     const int value = store.GetInt(key, 0);
     if (value < 0 || value > max) {
-        GetEngine().GetLog().Warning("saved \"" + std::string(key) + "\" of " + std::to_string(value) +
-                                     " is out of range (0 to " + std::to_string(max) + "); using 0");
+        GetEngine().GetLog().Notice("saved \"" + std::string(key) + "\" of " + std::to_string(value) +
+                                    " is out of range (0 to " + std::to_string(max) + "); using 0");
         return 0;
     }
     return value;

@@ -9,6 +9,7 @@ Log::Log(bool console) : _console(console) {}
 void Log::Info(std::string_view text) { Write(LogLevel::Info, text); }
 void Log::Warning(std::string_view text) { Write(LogLevel::Warning, text); }
 void Log::Error(std::string_view text) { Write(LogLevel::Error, text); }
+void Log::Notice(std::string_view text) { Write(LogLevel::Notice, text); }
 
 namespace {
 
@@ -26,7 +27,9 @@ void Log::Write(LogLevel level, std::string_view text) {
     // (Nested: this thread already holds the lock; the line reaches the console only.)
     if (_console) {
         FILE* out = level == LogLevel::Info ? stdout : stderr;
-        const char* prefix = level == LogLevel::Info ? "" : (level == LogLevel::Warning ? "Warning: " : "Error: ");
+        const char* prefix = level == LogLevel::Info || level == LogLevel::Notice ? ""
+                             : level == LogLevel::Warning                         ? "Warning: "
+                                                                                  : "Error: ";
         std::fprintf(out, "%s%.*s\n", prefix, static_cast<int>(text.size()), text.data());
         std::fflush(out);
     }

@@ -9,7 +9,8 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warning, Error };
+// Notice: a line the player is always told (a file set aside, progress reset), whatever the verbosity.
+enum class LogLevel { Info, Warning, Error, Notice };
 
 // The engine's log channels. Any thread may write; sinks are called under the log's lock,
 // one line at a time, in the order the lines were written.
@@ -22,6 +23,7 @@ public:
     void Info(std::string_view text);
     void Warning(std::string_view text);
     void Error(std::string_view text);
+    void Notice(std::string_view text);
     void Write(LogLevel level, std::string_view text);
 
     // Returns a token for RemoveSink.

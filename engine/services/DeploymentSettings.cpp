@@ -15,6 +15,19 @@ struct KnownKey {
     Kind kind;
 };
 
+// Keys with no default that can serve: falling back would hand the wallet's connection URI (its key) to another
+// opener, or open the wallet session on a bridge the deployment did not choose. A wrong one stops the start.
+const char* const MUST_BE_VALID[] = {"walletOpener", "bridgeAddress", "bridgeAddressTls"};
+
+bool MustBeValid(std::string_view key) {
+    for (const char* strict : MUST_BE_VALID) {
+        if (key == strict) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const KnownKey KNOWN_KEYS[] = {
     {"backendHost", Kind::Text},        {"caFile", Kind::Text},          {"backendApiKey", Kind::Text},
     {"nftContractAddress", Kind::Text}, {"nftContractAbi", Kind::Array}, {"nodeList", Kind::TextList},
@@ -91,25 +104,49 @@ std::optional<nlohmann::json> ReadObject(const std::string& file, std::string* e
 
 std::optional<DeploymentSettings> DeploymentSettings::Load(const std::string& defaultFile,
                                                            const std::string& overrideFile, std::string* error) {
-    std::optional<nlohmann::json> merged = ReadObject(defaultFile, error);
-    if (!merged) {
+    const std::optional<nlohmann::json> defaults = ReadObject(defaultFile, error);
+    if (!defaults) {
         return std::nullopt;
     }
+    nlohmann::json merged = *defaults;
+    std::optional<nlohmann::json> over;
     if (!overrideFile.empty()) {
-        const std::optional<nlohmann::json> over = ReadObject(overrideFile, error);
+        over = ReadObject(overrideFile, error);
         if (!over) {
             return std::nullopt;
         }
         for (const auto& [key, value] : over->items()) {
-            (*merged)[key] = value;
+            merged[key] = value;
+        }
+    }
+    // A key of the wrong type keeps its clear message and takes its default: the default file's value when
+    // that one is right, else none (the feature it drives stays off).
+    std::vector<std::string> notes;
+    for (const KnownKey& known : KNOWN_KEYS) {
+        const auto found = merged.find(known.key);
+        if (found == merged.end() || found->is_null() || Matches(*found, known.kind) || MustBeValid(known.key)) {
+            continue;
+        }
+        const bool fromOverride = over && over->contains(known.key);
+        const auto fallback = defaults->find(known.key);
+        const bool defaultServes = fromOverride && fallback != defaults->end() && Matches(*fallback, known.kind);
+        notes.push_back(std::string("settings: \"") + known.key + "\" must be " + KindName(known.kind) + " (in \"" +
+                        (fromOverride ? overrideFile : defaultFile) + "\"); using " +
+                        (defaultServes ? "the default's value" : "none"));
+        if (defaultServes) {
+            *found = *fallback;
+        } else {
+            merged.erase(found);
         }
     }
     std::string reason;
-    std::optional<DeploymentSettings> settings = FromJson(std::move(*merged), &reason);
+    std::optional<DeploymentSettings> settings = FromJson(std::move(merged), &reason);
     if (!settings) {
         SetError(error, reason + " (in \"" +
                             (overrideFile.empty() ? defaultFile : defaultFile + "\" or \"" + overrideFile) + "\")");
+        return std::nullopt;
     }
+    settings->_notes = std::move(notes);
     return settings;
 }
 

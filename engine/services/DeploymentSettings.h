@@ -19,7 +19,9 @@ struct WalletOpenerSettings {
 };
 
 // The deployment settings: the default file, overridden key by key (top-level keys) by the
-// file named in $VEYRA_SETTINGS. Known keys are type-checked at load.
+// file named in $VEYRA_SETTINGS. Known keys are type-checked at load: a key of the wrong type takes
+// its default with a note, except the keys no default can serve ("walletOpener", "bridgeAddress",
+// "bridgeAddressTls"), which make the load fail.
 class DeploymentSettings {
 public:
     static constexpr const char* DEFAULT_RESOURCE = "Settings/deployment.json";
@@ -43,6 +45,8 @@ public:
     // The value of any key (null when missing).
     const nlohmann::json& Get(std::string_view key) const;
     const nlohmann::json& Values() const { return _values; }
+    // One line for each key of the wrong type that Load() replaced by its default.
+    const std::vector<std::string>& Notes() const { return _notes; }
 
     std::string BackendHost() const { return GetString("backendHost"); }
     std::string CaFile() const { return GetString("caFile"); }
@@ -73,6 +77,7 @@ public:
 
 private:
     nlohmann::json _values = nlohmann::json::object();
+    std::vector<std::string> _notes;
 };
 
 } // namespace engine

@@ -13,6 +13,10 @@ struct PictureLimits {
     int maxWidth = 4096;
     int maxHeight = 4096;
     size_t maxDecodedBytes = 64u << 20;
+
+    // A picture shown on screen (an NFT picture, a wallet's icon) is a few hundred pixels wide: 1024 square
+    // serves any of them, and a decoded one then takes at most 4 MiB however few bytes claimed it.
+    static PictureLimits ForScreen() { return {1024, 1024, 4u << 20}; }
 };
 
 // 8-bit RGBA pixels, rows from top to bottom.

@@ -2,10 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <filesystem>
-#include <stdexcept>
-
 #include "engine/services/SqliteDatabase.h"
+#include "engine/services/StoreFile.h"
 
 namespace engine {
 
@@ -19,32 +17,43 @@ PreferencesStore::PreferencesStore(const std::string& filePath, ServiceLog log)
     : _filePath(filePath),
       _log(std::move(log)) {
     std::string error;
+    if (_filePath.empty()) {
+        return; // no folder: the owner said so
+    }
     if (Open(&error)) {
         return;
     }
-    if (!_notADatabase) {
-        throw std::runtime_error(error);
-    }
-    // A torn copy or a disk fault: the player can still play. Nothing is destroyed; the file keeps its bytes
-    // under a name that says why, and a fresh store starts with the defaults.
+    const StoreFile::Fault fault = StoreFile::Classify(_filePath, _failureCode);
     _db.reset();
-    _movedAsideTo = MoveAside(_filePath);
-    if (_movedAsideTo.empty()) {
-        throw std::runtime_error(error + " (and it could not be moved aside)");
+    if (fault != StoreFile::Fault::CannotWrite) {
+        // Nothing is destroyed: the file keeps its bytes under a name that says why.
+        _movedAsideTo = StoreFile::MoveAside(_filePath, StoreFile::AsideSuffix(fault));
+        if (!_movedAsideTo.empty()) {
+            _log.Notice("preferences: \"" + _filePath + "\" " + StoreFile::Describe(fault) + "; moved aside to \"" +
+                        _movedAsideTo + "\", starting with the defaults");
+            if (Open(&error)) {
+                return;
+            }
+            _db.reset();
+        }
+    } else {
+        LoadReadOnly();
     }
-    _log.Warning("preferences: \"" + _filePath + "\" is not a database; moved aside to \"" + _movedAsideTo +
-                 "\", starting with the defaults");
-    if (!Open(&error)) {
-        throw std::runtime_error(error);
-    }
+    _log.Notice("preferences: \"" + _filePath + "\" cannot be used (" + error +
+                "); playing on, but progress cannot be saved");
 }
 
 bool PreferencesStore::Open(std::string* error) {
+    if (_filePath.empty()) {
+        *error = "preferences: no data folder";
+        return false;
+    }
     _db = std::make_unique<SqliteDatabase>();
     _values.clear();
-    _notADatabase = false;
+    _failureCode = 0;
     std::string reason;
     if (!_db->Open(_filePath, &reason)) {
+        _failureCode = _db->LastCode();
         *error = "preferences: " + reason;
         return false;
     }
@@ -54,35 +63,46 @@ bool PreferencesStore::Open(std::string* error) {
                    "key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value)",
                    &reason) ||
         !Load(&reason)) {
-        const int code = sqlite3_errcode(_db->Handle());
-        _notADatabase = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+        _failureCode = _db->LastCode();
         *error = "preferences: \"" + _filePath + "\": " + reason;
+        _values.clear();
         return false;
     }
     return true;
 }
 
-std::string PreferencesStore::MoveAside(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    for (int n = 0; n < 100; ++n) {
-        const std::string target = path + ".not-a-database" + (n == 0 ? "" : "-" + std::to_string(n));
-        if (fs::exists(target, ec)) {
-            continue;
-        }
-        fs::rename(path, target, ec);
-        if (ec) {
-            return {};
-        }
-        // The journal files belong to the broken copy: they go with it.
-        for (const char* journal : {"-wal", "-shm"}) {
-            if (fs::exists(path + journal, ec)) {
-                fs::rename(path + journal, target + journal, ec);
-            }
-        }
-        return target;
+// The file is sound but cannot be written: what it holds is still this run's progress.
+void PreferencesStore::LoadReadOnly() {
+    _db = std::make_unique<SqliteDatabase>();
+    std::string reason;
+    if (_db->OpenReadOnly(_filePath, &reason) && !Load(&reason)) {
+        _values.clear();
     }
-    return {};
+    _db.reset();
+}
+
+// A store playing in memory tries its file again; once it opens, everything held is written at the next save.
+bool PreferencesStore::Reopen() {
+    std::map<std::string, Value, std::less<>> held = std::move(_values);
+    std::string error;
+    const bool opened = Open(&error);
+    _values = std::move(held);
+    if (!opened) {
+        _db.reset();
+        _lastError = error + "; progress cannot be saved";
+        return false;
+    }
+    _pendingDeleteAll = true;
+    _pending.clear();
+    for (const auto& [key, value] : _values) {
+        _pending.insert_or_assign(key, value);
+    }
+    return true;
+}
+
+bool PreferencesStore::InMemoryOnly() const {
+    std::lock_guard lock(_mutex);
+    return _db == nullptr;
 }
 
 PreferencesStore::~PreferencesStore() = default;
@@ -192,6 +212,9 @@ bool PreferencesStore::Save() {
     std::lock_guard lock(_mutex);
     if (!_pendingDeleteAll && _pending.empty()) {
         return true;
+    }
+    if (_db == nullptr && !Reopen()) {
+        return false;
     }
     std::string error;
     auto fail = [&](const std::string& reason) {

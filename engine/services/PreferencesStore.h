@@ -21,9 +21,13 @@ class PreferencesStore {
 public:
     static constexpr const char* FILE_NAME = "preferences.sqlite";
 
-    // Opens or creates the store file; throws std::runtime_error with the reason when it cannot. A file that
-    // is not a database (a torn copy, a disk fault) is moved aside to "<file>.not-a-database" (or
-    // "...-1", "-2" when taken), with one warning, and the store starts empty.
+    // Opens or creates the store file, and never fails: the game always starts. A file that cannot be used
+    // (not a database, a database of another shape, a folder in its place) is moved aside to
+    // "<file>.not-a-database", ".wrong-schema" or ".not-a-file" (or "...-1", "-2" when taken), with one
+    // notice, and the store starts empty. A file that cannot be written (a full disk, a read-only folder)
+    // is left as it is: the store keeps what it could read, plays on in memory, says once that progress
+    // cannot be saved, and every Save() tries the file again. An empty path is a store in memory only, without a
+    // line (the owner knows why there is no folder, and says so).
     explicit PreferencesStore(const std::string& filePath, ServiceLog log = {});
     ~PreferencesStore();
     PreferencesStore(const PreferencesStore&) = delete;
@@ -47,15 +51,18 @@ public:
     bool HasUnsavedChanges() const;
     std::string LastError() const;
     const std::string& FilePath() const { return _filePath; }
-    // Where an unreadable file was moved at opening, or empty.
+    // Where an unusable file was moved at opening, or empty.
     const std::string& MovedAsideTo() const { return _movedAsideTo; }
+    // True while nothing reaches the file (see the constructor).
+    bool InMemoryOnly() const;
 
 private:
     using Value = std::variant<int, float, std::string>;
     void Put(std::string_view key, Value value);
     bool Open(std::string* error);
     bool Load(std::string* error);
-    static std::string MoveAside(const std::string& path);
+    void LoadReadOnly();
+    bool Reopen();
 
     std::string _filePath;
     ServiceLog _log;
@@ -66,7 +73,7 @@ private:
     std::map<std::string, std::optional<Value>, std::less<>> _pending;
     bool _pendingDeleteAll = false;
     std::string _lastError;
-    bool _notADatabase = false;
+    int _failureCode = 0;
     std::string _movedAsideTo;
 };
 

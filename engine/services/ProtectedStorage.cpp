@@ -1,6 +1,7 @@
 #include "engine/services/ProtectedStorage.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
@@ -9,6 +10,7 @@
 
 #include "engine/services/DataDir.h"
 #include "engine/services/SqliteDatabase.h"
+#include "engine/services/StoreFile.h"
 
 namespace engine {
 
@@ -34,19 +36,74 @@ static bool PrepareOwnerOnlyFile(const std::string& path, std::string* error) {
 }
 
 ProtectedStorage::ProtectedStorage(const std::string& folder, ServiceLog log)
-    : _filePath(folder + "/" + FILE_NAME),
-      _log(std::move(log)),
-      _db(std::make_unique<SqliteDatabase>()) {
-    std::string error;
-    if (!DataDir::EnsureOwnerOnly(folder, &error) || !PrepareOwnerOnlyFile(_filePath, &error) ||
-        !_db->Open(_filePath, &error)) {
-        throw std::runtime_error("protected storage: " + error);
+    : _filePath(folder.empty() ? std::string() : folder + "/" + FILE_NAME),
+      _log(std::move(log)) {
+    std::string error = "no data folder";
+    int code = SQLITE_CANTOPEN;
+    if (!folder.empty() && Open(folder, &error, &code)) {
+        return;
+    }
+    const StoreFile::Fault fault =
+        folder.empty() ? StoreFile::Fault::CannotWrite : StoreFile::Classify(_filePath, code);
+    if (fault != StoreFile::Fault::CannotWrite) {
+        _db.reset();
+        _movedAsideTo = StoreFile::MoveAside(_filePath, StoreFile::AsideSuffix(fault));
+        if (!_movedAsideTo.empty()) {
+            _log.Notice("protected storage: \"" + _filePath + "\" " + StoreFile::Describe(fault) +
+                        "; moved aside to \"" + _movedAsideTo +
+                        "\"; its tokens are lost and the player logs in afresh");
+            if (Open(folder, &error, &code)) {
+                return;
+            }
+        }
+    }
+    // Nothing on disk: the secrets last for this run only.
+    _db = std::make_unique<SqliteDatabase>();
+    std::string memoryError;
+    if (!_db->Open(":memory:", &memoryError) ||
+        !_db->Exec("CREATE TABLE secrets (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)", &memoryError)) {
+        throw std::runtime_error("protected storage: " + memoryError);
+    }
+    _inMemoryOnly = true;
+    if (!folder.empty()) {
+        _log.Notice("protected storage: " + error + "; the login is kept for this run only");
+    }
+}
+
+bool ProtectedStorage::Open(const std::string& folder, std::string* error, int* code) {
+    _db = std::make_unique<SqliteDatabase>();
+    std::string reason;
+    if (!DataDir::EnsureOwnerOnly(folder, &reason)) {
+        *error = "\"" + folder + "\" cannot be used: " + reason;
+        *code = SQLITE_CANTOPEN;
+        return false;
+    }
+    if (!PrepareOwnerOnlyFile(_filePath, &reason)) {
+        *error = reason;
+        *code = SQLITE_CANTOPEN;
+        return false;
+    }
+    if (!_db->Open(_filePath, &reason)) {
+        *error = reason;
+        *code = _db->LastCode();
+        return false;
     }
     // Deleted secrets are overwritten on disk, not left in free pages.
-    if (!_db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA secure_delete=ON;", &error) ||
-        !_db->Exec("CREATE TABLE IF NOT EXISTS secrets (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)", &error)) {
-        throw std::runtime_error("protected storage: \"" + _filePath + "\": " + error);
+    if (!_db->Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA secure_delete=ON;", &reason) ||
+        !_db->Exec("CREATE TABLE IF NOT EXISTS secrets (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)",
+                   &reason)) {
+        *error = "\"" + _filePath + "\": " + reason;
+        *code = _db->LastCode();
+        return false;
     }
+    // A table of another shape is only found by reading it.
+    SqliteStatement probe(_db->Handle(), "SELECT key, value FROM secrets LIMIT 1");
+    if (!probe.Ok() || probe.Step() < 0) {
+        *error = "\"" + _filePath + "\": " + _db->LastMessage();
+        *code = _db->LastCode();
+        return false;
+    }
+    return true;
 }
 
 ProtectedStorage::~ProtectedStorage() = default;

@@ -20,7 +20,11 @@ public:
     static constexpr const char* FOLDER_NAME = "protected";
     static constexpr const char* FILE_NAME = "secrets.sqlite";
 
-    // Opens or creates <folder>/secrets.sqlite; throws std::runtime_error (no values in it).
+    // Opens or creates <folder>/secrets.sqlite, and never fails: the game always starts. A damaged file (not a
+    // database, another shape, a folder in its place) is moved aside as the preferences are, with one notice;
+    // its tokens are lost and the player logs in afresh. When no file can be used (a full disk, a folder that
+    // is not ours) the secrets live in memory for this run, with one notice; an empty folder means no folder (the
+    // owner says why) and gives the same without a line.
     explicit ProtectedStorage(const std::string& folder, ServiceLog log = {});
     ~ProtectedStorage();
     ProtectedStorage(const ProtectedStorage&) = delete;
@@ -33,8 +37,12 @@ public:
 
     std::string LastError() const;
     const std::string& FilePath() const { return _filePath; }
+    // Where a damaged file was moved at opening, or empty.
+    const std::string& MovedAsideTo() const { return _movedAsideTo; }
+    bool InMemoryOnly() const { return _inMemoryOnly; }
 
 private:
+    bool Open(const std::string& folder, std::string* error, int* code);
     void Fail(const std::string& what) const;
 
     std::string _filePath;
@@ -42,6 +50,8 @@ private:
     std::unique_ptr<SqliteDatabase> _db;
     mutable std::mutex _mutex;
     mutable std::string _lastError;
+    std::string _movedAsideTo;
+    bool _inMemoryOnly = false;
 };
 
 } // namespace engine

@@ -13,7 +13,10 @@ void ServiceLog::Write(ServiceLogLevel level, const std::string& text) const {
     if (level == ServiceLogLevel::Info) {
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", level == ServiceLogLevel::Warning ? "warning" : "error", text.c_str());
+    const char* kind = level == ServiceLogLevel::Warning ? "warning: "
+                       : level == ServiceLogLevel::Error ? "error: "
+                                                         : "";
+    std::fprintf(stderr, "%s%s\n", kind, text.c_str());
 }
 
 } // namespace engine

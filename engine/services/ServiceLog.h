@@ -5,7 +5,8 @@
 
 namespace engine {
 
-enum class ServiceLogLevel { Info, Warning, Error };
+// Notice: said to the player whatever the verbosity (a file set aside, progress that cannot be saved).
+enum class ServiceLogLevel { Info, Warning, Error, Notice };
 
 // Where the services write their lines. A thin seam so the services stay usable (and testable)
 // without the engine's log; the owner hands in a sink that forwards to the engine's channels.
@@ -19,6 +20,7 @@ public:
     void Info(const std::string& text) const { Write(ServiceLogLevel::Info, text); }
     void Warning(const std::string& text) const { Write(ServiceLogLevel::Warning, text); }
     void Error(const std::string& text) const { Write(ServiceLogLevel::Error, text); }
+    void Notice(const std::string& text) const { Write(ServiceLogLevel::Notice, text); }
     void Write(ServiceLogLevel level, const std::string& text) const;
 
 private:

@@ -50,6 +50,7 @@ Services::Services(Engine& engine)
       _log([&engine](ServiceLogLevel level, const std::string& text) {
           engine.GetLog().Write(level == ServiceLogLevel::Info      ? LogLevel::Info
                                 : level == ServiceLogLevel::Warning ? LogLevel::Warning
+                                : level == ServiceLogLevel::Notice  ? LogLevel::Notice
                                                                     : LogLevel::Error,
                                 text);
       }) {}
@@ -78,21 +79,26 @@ bool Services::Open(const ServicesConfig& config, std::string* error) {
         SetError(error, reason);
         return false;
     }
+    for (const std::string& note : settings->Notes()) {
+        _log.Notice(note);
+    }
+    // The game always starts: without a usable data folder it plays on in memory and says so once.
     const std::string dataDir = DataDir::LocateFromEnvironment(config.dataDir);
-    if (!DataDir::EnsureOwnerOnly(dataDir, &reason)) {
-        SetError(error, "services: " + reason);
-        return false;
+    const bool dataDirUsable = DataDir::EnsureOwnerOnly(dataDir, &reason);
+    if (!dataDirUsable) {
+        _log.Notice("services: " + reason + "; playing on, but progress cannot be saved");
     }
     try {
-        auto preferences = std::make_unique<PreferencesStore>(dataDir + "/" + PreferencesStore::FILE_NAME, _log);
-        auto protectedStorage = std::make_unique<ProtectedStorage>(dataDir + "/" + ProtectedStorage::FOLDER_NAME, _log);
-        _preferences = std::move(preferences);
-        _protectedStorage = std::move(protectedStorage);
+        _preferences = std::make_unique<PreferencesStore>(
+            dataDirUsable ? dataDir + "/" + PreferencesStore::FILE_NAME : std::string(), _log);
+        _protectedStorage = std::make_unique<ProtectedStorage>(
+            dataDirUsable ? dataDir + "/" + ProtectedStorage::FOLDER_NAME : std::string(), _log);
     } catch (const std::exception& e) {
+        _preferences.reset();
         SetError(error, e.what());
         return false;
     }
-    _dataDir = dataDir;
+    _dataDir = dataDirUsable ? dataDir : std::string();
     _settings = std::make_unique<DeploymentSettings>(std::move(*settings));
     _resources = std::make_unique<Resources>(assetsRoot, _log);
     _remoteSettings = std::make_unique<RemoteSettings>();
@@ -103,6 +109,8 @@ bool Services::Open(const ServicesConfig& config, std::string* error) {
     WebClient::Options web;
     web.workers = config.webWorkers;
     web.caFile = _settings->CaFile();
+    // Every picture the web client decodes is one the UI shows.
+    web.pictureLimits = PictureLimits::ForScreen();
     web.log = _log;
     _webClient = std::make_unique<WebClient>(web);
 

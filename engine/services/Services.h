@@ -43,7 +43,8 @@ public:
     Services(const Services&) = delete;
     Services& operator=(const Services&) = delete;
 
-    // False, with the reason, when the data folder, the stores or the settings cannot be opened.
+    // False, with the reason, when the settings cannot be loaded. A data folder or store that cannot be used
+    // does not stop it: the stores play on in memory and a notice says so.
     bool Open(const ServicesConfig& config, std::string* error);
     bool IsOpen() const { return _preferences != nullptr; }
 
@@ -58,6 +59,7 @@ public:
     WebClient& GetWebClient() { return *_webClient; }
     CloudAnalyticsClient& GetCloudAnalytics() { return *_cloudAnalytics; }
     RemoteConfigClient& GetRemoteConfig() { return *_remoteConfig; }
+    // Empty when no data folder could be used.
     const std::string& DataDirectory() const { return _dataDir; }
     // A log for the services that writes to the engine's channels.
     const ServiceLog& GetLog() const { return _log; }

@@ -55,11 +55,35 @@ std::string SqliteStatement::ColumnText(int column) const {
 SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(_db); }
 
 bool SqliteDatabase::Open(const std::string& path, std::string* error) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
-    if (sqlite3_open_v2(path.c_str(), &_db, flags, nullptr) != SQLITE_OK) {
+    return OpenWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, error);
+}
+
+bool SqliteDatabase::OpenReadOnly(const std::string& path, std::string* error) {
+    // Immutable: no lock or journal file is made, so a file on a full disk can still be read.
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            static const char HEX[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += HEX[static_cast<unsigned char>(c) >> 4];
+            uri += HEX[c & 15];
+        } else {
+            uri += c;
+        }
+    }
+    return OpenWith(uri + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, error);
+}
+
+bool SqliteDatabase::OpenWith(const std::string& path, int flags, std::string* error) {
+    sqlite3_close_v2(_db);
+    _db = nullptr;
+    _openCode = SQLITE_OK;
+    const int rc = sqlite3_open_v2(path.c_str(), &_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
         if (error != nullptr) {
             *error = "cannot open \"" + path + "\": " + LastMessage();
         }
+        _openCode = _db != nullptr ? sqlite3_extended_errcode(_db) : rc;
         sqlite3_close_v2(_db);
         _db = nullptr;
         return false;
@@ -80,6 +104,8 @@ bool SqliteDatabase::Exec(const char* sql, std::string* error) {
     sqlite3_free(message);
     return false;
 }
+
+int SqliteDatabase::LastCode() const { return _db != nullptr ? sqlite3_extended_errcode(_db) : _openCode; }
 
 std::string SqliteDatabase::LastMessage() const {
     if (_db == nullptr) {

@@ -45,12 +45,19 @@ public:
 
     // Opens (creating if needed) the file; the error text names the file and SQLite's reason.
     bool Open(const std::string& path, std::string* error);
+    // Read-only and as it stands on disk (committed pages only), never creating or locking anything.
+    bool OpenReadOnly(const std::string& path, std::string* error);
     bool Exec(const char* sql, std::string* error);
     sqlite3* Handle() const { return _db; }
     std::string LastMessage() const;
+    // The (extended) result code of the last failure, the open's included.
+    int LastCode() const;
 
 private:
+    bool OpenWith(const std::string& path, int flags, std::string* error);
+
     sqlite3* _db = nullptr;
+    int _openCode = 0;
 };
 
 } // namespace engine

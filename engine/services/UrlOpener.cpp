@@ -122,10 +122,18 @@ bool UrlOpener::PostToWallet(const std::string& url) {
     }
     _options.log.Info("url opener: handing a wallet link to the wallet over http");
     ServiceLog log = _options.log;
-    _web->Post(_options.wallet.url, nlohmann::json{{"uri", url}}.dump(), "application/json", {},
+    // The link carries the session key: it goes to the configured address only, never on through a redirect.
+    WebRequestOptions options;
+    options.followRedirects = false;
+    options.maxBodyBytes = 64u << 10;
+    _web->Post(_options.wallet.url, nlohmann::json{{"uri", url}}.dump(), "application/json", options,
                [log](WebRequest& request) {
                    if (!request.Succeeded()) {
                        log.Error("url opener: the wallet did not take the link: " + request.Error());
+                   } else if (request.ResponseCode() >= 300) {
+                       log.Error("url opener: the wallet opener answered HTTP " +
+                                 std::to_string(request.ResponseCode()) +
+                                 "; redirects are not followed with a wallet link, so the wallet did not get it");
                    }
                });
     return true;

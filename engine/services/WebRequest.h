@@ -23,6 +23,8 @@ struct WebRequestOptions {
     double timeoutSeconds = 30.0;
     size_t maxBodyBytes = 8u << 20;
     WebFields headers;
+    // Off for a request whose body must reach only its own address: a redirect then ends it as it stands.
+    bool followRedirects = true;
 };
 
 // One web request. Written by a worker thread until IsDone() turns true, read-only afterwards:

@@ -31,4 +31,10 @@ struct NftData {
 
 using NftDataPtr = std::shared_ptr<NftData>;
 
+// A wallet's list holds at most MAX_LISTED_NFTS records (the views show no more), each picture at most
+// MAX_NFT_PICTURE_SIDE pixels square (it is shown a few hundred wide): one list's pictures take at most
+// 100 x 400 KiB, whatever the wallet claims or the pictures' hosts send.
+constexpr int MAX_LISTED_NFTS = 100;
+constexpr int MAX_NFT_PICTURE_SIDE = 320;
+
 } // namespace VeyraSDK::Scripts

@@ -11,6 +11,7 @@
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletAccount.h"
 
 namespace VeyraSDK::Scripts {
 
@@ -239,6 +240,13 @@ void VeyraController::OnSessionConnect(WalletConnectClient* sender, WalletConnec
         HandleWalletConnectInit();
         return;
     }
+    if (!WalletAccount::IsAddress(firstAccount)) {
+        // Whatever client brought it, an account of another form never reaches the state, the stores or the output.
+        Logger().LogError(std::string("Refused the approval: ") + WalletAccount::NOT_AN_ADDRESS);
+        if (_showingCode) _hub->ConnectionCodeRejected.Invoke();
+        HandleWalletConnectInit();
+        return;
+    }
     _hub->WalletData().WalletAddress = firstAccount;
     _hub->WalletData().ConnectedChainId = session.ChainId;
     Connected(_hub->IsConnectedToPolygon());
@@ -275,7 +283,12 @@ void VeyraController::HandleSavedWalletData() {
     const SdkRegistry& registry = Registry();
     if (!registry.HasWalletAddress || !registry.HasWalletAddress()) return;
     Scripts::WalletData& wallet = _hub->WalletData();
-    wallet.WalletAddress = registry.GetWalletAddress ? registry.GetWalletAddress() : std::string();
+    const std::string saved = registry.GetWalletAddress ? registry.GetWalletAddress() : std::string();
+    if (!WalletAccount::IsAddress(saved)) {
+        Logger().LogError("The saved wallet is not an address; it is not restored");
+        return;
+    }
+    wallet.WalletAddress = saved;
     if (registry.HasSelectedNft && registry.HasSelectedNft() && registry.GetSelectedNftId) {
         wallet.SelectedNftData()->NftId = registry.GetSelectedNftId();
     }

@@ -64,11 +64,13 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     installed.remote = std::make_unique<EngineRemoteConfigService>(services.GetRemoteConfig());
     VeyraRemoteConfig::Configure(installed.remote.get());
 
-    std::string storeError;
+    std::string storeError = "analytics queue: no data folder";
     const std::string queuePath = services.DataDirectory() + "/" + AnalyticsQueueStore::FILE_NAME;
-    installed.store = AnalyticsQueueStore::Open(
-        queuePath, AnalyticsQueueStore::DEFAULT_CAPACITY,
-        [](const std::string& warning) { VQLogger::LogWarning("SolvoAnalytic", warning); }, &storeError);
+    if (!services.DataDirectory().empty()) {
+        installed.store = AnalyticsQueueStore::Open(
+            queuePath, AnalyticsQueueStore::DEFAULT_CAPACITY,
+            [](const std::string& warning) { VQLogger::LogWarning("SolvoAnalytic", warning); }, &storeError);
+    }
     if (!installed.store) {
         // The game goes on; events then live in memory only for this run.
         environment.engine->GetLog().Warning(storeError);

@@ -2,6 +2,8 @@
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
 
+#include <algorithm>
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "sdk/core/VQLogger.h"
@@ -41,6 +43,8 @@ void NftImagesView::ClearAllNftBehaviours() {
 
 void NftImagesView::CreatePlaceholders(int count) {
     engine::GameObject* parent = _nftImageBehaviourParent ? &_nftImageBehaviourParent->GetGameObject() : nullptr;
+    // A list never holds more; a frame never builds more.
+    count = std::min(count, MAX_LISTED_NFTS);
     for (int i = 0; i < count; ++i) {
         engine::GameObject* object = GetScene().Instantiate(_nftImageBehaviour, parent);
         NftImageBehaviour* item = object != nullptr ? object->GetComponent<NftImageBehaviour>() : nullptr;

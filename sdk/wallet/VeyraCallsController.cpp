@@ -163,7 +163,14 @@ engine::Routine VeyraCallsController::Refresh(std::string walletAddress, std::st
         Task<std::string> countTask = MakeTask<std::string>();
         co_await Contract().GetAssociationCount(walletAddress, countTask);
         const std::string countText = countTask->Result();
-        const std::optional<int32_t> count = JsonText::ParseInt32(countText);
+        std::optional<int32_t> count = JsonText::ParseInt32(countText);
+        if (count && *count > MAX_PLAUSIBLE_NFT_COUNT) {
+            Notice("NFT list: the contract claims " + countText + " NFTs for the wallet, more than " +
+                   std::to_string(MAX_PLAUSIBLE_NFT_COUNT) + "; the list could not be read");
+            throw std::runtime_error("association count of " + countText + " is not plausible");
+        }
+        const std::optional<int32_t> claimed = count;
+        if (count && *count > MAX_LISTED_NFTS) count = MAX_LISTED_NFTS;
         if (!WalletNftCountReceived().Empty()) {
             if (!count) throw std::runtime_error("association count is not a number: \"" + countText + "\"");
             WalletNftCountReceived().Invoke(*count);
@@ -175,6 +182,10 @@ engine::Routine VeyraCallsController::Refresh(std::string walletAddress, std::st
             co_return;
         }
         Logger().Log("Wallet:" + walletAddress + " Has " + countText + " Amount Of NFTs");
+        if (*claimed > *count) {
+            Notice("NFT list: the wallet has " + countText + " NFTs; the first " + std::to_string(MAX_LISTED_NFTS) +
+                   " are listed");
+        }
         std::vector<std::string> ids;
         std::vector<NftDataPtr> nftDatas;
         for (int32_t index = 0; index < *count; ++index) {
@@ -256,6 +267,10 @@ engine::Routine VeyraCallsController::Download(std::string url, bool picture, Ta
     result->SetResult(std::move(downloaded));
 }
 
+void VeyraCallsController::Notice(const std::string& line) const {
+    if (_options.engineLog != nullptr) _options.engineLog->Notice(line);
+}
+
 void VeyraCallsController::LogDownloadFailure(engine::LogLevel level, const std::string& error,
                                               const std::string& url) const {
     // Straight to the engine's log, as the engine's own download errors go.
@@ -295,7 +310,7 @@ engine::Routine VeyraCallsController::GetRemoteTexture(std::string url, Task<std
             result->SetResult(nullptr);
             co_return;
         }
-        result->SetResult(engine::MakeTexture(*picture, downloaded.url));
+        result->SetResult(engine::MakeTexture(*picture, downloaded.url, MAX_NFT_PICTURE_SIDE));
     } catch (...) {
         result->SetException(std::current_exception());
     }

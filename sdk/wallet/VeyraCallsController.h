@@ -53,10 +53,12 @@ public:
     static constexpr float POLL_SECONDS = 0.033f;
     static constexpr size_t MAX_METADATA_BYTES = 1u << 20;
     static constexpr size_t MAX_PICTURE_BYTES = 16u << 20;
+    // A count above this is no wallet's: the refresh fails. Up to it, the first MAX_LISTED_NFTS are listed.
+    static constexpr int32_t MAX_PLAUSIBLE_NFT_COUNT = 100000;
 
     // The finished list (possibly empty when every token was skipped).
     static engine::Event<std::vector<NftDataPtr>>& NftDatasRefreshed();
-    // How many tokens are associated with the wallet.
+    // How many tokens are associated with the wallet, at most MAX_LISTED_NFTS: the ones the list will hold.
     static engine::Event<int>& WalletNftCountReceived();
     // A refresh failed; no reason is carried.
     static engine::Event<>& Error();
@@ -103,6 +105,8 @@ private:
     };
     engine::Routine Download(std::string url, bool picture, Task<Downloaded> result);
     void LogDownloadFailure(engine::LogLevel level, const std::string& error, const std::string& url) const;
+    // Said whatever the verbosity: the player's list is not what the wallet holds.
+    void Notice(const std::string& line) const;
     NftContractReader& Contract() const;
     SdkLogger& Logger() const;
     VeyraHub& Hub() const;

@@ -326,7 +326,7 @@ TEST(GameFlowTest, SavedValuesOutOfRangeGiveTheDefaultsWithALine) {
         engine::LogCapture log(world.engine->GetLog());
         world.Start();
         Game& game = world.GetGame();
-        EXPECT_TRUE(log.Contains(row.line, engine::LogLevel::Warning)) << row.key << " " << row.value;
+        EXPECT_TRUE(log.Contains(row.line, engine::LogLevel::Notice)) << row.key << " " << row.value;
         EXPECT_EQ(game.Level(), 0);
         EXPECT_EQ(game.TotalKills(), 0);
         EXPECT_EQ(game.GetRank(), "Rookie");
@@ -339,7 +339,7 @@ TEST(GameFlowTest, SavedValuesOutOfRangeGiveTheDefaultsWithALine) {
     engine::LogCapture log(world.engine->GetLog());
     world.Start();
     EXPECT_EQ(world.GetGame().PlayerName(), "Player");
-    EXPECT_TRUE(log.Contains("saved \"PlayerName\" is empty", engine::LogLevel::Warning));
+    EXPECT_TRUE(log.Contains("saved \"PlayerName\" is empty", engine::LogLevel::Notice));
 }
 
 TEST(GameFlowTest, ProgressAndNameSurviveARestart) {

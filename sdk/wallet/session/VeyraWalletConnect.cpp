@@ -11,6 +11,7 @@
 #include "engine/services/UrlOpener.h"
 #include "engine/services/WebClient.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/WalletAccount.h"
 #include "sdk/wallet/session/AESCipher.h"
 #include "sdk/wallet/session/Hex.h"
 #include "sdk/wallet/session/NativeWebSocketTransport.h"
@@ -310,6 +311,17 @@ void VeyraWalletConnect::OnSessionResponse(JsonRpcEvent<WCSessionRequestResponse
         return;
     }
     const WCSessionData& data = *response.result;
+    for (const std::string& account : data.accounts) {
+        if (WalletAccount::IsAddress(account)) continue;
+        // A forged account (a newline, a script, a name) is a refused approval: the wallet is told the session
+        // is over, and nothing of it is stored or shown.
+        VQLogger::LogError(LOG_TAG, std::string("Refused the session: ") + WalletAccount::NOT_AN_ADDRESS);
+        WCSessionData ended;
+        ended.approved = false;
+        if (!data.peerId.empty()) Publish(data.peerId, WCSessionUpdate(ended));
+        Rejected(WalletAccount::NOT_AN_ADDRESS);
+        return;
+    }
     _peerId = data.peerId;
     _connected = true;
     _session.Accounts = data.accounts;

@@ -93,8 +93,9 @@ TEST(DeploymentSettingsTest, MalformedFilesGiveClearErrors) {
     const Case cases[] = {
         {"{\"backendHost\": ", "is not valid JSON"},
         {"[1, 2]", "must hold a JSON object"},
-        {R"({"backendHost": 5})", "\"backendHost\" must be a text"},
-        {R"({"nodeList": ["a", 1]})", "\"nodeList\" must be an array of texts"},
+        {R"({"bridgeAddress": 5})", "\"bridgeAddress\" must be a text"},
+        {R"({"bridgeAddressTls": ["wss://x"]})", "\"bridgeAddressTls\" must be a text"},
+        {R"({"walletOpener": "http://127.0.0.1:9/open"})", "\"walletOpener\" must be an object"},
         {R"({"walletOpener": {"kind": "http"}})", "needs a \"url\""},
         {R"({"walletOpener": {"kind": "command", "argv": []}})", "needs a non-empty \"argv\""},
         {R"({"walletOpener": {"kind": "shell"}})", "kind must be"},
@@ -112,6 +113,41 @@ TEST(DeploymentSettingsTest, MalformedFilesGiveClearErrors) {
     std::string error;
     EXPECT_FALSE(DeploymentSettings::Load(temp / "missing.json", "", &error));
     EXPECT_NE(error.find("missing.json"), std::string::npos) << error;
+}
+
+// A key of the wrong type keeps its message and takes its default; the game starts.
+TEST(DeploymentSettingsTest, AKeyOfTheWrongTypeTakesItsDefault) {
+    TempDir temp;
+    const std::string good = temp.Write("good.json", R"({"backendHost": "h", "nodeList": ["a"], "caFile": 3})");
+    struct Case {
+        const char* text;
+        const char* note;
+        const char* inFile;
+        std::string backendHost;
+        std::vector<std::string> nodeList;
+    };
+    const Case cases[] = {
+        {R"({"backendHost": 5})", "\"backendHost\" must be a text", "bad.json", "h", {"a"}},
+        {R"({"nodeList": ["b", 1]})", "\"nodeList\" must be an array of texts", "bad.json", "h", {"a"}},
+        {R"({"remoteSettings": [1]})", "\"remoteSettings\" must be an object", "bad.json", "h", {"a"}},
+        {R"({})", "\"caFile\" must be a text", "good.json", "h", {"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string bad = temp.Write("bad.json", c.text);
+        std::string error;
+        const auto settings = DeploymentSettings::Load(good, bad, &error);
+        ASSERT_TRUE(settings) << error;
+        EXPECT_EQ(settings->BackendHost(), c.backendHost);
+        EXPECT_EQ(settings->NodeList(), c.nodeList);
+        EXPECT_EQ(settings->CaFile(), "") << "a wrong default is no default";
+        bool noted = false;
+        for (const std::string& note : settings->Notes()) {
+            noted = noted || (note.find(c.note) != std::string::npos && note.find(c.inFile) != std::string::npos &&
+                              note.find("; using ") != std::string::npos);
+        }
+        EXPECT_TRUE(noted) << ::testing::PrintToString(settings->Notes());
+    }
 }
 
 TEST(DeploymentSettingsTest, TheShippedDefaultsLoad) {

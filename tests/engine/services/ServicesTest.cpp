@@ -67,16 +67,41 @@ TEST(ServicesTest, OpensFromConfigAndRunsOnTheFrameLoop) {
     EXPECT_EQ(store.GetString(Services::KEY_APP_INSTANCE_ID), instanceId);
 }
 
-TEST(ServicesTest, MalformedSettingsStopTheOpening) {
-    TempDir temp;
-    temp.Write("assets/Settings/deployment.json", "{}");
-    ServicesConfig config;
-    config.dataDir = temp / "data";
-    config.assetsRoot = temp / "assets";
-    config.settingsOverride = temp.Write("override.json", R"({"caFile": 12})");
-    Engine engine(EngineConfig{.consoleLog = false});
-    std::string error;
-    EXPECT_FALSE(engine.UseModule<Services>().Open(config, &error));
-    EXPECT_NE(error.find("\"caFile\" must be a text"), std::string::npos) << error;
-    EXPECT_FALSE(engine.UseModule<Services>().IsOpen());
+// Only settings that no default can serve stop the opening; a key of another type takes its default with a
+// notice, as does a data folder that cannot be used (the stores play in memory).
+TEST(ServicesTest, OnlySettingsWithoutADefaultStopTheOpening) {
+    struct Case {
+        const char* override;
+        bool opens;
+        const char* line; // the error, or a notice
+    };
+    const Case cases[] = {
+        {R"({"caFile": 12})", true, "\"caFile\" must be a text"},
+        {R"({"bridgeAddress": 12})", false, "\"bridgeAddress\" must be a text"},
+        {R"({"walletOpener": {"kind": "http"}})", false, "needs a \"url\""},
+        {"{\"caFile\": ", false, "is not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.override);
+        TempDir temp;
+        temp.Write("assets/Settings/deployment.json", "{}");
+        ServicesConfig config;
+        config.dataDir = temp.Write("data", "a file where the data folder should be");
+        config.assetsRoot = temp / "assets";
+        config.settingsOverride = temp.Write("override.json", c.override);
+        Engine engine(EngineConfig{.consoleLog = false});
+        LogCapture capture(engine.GetLog());
+        std::string error;
+        EXPECT_EQ(engine.UseModule<Services>().Open(config, &error), c.opens);
+        EXPECT_EQ(engine.UseModule<Services>().IsOpen(), c.opens);
+        if (!c.opens) {
+            EXPECT_NE(error.find(c.line), std::string::npos) << error;
+            continue;
+        }
+        EXPECT_TRUE(capture.Contains(c.line, LogLevel::Notice));
+        EXPECT_TRUE(capture.Contains("progress cannot be saved", LogLevel::Notice));
+        EXPECT_TRUE(engine.UseModule<Services>().GetPreferences().InMemoryOnly());
+        EXPECT_TRUE(engine.UseModule<Services>().GetProtectedStorage().InMemoryOnly());
+        EXPECT_EQ(engine.UseModule<Services>().DataDirectory(), "");
+    }
 }

@@ -6,9 +6,12 @@
 #include <unistd.h>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "SmallDisk.h"
 #include "TestFiles.h"
 #include "engine/services/DataDir.h"
 #include "engine/services/PreferencesStore.h"
@@ -167,7 +170,7 @@ TEST(PreferencesStoreTest, AFileThatIsNotADatabaseIsMovedAsideAndTheStoreStartsE
     };
     std::vector<std::string> warnings;
     ServiceLog log([&warnings](ServiceLogLevel level, const std::string& text) {
-        if (level == ServiceLogLevel::Warning) {
+        if (level == ServiceLogLevel::Notice) {
             warnings.push_back(text);
         }
     });
@@ -193,9 +196,115 @@ TEST(PreferencesStoreTest, AFileThatIsNotADatabaseIsMovedAsideAndTheStoreStartsE
     EXPECT_EQ(warnings.size(), 2u);
 }
 
-TEST(PreferencesStoreTest, AFileThatCannotBeOpenedIsStillAnError) {
-    TempDir temp;
-    EXPECT_THROW(PreferencesStore store(temp / "missing-folder/preferences.sqlite"), std::runtime_error);
+// Whatever is found where a store's file should be, the store opens: a file that is not the store's own is set
+// aside with one notice; a place that cannot be written keeps the store in memory, and says so once.
+TEST(StoresTest, AnUnusableFileIsSetAsideOrTheStorePlaysInMemory) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* aside; // the suffix, or empty: in memory
+        const char* notice;
+    };
+    auto garbage = [](const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << "certainly not an SQLite database, just text to fill the header page";
+    };
+    auto otherShape = [](const std::string& path) {
+        fs::create_directories(fs::path(path).parent_path());
+        sqlite3* db = nullptr;
+        sqlite3_open(path.c_str(), &db);
+        sqlite3_exec(db,
+                     "CREATE TABLE preferences (a, b); CREATE TABLE secrets (a); INSERT INTO preferences VALUES (1, 2)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    };
+    auto folder = [](const std::string& path) { fs::create_directories(path + "/inside"); };
+    auto unwritable = [](const std::string& path) {
+        // The store's folder is a file, so nothing can be made below it.
+        const fs::path parent = fs::path(path).parent_path();
+        fs::create_directories(parent.parent_path());
+        std::ofstream(parent.string()) << "x";
+    };
+    const Case cases[] = {
+        {"not a database", garbage, ".not-a-database", "is not a database; moved aside to"},
+        {"another shape", otherShape, ".wrong-schema", "is a database of another shape; moved aside to"},
+        {"a folder in its place", folder, ".not-a-file", "is a folder, not a file; moved aside to"},
+        {"nowhere to write", unwritable, "", "cannot be used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        std::vector<std::string> notices;
+        ServiceLog log([&notices](ServiceLogLevel level, const std::string& text) {
+            if (level == ServiceLogLevel::Notice) notices.push_back(text);
+        });
+        const std::string prefsFile = temp / "data/preferences.sqlite";
+        c.make(prefsFile);
+        {
+            PreferencesStore store(prefsFile, log);
+            EXPECT_FALSE(store.HasKey("Level"));
+            store.SetInt("Level", 4);
+            const bool aside = c.aside[0] != '\0';
+            EXPECT_EQ(store.MovedAsideTo(), aside ? prefsFile + c.aside : "");
+            EXPECT_EQ(store.InMemoryOnly(), !aside);
+            EXPECT_EQ(store.Save(), aside);
+            EXPECT_EQ(store.GetInt("Level"), 4) << "kept in memory either way";
+            if (!aside) EXPECT_NE(store.LastError().find("progress cannot be saved"), std::string::npos);
+            if (aside) EXPECT_TRUE(fs::exists(prefsFile + c.aside)) << "nothing is destroyed";
+        }
+        ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(notices);
+        EXPECT_NE(notices[0].find(c.notice), std::string::npos) << notices[0];
+        if (c.aside[0] == '\0') {
+            EXPECT_NE(notices[0].find("progress cannot be saved"), std::string::npos) << notices[0];
+        }
+
+        notices.clear();
+        const std::string secretsFolder = temp / "other/data/protected";
+        c.make(secretsFolder + "/" + ProtectedStorage::FILE_NAME);
+        ProtectedStorage secrets(secretsFolder, log);
+        EXPECT_TRUE(secrets.Set("save-key-auth-token", "fresh-token"));
+        EXPECT_EQ(secrets.Get("save-key-auth-token").value_or(""), "fresh-token");
+        EXPECT_EQ(secrets.InMemoryOnly(), c.aside[0] == '\0');
+        ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(notices);
+        EXPECT_NE(notices[0].find(c.aside[0] == '\0' ? "for this run only" : "the player logs in afresh"),
+                  std::string::npos)
+            << notices[0];
+        if (c.aside[0] != '\0' && fs::is_regular_file(secrets.MovedAsideTo())) {
+            EXPECT_EQ(ModeOf(secrets.MovedAsideTo()) & 077, 0u) << "the set-aside secrets stay owner-only";
+        }
+    }
+}
+
+// A disk that is full at start: the game starts with what the file holds, keeps playing in memory, says once
+// that progress cannot be saved, and saves again once there is room.
+TEST(StoresTest, AFullDiskKeepsProgressInMemoryUntilThereIsRoom) {
+    engine::testing::SmallDisk disk(256u << 10);
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why();
+    const std::string file = disk / "preferences.sqlite";
+    {
+        PreferencesStore store(file);
+        store.SetInt("Level", 3);
+        ASSERT_TRUE(store.Save());
+    }
+    disk.Fill();
+    std::vector<std::string> lines;
+    ServiceLog log([&lines](ServiceLogLevel level, const std::string& text) {
+        if (level != ServiceLogLevel::Info) lines.push_back(text);
+    });
+    PreferencesStore store(file, log);
+    EXPECT_EQ(store.GetInt("Level"), 3);
+    store.SetString("PlayerName", std::string(8192, 'n'));
+    store.SetInt("Level", 4);
+    EXPECT_FALSE(store.Save());
+    EXPECT_NE(store.LastError().find("progress cannot be saved"), std::string::npos) << store.LastError();
+    EXPECT_EQ(store.GetInt("Level"), 4);
+    EXPECT_TRUE(fs::exists(file)) << "a sound file is never set aside";
+    EXPECT_TRUE(store.MovedAsideTo().empty());
+    disk.Free();
+    EXPECT_TRUE(store.Save()) << store.LastError();
+    EXPECT_EQ(PreferencesStore(file).GetInt("Level"), 4);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("progress cannot be saved"), std::string::npos) << lines[0];
 }
 
 TEST(ProtectedStorageTest, OwnerOnlyAndRoundTrip) {

@@ -8,7 +8,9 @@
 
 #include "LocalHttpServer.h"
 #include "TestFiles.h"
+#include "engine/render/Texture.h"
 #include "engine/services/PictureDecoder.h"
+#include "engine/services/PictureTexture.h"
 #include "engine/services/WebClient.h"
 
 using namespace engine;
@@ -105,6 +107,46 @@ TEST(PictureDecoderTest, ClaimsBeyondTheDataAreRefused) {
     EXPECT_FALSE(PictureDecoder().Decode(WithClaimedSize(good, 4000, 4000), &error));
     EXPECT_NE(error.find("claims more pixels"), std::string::npos) << error;
     EXPECT_TRUE(PictureDecoder().Decode(MakePng(512, 512), &error)) << error; // highly compressible, still fine
+}
+
+// Pictures for the screen: past 1024 square they are refused before decoding; a kept one is scaled down to fit
+// its use by the area average, aspect kept, transparent pixels lending no colour.
+TEST(PictureDecoderTest, ScreenPicturesAreBoundedAndScaledToTheirUse) {
+    std::string error;
+    EXPECT_FALSE(PictureDecoder(PictureLimits::ForScreen()).Decode(MakePng(1025, 1), &error));
+    EXPECT_NE(error.find("larger than allowed"), std::string::npos) << error;
+    EXPECT_TRUE(PictureDecoder(PictureLimits::ForScreen()).Decode(MakePng(1024, 16), &error)) << error;
+
+    DecodedPicture halves{4, 2, std::vector<uint8_t>(4 * 2 * 4)};
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* p = halves.rgba.data() + (y * 4 + x) * 4;
+            const bool left = x < 2;
+            p[0] = left ? 200 : 0;
+            p[1] = left ? 0 : 255;
+            p[2] = static_cast<uint8_t>(x == 1 ? 100 : 0);
+            p[3] = left ? 255 : 0;
+        }
+    }
+    const auto small = MakeTexture(halves, "halves", 2);
+    ASSERT_TRUE(small);
+    ASSERT_EQ(small->Width(), 2);
+    ASSERT_EQ(small->Height(), 1);
+    const std::vector<uint8_t> expected = {200, 0, 50, 255, 0, 0, 0, 0};
+    EXPECT_EQ(small->Pixels(), expected);
+
+    struct Case {
+        int width, height, maxSide, expectedWidth, expectedHeight;
+    };
+    for (const Case& c : {Case{1000, 10, 100, 100, 1}, Case{10, 1000, 320, 3, 320}, Case{300, 200, 320, 300, 200},
+                          Case{640, 640, 0, 640, 640}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const DecodedPicture picture{c.width, c.height, std::vector<uint8_t>(size_t(c.width) * c.height * 4, 9)};
+        const auto texture = MakeTexture(picture, "p", c.maxSide);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(texture->Width(), c.expectedWidth);
+        EXPECT_EQ(texture->Height(), c.expectedHeight);
+    }
 }
 
 TEST(WebClientTest, OnlyHttpAndHttpsSchemes) {

@@ -77,7 +77,9 @@ struct OrchestratorTest : testing::Test {
         rig.registry.AddController<FakeController<2>>();
         rig.registry.IsVeyraActive = [this] { return remoteActive; };
         rig.registry.HasWalletAddress = [this] { return savedWallet; };
-        rig.registry.GetWalletAddress = [this] { return savedWallet ? std::string("0xsaved") : std::string(); };
+        rig.registry.GetWalletAddress = [this] {
+            return savedWallet ? std::string("0x000000000000000000000000000000000005a7ed") : std::string();
+        };
         rig.registry.HasSelectedNft = [this] { return savedNft; };
         rig.registry.GetSelectedNftId = [this] { return savedNft ? std::string("7") : std::string(); };
         rig.registry.Link(remoteValuesActivated, &VeyraController::OnRemoteValuesActivated);
@@ -140,11 +142,11 @@ TEST_F(OrchestratorTest, ASavedWalletIsRestoredAsConnectedOnPolygon) {
     rig.Login();
     EXPECT_TRUE(connectedAtInit);
     EXPECT_EQ(rig.hub.WalletData().ConnectedChainId, 137);
-    EXPECT_EQ(rig.hub.WalletData().WalletAddress, "0xsaved");
+    EXPECT_EQ(rig.hub.WalletData().WalletAddress, "0x000000000000000000000000000000000005a7ed");
     EXPECT_EQ(rig.hub.WalletData().SelectedNftData()->NftId, "");
     EXPECT_TRUE(polygon.empty()) << "raised through the dispatcher, not inside Init";
     rig.Frames(2);
-    EXPECT_EQ(polygon, (std::vector<std::string>{"0xsaved"}));
+    EXPECT_EQ(polygon, (std::vector<std::string>{"0x000000000000000000000000000000000005a7ed"}));
     EXPECT_EQ(rig.script.deepLinks, 0);
 }
 
@@ -176,36 +178,63 @@ TEST_F(OrchestratorTest, ApprovalsGiveThePolygonOrTheOtherChainEvent) {
         local.hub.WalletConnectedToPolygon.Add([&](std::string a) { seen.push_back("polygon " + a); });
         local.hub.WalletConnectedToNotPolygon.Add(
             [&](std::string a, int32_t chain) { seen.push_back("other " + a + " " + std::to_string(chain)); });
-        local.Client()->Approve({"0xabc", "0xdef"}, c.chain);
+        local.Client()->Approve(
+            {"0x0000000000000000000000000000000000000abc", "0x0000000000000000000000000000000000000def"}, c.chain);
         EXPECT_TRUE(local.hub.IsConnected());
-        EXPECT_EQ(local.hub.WalletData().WalletAddress, "0xabc");
-        EXPECT_TRUE(local.Logged("walletConnectSession.Accounts.Length:2:walletConnectSession.Accounts[0]:0xabc:"));
+        EXPECT_EQ(local.hub.WalletData().WalletAddress, "0x0000000000000000000000000000000000000abc");
+        EXPECT_TRUE(
+            local.Logged("walletConnectSession.Accounts.Length:2:walletConnectSession.Accounts[0]:"
+                         "0x0000000000000000000000000000000000000abc:"));
         EXPECT_FALSE(local.Logged("wc:topic")) << "the connection URI carries the key and stays out of the log";
         local.Frames(2);
-        EXPECT_EQ(seen, (std::vector<std::string>{c.polygon ? "polygon 0xabc" : "other 0xabc 1"}));
+        EXPECT_EQ(seen, (std::vector<std::string>{c.polygon ? "polygon 0x0000000000000000000000000000000000000abc"
+                                                            : "other 0x0000000000000000000000000000000000000abc 1"}));
         g_journal = &journal;
     }
 }
 
-TEST_F(OrchestratorTest, AnApprovalWithoutAccountsIsAnErrorAndResetsTheClient) {
-    Build();
-    rig.Login();
-    int connected = 0;
-    rig.hub.WalletConnectedToPolygon.Add([&](std::string) { ++connected; });
-    rig.Client()->Approve({}, 137);
-    EXPECT_FALSE(rig.hub.IsConnected());
-    EXPECT_TRUE(rig.capture.Contains("without an account", engine::LogLevel::Error));
-    EXPECT_EQ(rig.script.clientsMade, 2);
-    EXPECT_EQ(rig.script.clientsDestroyed, 1);
-    rig.Frames(2);
-    EXPECT_EQ(connected, 0);
+// An approval with no account, or with one that is not an address, connects nothing: the client is reset.
+TEST_F(OrchestratorTest, AnApprovalWithoutAnAddressIsRefusedAndResetsTheClient) {
+    struct Case {
+        std::vector<std::string> accounts;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{}, "without an account"},
+        {{"0xATTACKER\nwallet: connected 0x1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e chain 137"}, "not an address"},
+        {{"0x1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4"}, "not an address"},
+        {{"0x1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4eff"}, "not an address"},
+        {{"1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e00"}, "not an address"},
+        {{"0x1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4g"}, "not an address"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SdkRig local;
+        local.registry.AddController<FakeController<1>>();
+        Journal j;
+        g_journal = &j;
+        local.Build();
+        local.Login();
+        int connected = 0;
+        local.hub.WalletConnectedToPolygon.Add([&](std::string) { ++connected; });
+        local.Client()->Approve(c.accounts, 137);
+        EXPECT_FALSE(local.hub.IsConnected());
+        EXPECT_TRUE(local.capture.Contains(c.line, engine::LogLevel::Error));
+        EXPECT_EQ(local.script.clientsMade, 2);
+        EXPECT_EQ(local.script.clientsDestroyed, 1);
+        local.Frames(2);
+        EXPECT_EQ(connected, 0);
+        EXPECT_EQ(local.hub.WalletData().WalletAddress, "");
+        local.engine.Quit();
+        g_journal = &journal;
+    }
 }
 
 TEST_F(OrchestratorTest, ConnectWhileConnectedDisconnectsAndOpensTheLinkOnTheNextPreparedClient) {
     Build();
     rig.Login();
     rig.Client()->Prepare();
-    rig.Client()->Approve({"0xabc"}, 137);
+    rig.Client()->Approve({"0x0000000000000000000000000000000000000abc"}, 137);
     rig.Frames(2);
     std::vector<std::string> events;
     rig.hub.WalletDisconnected.Add([&](std::string a) { events.push_back("disconnected " + a); });
@@ -219,7 +248,8 @@ TEST_F(OrchestratorTest, ConnectWhileConnectedDisconnectsAndOpensTheLinkOnTheNex
     rig.Client()->Prepare();
     EXPECT_EQ(rig.script.deepLinks, 1);
     rig.Frames(2);
-    EXPECT_EQ(events, (std::vector<std::string>{"disconnected 0xabc", "socket disconnected"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"disconnected 0x0000000000000000000000000000000000000abc",
+                                                "socket disconnected"}));
     EXPECT_TRUE(rig.hub.IsSocketConnected());
 }
 
@@ -236,7 +266,7 @@ TEST_F(OrchestratorTest, ConnectWhileConnectedFromSavedDataWaitsForTheNextReset)
     EXPECT_EQ(rig.script.clientsMade, 1);
     EXPECT_TRUE(events.empty());
     rig.Frames(2);
-    EXPECT_EQ(events, (std::vector<std::string>{"disconnected 0xsaved"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"disconnected 0x000000000000000000000000000000000005a7ed"}));
     // A resume while not connected resets the client; once prepared, the link opens by itself.
     rig.engine.SetPaused(true);
     rig.engine.SetPaused(false);
@@ -260,7 +290,7 @@ TEST_F(OrchestratorTest, AResumeAfterTheWalletWaitsTwoSecondsForItsAnswer) {
         local.engine.SetPaused(false);
         EXPECT_EQ(local.script.clientsMade, 1) << "no reset at once after the wallet";
         local.Frames(10, 0.1); // one second
-        if (answers) local.Client()->Approve({"0xabc"}, 137);
+        if (answers) local.Client()->Approve({"0x0000000000000000000000000000000000000abc"}, 137);
         local.Frames(15, 0.1); // past the third check
         EXPECT_EQ(local.script.clientsMade, answers ? 1 : 2);
         EXPECT_EQ(local.hub.IsConnected(), answers);
@@ -403,13 +433,13 @@ TEST_F(OrchestratorTest, TheCodeFollowsTheWalletsAnswerAndAClosedCodeEndsItsSess
     rig.controller->OnConnectClicked();
     const std::string second = rig.Client()->ConnectionUri();
     EXPECT_NE(second, first);
-    rig.Client()->Approve({"0xabc"}, 137);
+    rig.Client()->Approve({"0x0000000000000000000000000000000000000abc"}, 137);
     EXPECT_TRUE(rig.hub.IsConnected());
     rig.hub.ConnectionCodeClosed.Invoke(); // the popup closing itself on the approval
     EXPECT_EQ(rig.script.clientsMade, 2) << "the approved session lives on";
     rig.Frames(2);
     EXPECT_EQ(events, (std::vector<std::string>{"shown " + first, "rejected", "socket disconnected", "shown " + second,
-                                                "connected 0xabc"}));
+                                                "connected 0x0000000000000000000000000000000000000abc"}));
     EXPECT_EQ(rig.script.deepLinks, 0);
     // A refusal on the deep-link road is none of the code's business.
     rig.Client()->Reject();

@@ -46,6 +46,23 @@ protected:
     engine::Event<NftDataPtr>::Token selections = 0;
 };
 
+// Whatever count or list arrives, one frame builds at most the listed maximum of items.
+TEST_F(NftViewsTest, AClaimedCountOrAHugeListBuildsAtMostTheListedMaximum) {
+    for (const int count : {2147483647, 20000, MAX_LISTED_NFTS + 1}) {
+        SCOPED_TRACE(count);
+        VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived.Invoke(count);
+        EndFrame();
+        EXPECT_EQ(List().Items().size(), static_cast<size_t>(MAX_LISTED_NFTS));
+        EXPECT_EQ(ItemObjects(), static_cast<size_t>(MAX_LISTED_NFTS));
+    }
+    std::vector<NftDataPtr> many;
+    for (int i = 0; i < MAX_LISTED_NFTS + 50; ++i)
+        many.push_back(Nft(std::to_string(i), 5, "1"));
+    VeyraSdk::Current().Part<WalletEvents>().AllNftDatasUpdateCompleted.Invoke(many);
+    EndFrame();
+    EXPECT_EQ(ItemObjects(), static_cast<size_t>(MAX_LISTED_NFTS));
+}
+
 TEST_F(NftViewsTest, PlaceholdersFirstThenTheItemsInArrayOrderAndNothingLeftOver) {
     VeyraSdk::Current().Part<WalletEvents>().WalletNftCountReceived.Invoke(3);
     EndFrame();

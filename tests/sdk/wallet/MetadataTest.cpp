@@ -27,6 +27,18 @@ TEST(NftAddress, HttpGoesAsItIsIpfsThroughTheGatewayAndTheRestIsRefused) {
         {"ftp://nft.example/7", "", nullptr},
         {"Error: execution reverted: URI query for nonexistent token", "", nullptr},
         {"", "", nullptr},
+        // Nothing leaves the gateway's path, however it is spelled.
+        {"ipfs://../../admin", "https://ipfs.io/ipfs/", nullptr},
+        {"ipfs://bafy/../../admin", "https://ipfs.io/ipfs/", nullptr},
+        {"ipfs://bafy/./7.json", "https://ipfs.io/ipfs/", nullptr},
+        {"ipfs://%2e%2e/%2E%2e/admin", "https://ipfs.io/ipfs/", nullptr},
+        {"ipfs://.%2e/admin", "https://ipfs.io/ipfs/", nullptr},
+        {"ipfs://%252e%252e/admin", "https://ipfs.io/ipfs/", nullptr},
+        {"ipfs://bafy%2f..%2f..%2fadmin", "https://ipfs.io/ipfs/", nullptr},
+        {"ipfs://bafy\\..\\admin", "https://ipfs.io/ipfs/", nullptr},
+        {"ipfs://ipfs/../admin", "https://ipfs.io/ipfs/", nullptr},
+        {"ipfs://bafy/..7.json", "https://ipfs.io/ipfs/", "https://ipfs.io/ipfs/bafy/..7.json"},
+        {"ipfs://bafy/7%20a.json", "https://ipfs.io/ipfs/", "https://ipfs.io/ipfs/bafy/7%20a.json"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.address);

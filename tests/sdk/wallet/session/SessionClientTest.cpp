@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/WalletAccount.h"
 #include "sdk/wallet/session/AESCipher.h"
 #include "sdk/wallet/session/Hex.h"
 #include "sdk/wallet/session/VeyraWalletConnect.h"
@@ -14,6 +15,8 @@ using namespace VeyraSDK::Scripts;
 using wallet_test::FakeSocketState;
 
 namespace {
+
+const std::string WALLET = "0x1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e";
 
 // The client against a scripted wallet on a fake socket: the test reads what the client publishes with the
 // key from the connection URI and answers as a wallet would.
@@ -126,9 +129,31 @@ TEST(VeyraWalletConnect, AnApprovalWithoutAccountsIsReportedAsIsWithoutACrash) {
     EXPECT_EQ(rig.session->WalletMetadataUrl, "https://w.example");
 }
 
+// An account that is not an address is a refused approval: the wallet is told the session is over, and a fresh
+// session waits for the next press.
+TEST(VeyraWalletConnect, AnApprovalWithAForgedAccountIsRefused) {
+    for (const std::string forged :
+         {std::string("0xATTACKER\nwallet: connected ") + WALLET, WALLET + "00", std::string("<script>")}) {
+        SCOPED_TRACE(forged);
+        ClientRig rig;
+        const std::string firstUri = rig.client->ConnectionUri();
+        rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({WALLET, forged})));
+        EXPECT_EQ(rig.events, std::vector<std::string>{std::string("rejected ") + WalletAccount::NOT_AN_ADDRESS});
+        EXPECT_FALSE(rig.client->Connected());
+        EXPECT_FALSE(rig.session);
+        EXPECT_NE(rig.client->ConnectionUri(), firstUri);
+        bool toldTheWallet = false;
+        for (const std::string& sent : rig.Socket().sent) {
+            toldTheWallet = toldTheWallet || nlohmann::json::parse(sent)["topic"] == "wallet-peer";
+        }
+        EXPECT_TRUE(toldTheWallet);
+        EXPECT_FALSE(rig.capture.Contains("ATTACKER"));
+    }
+}
+
 TEST(VeyraWalletConnect, FramesThatAreNotTheSessionsOwnAreDroppedWithALogLine) {
     ClientRig rig;
-    const std::string good = rig.Frame(rig.client->ClientId(), rig.Approval({"0xabc"}));
+    const std::string good = rig.Frame(rig.client->ClientId(), rig.Approval({WALLET}));
     nlohmann::json changedTag = nlohmann::json::parse(good);
     nlohmann::json payload = nlohmann::json::parse(changedTag["payload"].get<std::string>());
     std::string tag = payload["hmac"];
@@ -149,7 +174,7 @@ TEST(VeyraWalletConnect, FramesThatAreNotTheSessionsOwnAreDroppedWithALogLine) {
              Case{changedTag.dump(), "Dropped a bridge message: HMAC Provided does not match expected"},
              Case{notHex.dump(), "Dropped a bridge message: the payload is not hexadecimal"},
              Case{notPayload.dump(), "Dropped a bridge message: the payload is not a JSON object"},
-             Case{rig.Frame("someone-else", rig.Approval({"0xabc"})), "topic of an earlier session"},
+             Case{rig.Frame("someone-else", rig.Approval({WALLET})), "topic of an earlier session"},
              Case{rig.Frame(rig.client->ClientId(), {{"id", 5}, {"jsonrpc", "2.0"}, {"result", true}}),
                   "Dropped an unexpected message: response:5"},
          }) {
@@ -165,7 +190,7 @@ TEST(VeyraWalletConnect, FramesThatAreNotTheSessionsOwnAreDroppedWithALogLine) {
 TEST(VeyraWalletConnect, DisconnectTellsTheWalletAndAWalletsEndIsADisconnect) {
     {
         ClientRig rig;
-        rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({"0xabc"})));
+        rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({WALLET})));
         const size_t before = rig.Socket().sent.size();
         rig.client->Disconnect();
         ASSERT_EQ(rig.Socket().sent.size(), before + 1);
@@ -178,7 +203,7 @@ TEST(VeyraWalletConnect, DisconnectTellsTheWalletAndAWalletsEndIsADisconnect) {
     }
     {
         ClientRig rig;
-        rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({"0xabc"})));
+        rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({WALLET})));
         rig.Deliver(rig.Frame(rig.client->ClientId(),
                               {{"id", 77},
                                {"jsonrpc", "2.0"},
@@ -211,7 +236,7 @@ TEST(VeyraWalletConnect, AHandlerMayDestroyTheClientWhenItHearsOfTheDisconnect) 
     ClientRig rig;
     rig.client->SessionDisconnected.Add(
         [&rig](WalletConnectClient* sender) { rig.engine.GetScene().DestroyImmediate(sender); });
-    rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({"0xabc"})));
+    rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({WALLET})));
     rig.client->Disconnect();
     rig.engine.Frame(0.016);
     rig.engine.Frame(0.016);
