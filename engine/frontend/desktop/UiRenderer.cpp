@@ -323,15 +323,16 @@ void UiRenderer::PruneTextures() {
 }
 
 void UiRenderer::HandlePointer(Engine& engine) {
-    // The engine's pointer, whoever fed it (the window's mouse and touch, or an autopilot).
+    // The engine's pointer, whoever fed it (the window's mouse and touch, or an autopilot), edge by edge: a
+    // click within one frame, or a release and the next press, each land where they happened.
     Scene& scene = engine.GetScene();
-    const Input& input = engine.GetInput();
-    const Vector2 at = input.PointerPosition();
-    if (input.PointerDown()) {
-        _pressed = UsableButtonAt(scene, at);
-        _pressedField = UsableFieldAt(scene, at);
-    }
-    if (input.PointerUp()) {
+    for (const Input::PointerEdge& edge : engine.GetInput().PointerEdges()) {
+        const Vector2 at = edge.position;
+        if (edge.down) {
+            _pressed = UsableButtonAt(scene, at);
+            _pressedField = UsableFieldAt(scene, at);
+            continue;
+        }
         // A click is a press and a release on the same control, as on a phone.
         if (Button* pressed = _pressed.Get()) {
             if (UsableButtonAt(scene, at) == pressed) pressed->Click();
