@@ -79,7 +79,7 @@ std::string App::Usage() {
            "  --screenshot F render the window's frames and save the last one as PNG (needs --frames)\n"
            "  --frames N     frames to run in the window, then quit\n"
            "  --autoplay     the autopilot plays in the window and presses the buttons\n"
-           "  --window WxH   window size (default 540x960)\n"
+           "  --window WxH   window size, exactly (default 540x960, smaller to fit the screen)\n"
            "  --select-nft ID  play the headless levels with the wallet's NFT of that id\n"
            "  --connect-wallet     connect the wallet app once the SDK is up, and wait for its answer (headless); "
            "with\n"
@@ -144,6 +144,7 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
                 options.windowHeight < 64 || options.windowWidth > 16384 || options.windowHeight > 16384) {
                 return fail("--window needs a size like 540x960");
             }
+            options.fitWindow = false;
         } else if (arg == "--screenshots") {
             if (!value(options.screenshots) || options.screenshots.empty()) {
                 return fail("--screenshots needs a folder");

@@ -36,6 +36,7 @@ public:
         bool autoplay = false;  // the autopilot plays and presses the buttons
         int windowWidth = 540;
         int windowHeight = 960;
+        bool fitWindow = true;         // the default size shrinks to the display; --window sets it exactly
         std::string selectNft;         // the NFT to play the levels with (headless)
         bool connectWallet = false;    // press connect once the SDK is up (headless; in the window through the panel)
         bool disconnectWallet = false; // end the wallet session (headless)

@@ -83,6 +83,7 @@ int App::RunDesktop(std::ostream& out, std::ostream& err) {
     engine::desktop::WindowSettings window;
     window.width = _options.windowWidth;
     window.height = _options.windowHeight;
+    window.fitToDisplay = _options.fitWindow;
     window.allowOffscreen = !_options.screenshot.empty(); // a picture needs no screen
     std::string why;
     if (!frontend.Open(window, &why)) {
