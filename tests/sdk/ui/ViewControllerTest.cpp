@@ -29,6 +29,22 @@ TEST_F(ViewControllerTest, AfterInitThePanelIsCollapsedOnTheNotConnectedSubPanel
     EXPECT_TRUE(view->IsInitialized());
 }
 
+// The SDK initialises after the backend login, a second or more after start-up: till then nothing of the
+// expanded panel shows, only the collapsed widget.
+TEST_F(ViewControllerTest, BeforeInitThePanelIsAlreadyCollapsed) {
+    engine::GameObject* fresh = engine.GetScene().Instantiate(VeyraPanelContent::PANEL_TEMPLATE);
+    ASSERT_NE(fresh, nullptr);
+    VeyraViewController* uninitialised = fresh->GetComponentInChildren<VeyraViewController>(true);
+    ASSERT_NE(uninitialised, nullptr);
+    frontend.RunFrames(2);
+    EXPECT_FALSE(uninitialised->GetGameObject().ActiveInHierarchy());
+    EXPECT_FALSE(uninitialised->IsInitialized());
+    engine::GameObject* collapsed = Find(*fresh, "VeyraCollapsedWidget");
+    ASSERT_NE(collapsed, nullptr);
+    EXPECT_TRUE(collapsed->ActiveInHierarchy());
+    engine.GetScene().DestroyImmediate(fresh);
+}
+
 // Each wallet and NFT state opens its sub-panel, and only that one.
 TEST_F(ViewControllerTest, EachWalletAndNftStateOpensItsSubPanel) {
     VeyraHub& hub = VeyraController::Hub();
