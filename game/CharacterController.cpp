@@ -125,7 +125,10 @@ void CharacterController::FixedUpdate() {
     }
     if (uiObject) {
         uiObject->GetTransform().SetPosition(transform.Position() + uiObjectOffset);
-        if (!uiObject->ActiveInHierarchy()) {
+        // A fallen character's label would hang over the island while the body drops out of sight below it.
+        if (fell) {
+            uiObject->SetActive(false);
+        } else if (!uiObject->ActiveInHierarchy()) {
             uiObject->SetActive(true);
         }
     }

@@ -379,6 +379,23 @@ UiRenderer::Place UiRenderer::PlaceOf(const RectTransform& rect, const Walk& wal
         return place;
     }
     const float ppu = std::sqrt((ux - ox) * (ux - ox) + (uy - oy) * (uy - oy));
+    // A label near the window's edge slides in whole rather than being cut; the canvas's own rectangle
+    // decides, so everything on it moves together.
+    if (const RectTransform* root = walk.canvas->GetGameObject().GetComponent<RectTransform>()) {
+        const Rect r = root->CanvasRect();
+        const float left = ox + r.x * ppu, right = left + r.width * ppu;
+        const float top = oy - (r.y + r.height) * ppu, bottom = top + r.height * ppu;
+        if (left < 0) {
+            ox -= left;
+        } else if (right > walk.width) {
+            ox -= std::min(left, right - walk.width);
+        }
+        if (top < 0) {
+            oy -= top;
+        } else if (bottom > walk.height) {
+            oy -= std::min(top, bottom - walk.height);
+        }
+    }
     const float cx = ox + (c.x + c.width * 0.5f) * ppu;
     const float cy = oy - (c.y + c.height * 0.5f) * ppu;
     place.x0 = cx - c.width * ppu * 0.5f;
