@@ -1,6 +1,12 @@
 // Simulated seconds per wall-clock second of a level with 5 bots, played headless with the autopilot,
 // beside raw Bullet stepping the same bodies (the island mesh, its hole volumes, six balls, the fall-out volume)
 // in the same run.
+//
+// Where the level's own time goes (perf, dwarf call graphs, the game's side = 100 %): Bullet's own step about
+// two thirds; ray casts about 14 % (a character's ground check under a fall, five rays a call and several calls a
+// frame through IsFalling and Game::AliveCharacters; the bots' hole check ahead every physics step, a second cast
+// when the first meets the bot itself); the bots' and the player's physics-step code besides the rays 5 %; contact
+// delivery 5 %; the player's autopilot 7 % (AliveCharacters again); level set-up and the saved progress 4 %.
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
