@@ -77,6 +77,7 @@ std::string App::Usage() {
            "  --verbose      print the engine's log lines too\n"
            "  --trace        print every character's place once a simulated second (to stderr)\n"
            "  --screenshot F render the window's frames and save the last one as PNG (needs --frames)\n"
+           "  --level-end-screenshot F  with --autoplay: save the first level end's screen as PNG, then quit\n"
            "  --frames N     frames to run in the window, then quit\n"
            "  --autoplay     the autopilot plays in the window and presses the buttons\n"
            "  --window WxH   window size, exactly (default 540x960, smaller to fit the screen)\n"
@@ -131,6 +132,10 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
             if (!value(options.screenshot) || options.screenshot.empty()) {
                 return fail("--screenshot needs a file name");
             }
+        } else if (arg == "--level-end-screenshot") {
+            if (!value(options.levelEndScreenshot) || options.levelEndScreenshot.empty()) {
+                return fail("--level-end-screenshot needs a file name");
+            }
         } else if (arg == "--frames") {
             if (!value(v) || !ParseNumber(v, options.frames) || options.frames < 1) {
                 return fail("--frames needs a number of frames");
@@ -167,6 +172,9 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
     }
     if (!options.screenshot.empty() && options.frames == 0) {
         return fail("--screenshot needs --frames N");
+    }
+    if (!options.levelEndScreenshot.empty() && !options.autoplay) {
+        return fail("--level-end-screenshot needs --autoplay");
     }
     return true;
 }
@@ -454,5 +462,6 @@ int App::Run(std::ostream& out, std::ostream& err) {
     }
     const int code = RunDesktop(out, err);
     // No display (and no screenshot asked for): the game still plays, headless.
-    return code == NO_DISPLAY && _options.screenshot.empty() ? RunHeadless(out) : code;
+    return code == NO_DISPLAY && _options.screenshot.empty() && _options.levelEndScreenshot.empty() ? RunHeadless(out)
+                                                                                                    : code;
 }

@@ -23,6 +23,21 @@ shot level-start 100 --autoplay
 shot play 420 --autoplay
 shot play-landscape 420 --autoplay --window 1280x720
 
+# A level's end as the autoplay reaches it: seeds are tried until one ends in a win and one in a loss.
+for name in victory defeat; do
+  want=$([ $name = victory ] && echo win || echo loss)
+  rm -f "$OUT/$name.png"
+  for seed in $(seq 1 40); do
+    got=$(xvfb-run -a -s "-screen 0 1280x720x24" "$ARENA" --data-dir "$WORK/data-$name-$seed" --seed "$seed" \
+      --autoplay --level-end-screenshot "$WORK/$name.png" 2>/dev/null || true)
+    if [ "$got" = "level end: $want" ]; then
+      cp "$WORK/$name.png" "$OUT/$name.png"
+      break
+    fi
+  done
+  [ -f "$OUT/$name.png" ] || { echo "no seed up to 40 ended in a $want" >&2; exit 1; }
+done
+
 # The SDK panel: the window's wallet road against the dev stack, one picture per step.
 node devstack/stack.js start --state-dir "$WORK/stack" >/dev/null
 VEYRA_SETTINGS=$WORK/stack/settings.json xvfb-run -a -s "-screen 0 1280x720x24" "$ARENA" --data-dir "$WORK/data-sdk" \

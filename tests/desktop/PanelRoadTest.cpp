@@ -89,7 +89,7 @@ TEST(PanelRoad, ConnectPickPlayRewardDisconnectThroughThePanel) {
         {"3-nft-list.png", 80, 372, Colourful, "the first NFT's picture"},
         {"3-nft-list.png", 200, 372, Colourful, "the second NFT's picture"},
         {"4-nft-selected.png", 202, 322, Colourful, "the selected NFT as the profile picture"},
-        {"5-reward.png", 202, 440, Gold, "the reward toast, below the level end's banner and counters"},
+        {"5-reward.png", 202, 188, Gold, "the reward toast, below the level end's banner and counters"},
     };
     for (const Check& c : checks) {
         RgbaImage image;
