@@ -87,9 +87,10 @@ std::string App::Usage() {
            "  --verbose      print the engine's log lines too\n"
            "  --trace        print every character's place once a simulated second (to stderr)\n"
            "  --screenshot F render the window's frames and save the last one as PNG (needs --frames)\n"
+           "  --level-end-screenshot F  with --autoplay: save the first level end's screen as PNG, then quit\n"
            "  --frames N     frames to run in the window, then quit\n"
            "  --autoplay     the autopilot plays in the window and presses the buttons\n"
-           "  --window WxH   window size (default 540x960)\n"
+           "  --window WxH   window size, exactly (default 540x960, smaller to fit the screen)\n"
            "  --select-nft ID  play the headless levels with the wallet's NFT of that id\n"
            "  --connect-wallet     connect the wallet app once the SDK is up, and wait for its answer (headless); "
            "with\n"
@@ -141,6 +142,10 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
             if (!value(options.screenshot) || options.screenshot.empty()) {
                 return fail("--screenshot needs a file name");
             }
+        } else if (arg == "--level-end-screenshot") {
+            if (!value(options.levelEndScreenshot) || options.levelEndScreenshot.empty()) {
+                return fail("--level-end-screenshot needs a file name");
+            }
         } else if (arg == "--frames") {
             if (!value(v) || !ParseNumber(v, options.frames) || options.frames < 1) {
                 return fail("--frames needs a number of frames");
@@ -154,6 +159,7 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
                 options.windowHeight < 64 || options.windowWidth > 16384 || options.windowHeight > 16384) {
                 return fail("--window needs a size like 540x960");
             }
+            options.fitWindow = false;
         } else if (arg == "--screenshots") {
             if (!value(options.screenshots) || options.screenshots.empty()) {
                 return fail("--screenshots needs a folder");
@@ -176,6 +182,9 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
     }
     if (!options.screenshot.empty() && options.frames == 0) {
         return fail("--screenshot needs --frames N");
+    }
+    if (!options.levelEndScreenshot.empty() && !options.autoplay) {
+        return fail("--level-end-screenshot needs --autoplay");
     }
     return true;
 }
@@ -464,5 +473,6 @@ int App::Run(std::ostream& out, std::ostream& err) {
     }
     const int code = RunDesktop(out, err);
     // No display (and no screenshot asked for): the game still plays, headless.
-    return code == NO_DISPLAY && _options.screenshot.empty() ? RunHeadless(out) : code;
+    return code == NO_DISPLAY && _options.screenshot.empty() && _options.levelEndScreenshot.empty() ? RunHeadless(out)
+                                                                                                    : code;
 }

@@ -31,11 +31,13 @@ public:
         bool verbose = false;
         bool trace = false;
         // The window (desktop frontend).
-        std::string screenshot; // save the last of `frames` frames as PNG, then quit
-        int frames = 0;         // frames to run; 0: until the window closes
-        bool autoplay = false;  // the autopilot plays and presses the buttons
+        std::string screenshot;         // save the last of `frames` frames as PNG, then quit
+        std::string levelEndScreenshot; // with autoplay: the first level end's screen as PNG, then quit
+        int frames = 0;                 // frames to run; 0: until the window closes
+        bool autoplay = false;          // the autopilot plays and presses the buttons
         int windowWidth = 540;
         int windowHeight = 960;
+        bool fitWindow = true;         // the default size shrinks to the display; --window sets it exactly
         std::string selectNft;         // the NFT to play the levels with (headless)
         bool connectWallet = false;    // press connect once the SDK is up (headless; in the window through the panel)
         bool disconnectWallet = false; // end the wallet session (headless)

@@ -23,6 +23,8 @@ namespace {
 // Seconds a screen stays before the autoplay presses its button, so each screen is seen.
 constexpr double FRONT_END_SECONDS = 1.0;
 constexpr double LEVEL_END_SECONDS = 2.5;
+// Seconds into a level end before its picture: the banner is in and a win's fireworks are up.
+constexpr double LEVEL_END_PICTURE_SECONDS = 1.5;
 
 // Plays in the window as a person would: the game's autopilot steers during a level, and the play and
 // restart buttons are pressed with mouse events pushed into SDL's queue, the road a real click takes.
@@ -83,7 +85,8 @@ int App::RunDesktop(std::ostream& out, std::ostream& err) {
     engine::desktop::WindowSettings window;
     window.width = _options.windowWidth;
     window.height = _options.windowHeight;
-    window.allowOffscreen = !_options.screenshot.empty(); // a picture needs no screen
+    window.fitToDisplay = _options.fitWindow;
+    window.allowOffscreen = !_options.screenshot.empty() || !_options.levelEndScreenshot.empty(); // no screen needed
     std::string why;
     if (!frontend.Open(window, &why)) {
         err << "veyra-arena: no window (" << why << ")" << (_options.screenshot.empty() ? "; playing headless" : "")
@@ -101,7 +104,25 @@ int App::RunDesktop(std::ostream& out, std::ostream& err) {
         } else if (_options.connectWallet) {
             out << "wallet: not connected (no backend in the settings, so no SDK)\n";
         }
-        frontend.SetAutopilot([autoplay, road, &frontend](engine::Engine& e, int) {
+        const std::string endShot = _options.levelEndScreenshot;
+        auto endSince = std::make_shared<double>(-1);
+        frontend.SetAutopilot([autoplay, road, endShot, endSince, &frontend, &out](engine::Engine& e, int) {
+            if (!endShot.empty()) {
+                const game::Game* g = game::Singleton::Get<game::Game>(e);
+                const std::string state = g != nullptr ? g->CurrentState() : "";
+                const double now = e.GetTime().RealtimeSinceStartup();
+                if (state != "win" && state != "loss") {
+                    *endSince = -1;
+                } else if (*endSince < 0) {
+                    *endSince = now;
+                } else if (now - *endSince >= LEVEL_END_PICTURE_SECONDS && !frontend.ScreenshotPending()) {
+                    out << "level end: " << state << "\n";
+                    frontend.RequestScreenshot(endShot);
+                    *endSince = 1e30; // one picture; the quit follows once it is written
+                } else if (*endSince > 1e29 && !frontend.ScreenshotPending()) {
+                    e.RequestQuit();
+                }
+            }
             if (road) {
                 road->Step(frontend, e);
                 // The road's end is the run's: its pictures and lines are all out.
@@ -111,6 +132,16 @@ int App::RunDesktop(std::ostream& out, std::ostream& err) {
         });
     }
     frontend.Start(game::GameContent::SCENE);
+    if (!_options.levelEndScreenshot.empty()) {
+        // At a fixed step, as fast as it goes, within a cap: --frames or ten minutes of play.
+        const double step = 1.0 / game::Game::TARGET_FRAME_RATE;
+        frontend.RunFrames(_options.frames > 0 ? _options.frames : 60 * 600, step);
+        if (!frontend.ScreenshotError().empty()) {
+            err << "veyra-arena: " << frontend.ScreenshotError() << "\n";
+            return 1;
+        }
+        return 0;
+    }
     if (_options.frames <= 0) {
         frontend.Run();
         return 0;

@@ -61,14 +61,23 @@ bool CharacterController::GroundBelow() const {
     // colliders count: a hole's volume is no ground.
     const float radius = ScaledRadius();
     const engine::Transform& transform = GetTransform();
-    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
     const Vector3 centre = transform.Position();
+    const engine::Time& time = GetEngine().GetTime();
+    GroundCheck& last = _groundCheck;
+    // Exact comparisons: any move at all asks the world again.
+    if (last.fixedTime == time.FixedTime() && last.inStep == time.InPhysicsStep() && last.radius == radius &&
+        last.position.x == centre.x && last.position.y == centre.y && last.position.z == centre.z) {
+        return last.ground;
+    }
+    last = {time.FixedTime(), time.InPhysicsStep(), centre, radius, false};
+    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
     const float foot = radius * GROUND_FOOTPRINT;
     for (const Vector3& offset :
          {Vector3::Zero(), Vector3(foot, 0, 0), Vector3(-foot, 0, 0), Vector3(0, 0, foot), Vector3(0, 0, -foot)}) {
         for (const engine::RaycastHit& hit :
              physics.RaycastAll(centre + offset, Vector3::Down(), radius + GROUND_PROBE, ~0, false)) {
             if (hit.gameObject != &GetGameObject()) {
+                last.ground = true;
                 return true;
             }
         }
@@ -125,7 +134,10 @@ void CharacterController::FixedUpdate() {
     }
     if (uiObject) {
         uiObject->GetTransform().SetPosition(transform.Position() + uiObjectOffset);
-        if (!uiObject->ActiveInHierarchy()) {
+        // A fallen character's label would hang over the island while the body drops out of sight below it.
+        if (fell) {
+            uiObject->SetActive(false);
+        } else if (!uiObject->ActiveInHierarchy()) {
             uiObject->SetActive(true);
         }
     }

@@ -142,6 +142,19 @@ protected:
     engine::Ref<engine::GameObject> chargeFX;
     engine::Vector3 newScale = engine::Vector3::One();
     engine::Vector3 newUiOffset;
+
+private:
+    // The last ground check: bodies move only in the simulation, so within one physics step's time (before it,
+    // or after it until the next) and at the same place the answer stands. A falling character is asked many
+    // times a frame (its own tick, the player's, the bots', the level's count of who stands).
+    struct GroundCheck {
+        double fixedTime = -1;
+        bool inStep = false;
+        engine::Vector3 position;
+        float radius = 0;
+        bool ground = false;
+    };
+    mutable GroundCheck _groundCheck;
 };
 
 } // namespace game

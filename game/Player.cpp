@@ -11,9 +11,10 @@ namespace game {
 using engine::Quaternion;
 using engine::Vector3;
 
-void Player::MouseDown() {
-    const engine::Vector2 p = GetEngine().GetInput().PointerPosition();
-    initialJoystickPosition = Vector3(p.x, p.y, 0);
+void Player::MouseDown() { Press(GetEngine().GetInput().PointerPosition()); }
+
+void Player::Press(const engine::Vector2& at) {
+    initialJoystickPosition = Vector3(at.x, at.y, 0);
     CharacterController::MouseDown();
 }
 
@@ -39,10 +40,13 @@ void Player::FixedUpdate() {
 void Player::Update() {
     CharacterController::Update();
     const engine::Input& input = GetEngine().GetInput();
-    if (input.PointerDown()) {
-        MouseDown();
-    } else if (input.PointerUp()) {
-        MouseUp();
+    // Every edge of the frame, in order: a click shorter than a frame must not leave the charge held.
+    for (const engine::Input::PointerEdge& edge : input.PointerEdges()) {
+        if (edge.down) {
+            Press(edge.position);
+        } else {
+            MouseUp();
+        }
     }
     if (uiObject) {
         uiObject->SetActive(charge > 0 && addForce);

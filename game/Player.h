@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Object.h"
+#include "engine/core/Vector2.h"
 #include "engine/core/Vector3.h"
 #include "game/CharacterController.h"
 
@@ -28,6 +29,9 @@ protected:
     void OnLanded() override;
 
 private:
+    // MouseDown with the stick centred where the press happened.
+    void Press(const engine::Vector2& at);
+
     engine::Vector3 initialJoystickPosition;
 };
 

@@ -169,13 +169,14 @@ void BuildGameUi(GameObject& root, const UiStyle& style, GameUI& ui) {
     UiText(defeat, "DEFEAT", 96, text, engine::FontStyle::Bold);
     ui.victoryText = &victory;
     ui.defeatText = &defeat;
+    // The counters sit below the middle: the camera keeps the winner there, under its flag and the fireworks.
     ui.endRank =
-        &UiText(UiAt(scene, "EndRankText", end, centre, {0, 260}, {800, 90}), "", 64, text, engine::FontStyle::Bold);
-    ui.endKills = &UiText(UiAt(scene, "EndKillsText", end, centre, {0, 160}, {800, 80}), "", 52, text);
-    GameObject& killedBy = UiAt(scene, "KilledBy", end, centre, {0, 60}, {900, 80});
+        &UiText(UiAt(scene, "EndRankText", end, centre, {0, -200}, {800, 90}), "", 64, text, engine::FontStyle::Bold);
+    ui.endKills = &UiText(UiAt(scene, "EndKillsText", end, centre, {0, -290}, {800, 80}), "", 52, text);
+    GameObject& killedBy = UiAt(scene, "KilledBy", end, centre, {0, -370}, {900, 80});
     UiText(UiObject(scene, "KilledByText", killedBy, {0, 0}, {1, 1}, {0, 0}, {0, 0}), "", 44, text);
     ui.killedBy = &killedBy;
-    GameObject& tips = UiAt(scene, "TipsContainer", end, centre, {0, -120}, {940, 160});
+    GameObject& tips = UiAt(scene, "TipsContainer", end, centre, {0, 60}, {940, 160});
     UiImage(tips, style.plain, panel);
     int tipIndex = 0;
     for (const json& line : texts.at("tips")) {

@@ -1,6 +1,15 @@
 // Simulated seconds per wall-clock second of a level with 5 bots, played headless with the autopilot,
 // beside raw Bullet stepping the same bodies (the island mesh, its hole volumes, six balls, the fall-out volume)
 // in the same run.
+//
+// Where the level's own time goes (perf with dwarf call graphs): the game's own Bullet step costs less than the
+// reference's (its balls rest and stop more), so the whole gap is the scripts around it, about 0.45 of the raw
+// step: ray casts are the largest share (the bots' hole check ahead, one unlimited ray per bot per physics step as
+// the rules ask; a falling character's ground check, five short rays); then the physics-step code of the bots and
+// the player, the player's autopilot (its look ahead and the count of who stands), contact delivery, and at each
+// level's end and start the saved progress (an SQLite commit) and the island's collision mesh being rebuilt.
+// A falling character used to be asked for its ground check several times a frame (its own tick, the player's,
+// the bots', the count of who stands): the answer now stands for one physics step's time at one place.
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>

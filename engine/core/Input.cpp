@@ -32,8 +32,13 @@ void Input::BeginFrame() {
     }
     _pendingTouches = live;
 
-    _pointerDown = _touchPrimary.frameDown || _mouse[0].frameDown;
-    _pointerUp = _touchPrimary.frameUp || _mouse[0].frameUp;
+    _pointerEdges.swap(_pendingPointerEdges);
+    _pendingPointerEdges.clear();
+    _pointerDown = false;
+    _pointerUp = false;
+    for (const PointerEdge& e : _pointerEdges) {
+        (e.down ? _pointerDown : _pointerUp) = true;
+    }
     _pointerHeld = _touchPrimary.frameHeld || _mouse[0].frameHeld;
     _pointerPosition = touchActivity ? _primaryTouchPosition : _mousePosition;
 
@@ -84,6 +89,19 @@ bool Input::GetKeyUp(KeyCode key) const {
     return k > 0 && k < static_cast<int>(KeyCode::Count) && _keys[k].frameUp;
 }
 
+void Input::FeedPointerEdge(const Vector2& at) {
+    const bool held = _mouse[0].held || _touchPrimary.held;
+    if (held == _pointerFedHeld) {
+        return;
+    }
+    _pointerFedHeld = held;
+    if (_pendingPointerEdges.size() >= MAX_POINTER_EDGES) {
+        // Edges alternate, so dropping the last two keeps the first edge and the end state.
+        _pendingPointerEdges.resize(_pendingPointerEdges.size() - 2);
+    }
+    _pendingPointerEdges.push_back({held, at});
+}
+
 void Input::FeedMousePosition(const Vector2& position) { _mousePosition = position; }
 
 void Input::FeedMouseButton(int button, bool down) {
@@ -99,6 +117,9 @@ void Input::FeedMouseButton(int button, bool down) {
         ++b.pendingDowns;
     } else {
         ++b.pendingUps;
+    }
+    if (button == 0) {
+        FeedPointerEdge(_mousePosition);
     }
 }
 
@@ -134,6 +155,7 @@ void Input::FeedTouch(int fingerId, TouchPhase phase, const Vector2& position) {
             ++_touchPrimary.pendingUps;
             _primaryFinger = -1;
         }
+        FeedPointerEdge(position);
     }
 }
 

@@ -90,11 +90,23 @@ struct Touch {
 // Positions are screen pixels, origin at the lower left.
 class Input {
 public:
+    // One press or release of the primary pointer, where it happened.
+    struct PointerEdge {
+        bool down = false;
+        Vector2 position;
+    };
+    // At most this many edges per frame; past it, whole clicks in the middle are dropped, so the
+    // first edge and the state at the end of the frame stay right.
+    static constexpr size_t MAX_POINTER_EDGES = 8;
+
     // The primary pointer: the first touch if there is one, else the left mouse button.
     bool PointerDown() const { return _pointerDown; }
     bool PointerUp() const { return _pointerUp; }
     bool PointerHeld() const { return _pointerHeld; }
     Vector2 PointerPosition() const { return _pointerPosition; }
+    // The presses and releases of this frame in the order they came: a click within one frame is a
+    // press then a release, a release and a new press are a release then a press.
+    const std::vector<PointerEdge>& PointerEdges() const { return _pointerEdges; }
 
     // Mouse buttons: 0 left, 1 right, 2 middle. Button 0 also reflects the primary touch.
     bool GetMouseButtonDown(int button) const;
@@ -130,6 +142,8 @@ private:
         bool frameUp = false;
     };
     static void Latch(ButtonState& b);
+    // Records an edge when the pointer (mouse button 0 or the primary touch) changed.
+    void FeedPointerEdge(const Vector2& at);
 
     ButtonState _mouse[3];
     ButtonState _keys[static_cast<int>(KeyCode::Count)];
@@ -142,6 +156,9 @@ private:
     Vector2 _primaryTouchPosition;
     std::string _pendingText;
     std::string _inputString;
+    bool _pointerFedHeld = false;
+    std::vector<PointerEdge> _pendingPointerEdges;
+    std::vector<PointerEdge> _pointerEdges;
     bool _pointerDown = false;
     bool _pointerUp = false;
     bool _pointerHeld = false;

@@ -11,7 +11,6 @@
 #include "sdk/ui/ConnectWalletBehaviour.h"
 #include "sdk/ui/NftImageBehaviour.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
-#include "sdk/ui/NumberCulture.h"
 #include "sdk/ui/PanelButtons.h"
 #include "sdk/ui/PopupBaseBehaviour.h"
 #include "sdk/ui/RewardBehaviour.h"
@@ -44,7 +43,6 @@ bool VeyraViewController::IsCurrent(const engine::Ref<engine::GameObject>& panel
 }
 
 void VeyraViewController::Init() {
-    NumberCulture::UseDecimalPoint();
     _popups = Extentions::GetAllInstancesOfMono<IPop>(GetGameObject());
     for (IPop* popup : _popups)
         popup->Init();

@@ -8,6 +8,7 @@
 #include "game/Game.h"
 #include "game/GameContent.h"
 #include "game/GameUI.h"
+#include "game/Player.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -152,6 +153,35 @@ TEST_F(DesktopAppTest, ClickOnPlayStartsALevelAndTheScreensAreDrawn) {
     ASSERT_TRUE(frontend->RunFrames(90, kDelta));
     EXPECT_TRUE(g->CurrentState() == "win" || g->CurrentState() == "loss") << g->CurrentState();
     Screenshot(g->CurrentState() == "win" ? "win.png" : "loss.png");
+}
+
+// A click shorter than a frame, through SDL's queue: the play button takes it, and in play the player is not
+// left charging.
+TEST_F(DesktopAppTest, AClickWithinOneFrameIsBothAPressAndARelease) {
+    ASSERT_TRUE(frontend->RunFrames(30, kDelta));
+    game::Game* g = game::Singleton::Get<game::Game>(*app.GetEngine());
+    game::GameUI* ui = game::Singleton::Get<game::GameUI>(*app.GetEngine());
+    ASSERT_TRUE(g != nullptr && ui != nullptr && ui->playButton);
+    float x = 0, y = 0;
+    ASSERT_TRUE(
+        frontend->WindowPointOf(*ui->playButton->GetGameObject().GetComponent<engine::RectTransform>(), &x, &y));
+    PushMouse(SDL_MOUSEMOTION, x, y);
+    PushMouse(SDL_MOUSEBUTTONDOWN, x, y);
+    PushMouse(SDL_MOUSEBUTTONUP, x, y);
+    ASSERT_TRUE(frontend->RunFrame(kDelta));
+    EXPECT_EQ(g->CurrentState(), "game");
+    for (int i = 0; i < 600 && (g->GetPlayer() == nullptr || !g->GetPlayer()->AddForce()); ++i)
+        ASSERT_TRUE(frontend->RunFrame(kDelta));
+    game::Player* player = g->GetPlayer();
+    ASSERT_TRUE(player != nullptr && player->AddForce());
+
+    PushMouse(SDL_MOUSEMOTION, kWidth / 2.0f, kHeight * 0.75f);
+    PushMouse(SDL_MOUSEBUTTONDOWN, kWidth / 2.0f, kHeight * 0.75f);
+    PushMouse(SDL_MOUSEBUTTONUP, kWidth / 2.0f, kHeight * 0.75f);
+    ASSERT_TRUE(frontend->RunFrames(30, kDelta));
+    EXPECT_FALSE(player->Dragging());
+    EXPECT_FLOAT_EQ(player->GetCharge(), 0);
+    EXPECT_FALSE(player->uiObject->ActiveSelf()) << "no gauge";
 }
 
 TEST(DesktopAppCommandLine, ScreenshotAfterFramesWithTheAutoplay) {

@@ -1,7 +1,8 @@
 // The whole wallet road in the window against the dev stack: the game is started with the SDK panel's autoplay,
 // which clicks through the panel (SDL events) to connect the dev stack's wallet, pick an NFT, win a level, see
 // the reward toast and disconnect. Its lines must be the headless run's, and each step's picture must show
-// what the step is about, where the panel's layout puts it in a 405x720 window.
+// what the step is about, where the panel's layout puts it. The window is the default one on a 1280x720 screen,
+// which shrinks it to fit.
 #include "engine/frontend/desktop/PngFile.h"
 
 #include <gtest/gtest.h>
@@ -66,10 +67,10 @@ TEST(PanelRoad, ConnectPickPlayRewardDisconnectThroughThePanel) {
     const fs::path dir = fs::temp_directory_path() / ("veyra-panel-road-" + std::to_string(getpid()));
     fs::remove_all(dir);
     const fs::path shots = dir / "shots";
-    const std::string out = Output(std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" \"") + VEYRA_ARENA_EXE +
-                                   "\" --data-dir \"" + (dir / "data").string() +
-                                   "\" --window 405x720 --autoplay --connect-wallet --select-nft 7 --screenshots \"" +
-                                   shots.string() + "\" 2>/dev/null");
+    const std::string out =
+        Output(std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" \"") + VEYRA_ARENA_EXE + "\" --data-dir \"" +
+               (dir / "data").string() + "\" --autoplay --connect-wallet --select-nft 7 --screenshots \"" +
+               shots.string() + "\" 2>/dev/null");
     EXPECT_NE(out.find("wallet: connected 0x"), std::string::npos) << out;
     EXPECT_NE(out.find("\nnft 7 \""), std::string::npos) << out;
     EXPECT_NE(out.find("nfts: "), std::string::npos) << out;
@@ -88,14 +89,18 @@ TEST(PanelRoad, ConnectPickPlayRewardDisconnectThroughThePanel) {
         {"3-nft-list.png", 80, 372, Colourful, "the first NFT's picture"},
         {"3-nft-list.png", 200, 372, Colourful, "the second NFT's picture"},
         {"4-nft-selected.png", 202, 322, Colourful, "the selected NFT as the profile picture"},
-        {"5-reward.png", 202, 165, Gold, "the reward toast"},
+        {"5-reward.png", 202, 188, Gold, "the reward toast, below the level end's banner and counters"},
     };
     for (const Check& c : checks) {
         RgbaImage image;
         std::string error;
         ASSERT_TRUE(PngFile::Read((shots / c.picture).string(), &image, &error)) << c.picture << ": " << error;
-        EXPECT_EQ(image.width, 405);
-        const std::array<double, 3> colour = ColourAt(image, c.x, c.y);
+        // The default window, shrunk to the screen with its phone's shape kept; the layout scales with it.
+        EXPECT_LE(image.height, 720 - 40) << "room for a title bar";
+        EXPECT_NEAR(static_cast<double>(image.width) / image.height, 540.0 / 960, 0.01);
+        const double scale = image.height / 720.0;
+        const std::array<double, 3> colour =
+            ColourAt(image, static_cast<int>(c.x * scale), static_cast<int>(c.y * scale));
         EXPECT_TRUE(c.shows(colour)) << c.picture << ": " << c.what << " (" << colour[0] << ", " << colour[1] << ", "
                                      << colour[2] << ")";
         if (const char* keep = std::getenv("VEYRA_SCREENSHOT_DIR")) {

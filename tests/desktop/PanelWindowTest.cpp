@@ -11,6 +11,8 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "game/Game.h"
+#include "game/GameUI.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
@@ -320,4 +322,37 @@ TEST_F(PanelWindowTest, TextsStayInsideTheirBoxesAtAPhonesAndALaptopsSize) {
     view->OpenPanel(&Object("UnCollapsedConnectedNftSelectedPanel"));
     ASSERT_TRUE(frontend->RunFrames(2, kDelta));
     Screenshot("panel-landscape.png");
+}
+
+// A reward comes five seconds after a win, often while the victory screen is still up: its toast covers none of
+// the screen's lines, at a phone's shape (the game's own screens are laid out for it) and a tall window's.
+TEST_F(PanelWindowTest, TheRewardToastCoversNoneOfTheVictoryScreensLines) {
+    game::Game* g = game::Singleton::Get<game::Game>(*app.GetEngine());
+    game::GameUI* ui = game::Singleton::Get<game::GameUI>(*app.GetEngine());
+    ASSERT_TRUE(g != nullptr && ui != nullptr);
+    ui->playButton->Click();
+    ASSERT_TRUE(frontend->RunFrames(static_cast<int>((g->timeToStart + 0.5f) * 60), kDelta));
+    g->DebugKillAllEnemies();
+    ASSERT_TRUE(frontend->RunFrames(30, kDelta));
+    ASSERT_EQ(g->CurrentState(), "win");
+    VeyraSdk::Current().Part<WalletEvents>().RewardsForLevelReceived.Invoke("54.50", "12.50");
+    engine::GameObject* toast = nullptr;
+    for (engine::GameObject* o : app.GetEngine()->GetScene().RootObjects())
+        if (o->Name() == "RewardToast") toast = o;
+    ASSERT_NE(toast, nullptr);
+    auto overlap = [](const engine::Rect& a, const engine::Rect& b) {
+        return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    };
+    for (auto [w, h] : {std::pair{405, 720}, std::pair{540, 960}}) {
+        frontend->Window().Resize(w, h);
+        ASSERT_TRUE(frontend->RunFrames(2, kDelta));
+        const engine::Rect card = Find(*toast, "RewardCard")->GetComponent<engine::RectTransform>()->ScreenRect();
+        ASSERT_GT(card.width, 0);
+        for (engine::GameObject* line : {&ui->banner->GetGameObject(), &ui->endRank->GetGameObject(),
+                                         &ui->endKills->GetGameObject(), &ui->restartButton->GetGameObject()}) {
+            const engine::Rect r = line->GetComponent<engine::RectTransform>()->ScreenRect();
+            EXPECT_FALSE(overlap(card, r)) << w << "x" << h << ": the toast covers " << line->Name() << " (" << card.y
+                                           << "+" << card.height << " against " << r.y << "+" << r.height << ")";
+        }
+    }
 }

@@ -216,6 +216,23 @@ TEST(GameFlowTest, ContinueGivesANewPlayerWithTheSizeEarned) {
     EXPECT_EQ(game.TotalKills(), 1) << "the loss counted the kill";
 }
 
+// A bot that falls off takes its name label with it: the label does not hang over the island.
+TEST(GameFlowTest, AFallingBotsLabelGoes) {
+    GameWorld world("label-falls");
+    world.Start();
+    Game& game = world.GetGame();
+    StartLevel(world);
+    Enemy* bot = game.Enemies()[0]->GetComponent<Enemy>();
+    world.Run(0.2f);
+    ASSERT_TRUE(bot->uiObject->ActiveSelf());
+    bot->GetTransform().SetPosition(engine::Vector3(80, 0.5f, 80)); // past the island's edge
+    engine::Ref<engine::GameObject> label(bot->uiObject.Get());
+    engine::Ref<Enemy> alive(bot);
+    ASSERT_TRUE(world.frontend->RunUntil([&alive] { return !alive || !alive->AddForce(); }, 120));
+    world.frontend->RunFrames(2);
+    EXPECT_TRUE(!label || !label->ActiveSelf());
+}
+
 TEST(GameFlowTest, AFullDashNearTheEdgeThrowsABotOffWithinSeconds) {
     GameWorld world("dash-edge");
     world.Start();

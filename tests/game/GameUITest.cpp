@@ -169,5 +169,58 @@ TEST(GameUITest, ThePlayersTouchSteersChargesAndDashes) {
     EXPECT_FALSE(player->uiObject->ActiveSelf());
 }
 
+// Both edges of the pointer count, in order, however few frames the press spans and whatever the frame rate.
+TEST(GameUITest, EdgesWithinOneFrameReachThePlayerInOrder) {
+    struct Case {
+        const char* name;
+        float frameDelta;
+        float holdFirst; // seconds held before the frame with both edges; 0: none
+        bool dashes;     // the frame's release dashes (a press after it ends the dash at once, not its push)
+        bool pressedAfter;
+    } cases[] = {
+        {"a click within one frame at 60 Hz", 1.0f / 60, 0, false, false},
+        {"a click within one frame at 10 Hz", 0.1f, 0, false, false},
+        {"a hold released and pressed again within one frame", 1.0f / 60, 0.5f, true, true},
+    };
+    for (const Case& c : cases) {
+        GameWorld world("ui-edges");
+        world.Start();
+        Game& game = world.GetGame();
+        world.GetUI().playButton->Click();
+        world.Run(game.timeToStart + 0.2f);
+        world.frontend->SetFrameDelta(c.frameDelta);
+        Player* player = game.GetPlayer();
+        ASSERT_TRUE(player->AddForce()) << c.name;
+        const engine::Vector2 centre(540, 960);
+        if (c.holdFirst > 0) {
+            world.frontend->PointerDown(centre);
+            world.Run(c.holdFirst);
+            ASSERT_GT(player->GetCharge(), 0.3f) << c.name;
+            world.frontend->PointerUp(centre);
+            world.frontend->PointerDown(centre + engine::Vector2(0, 50));
+        } else {
+            world.frontend->PointerDown(centre);
+            world.frontend->PointerUp(centre);
+        }
+        engine::Rigidbody* body = player->GetComponent<engine::Rigidbody>();
+        const float speedBefore = body->Velocity().Magnitude();
+        world.frontend->RunFrames(2); // the push lands on the next physics step
+        EXPECT_EQ(body->Velocity().Magnitude() > speedBefore + 3, c.dashes)
+            << c.name << ": " << speedBefore << " -> " << body->Velocity().Magnitude();
+        EXPECT_FALSE(player->IsCharging()) << c.name;
+        EXPECT_EQ(player->Dragging(), c.pressedAfter) << c.name;
+        if (c.pressedAfter) {
+            EXPECT_EQ(player->InitialJoystickPosition(), engine::Vector3(540, 1010, 0)) << c.name << ": the new press";
+        }
+        world.Run(1.0f);
+        if (!c.pressedAfter) {
+            EXPECT_FLOAT_EQ(player->GetCharge(), 0) << c.name << ": nothing left charging";
+            EXPECT_FALSE(player->uiObject->ActiveSelf()) << c.name << ": no gauge";
+        } else {
+            EXPECT_GT(player->GetCharge(), 0.5f) << c.name << ": the new press charges";
+        }
+    }
+}
+
 } // namespace
 } // namespace game::test

@@ -32,9 +32,14 @@ bool DesktopWindow::Open(const WindowSettings& settings) {
         return Fail("no display");
     }
 
+    WindowSettings sized = settings;
+    SDL_Rect usable{};
+    if (settings.fitToDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        FitInside(usable.w, usable.h - TITLE_BAR_PIXELS, &sized.width, &sized.height);
+    }
     // With multisampling first; a driver that has none gets a plain surface.
-    if (!CreateSurface(settings, std::max(0, settings.msaaSamples)) &&
-        (settings.msaaSamples <= 0 || !CreateSurface(settings, 0))) {
+    if (!CreateSurface(sized, std::max(0, settings.msaaSamples)) &&
+        (settings.msaaSamples <= 0 || !CreateSurface(sized, 0))) {
         return Fail("no window with an OpenGL 3.3 core context");
     }
 
@@ -84,6 +89,14 @@ bool DesktopWindow::CreateSurface(const WindowSettings& settings, int samples) {
         return false;
     }
     return true;
+}
+
+void DesktopWindow::FitInside(int areaWidth, int areaHeight, int* width, int* height) {
+    if (areaWidth <= 0 || areaHeight <= 0 || *width <= 0 || *height <= 0) return;
+    if (*width <= areaWidth && *height <= areaHeight) return;
+    const double scale = std::min(static_cast<double>(areaWidth) / *width, static_cast<double>(areaHeight) / *height);
+    *width = std::max(1, static_cast<int>(*width * scale));
+    *height = std::max(1, static_cast<int>(*height * scale));
 }
 
 void DesktopWindow::Close() {

@@ -19,6 +19,9 @@ struct WindowSettings {
     // for playing: refused unless asked for.
     bool allowOffscreen = false;
     int msaaSamples = 4; // smooth edges; 0 or a driver without it: none
+    // Shrinks the size, keeping its shape, to the display's usable area (less the window's title bar), so a
+    // tall phone-shaped window opens whole on a laptop's screen. Off: the size is taken as it is.
+    bool fitToDisplay = false;
 };
 
 // The SDL2 window with its OpenGL 3.3 core context. Owns SDL's video subsystem for its lifetime.
@@ -29,8 +32,14 @@ public:
     DesktopWindow(const DesktopWindow&) = delete;
     DesktopWindow& operator=(const DesktopWindow&) = delete;
 
+    // Height kept free for the title bar the window manager adds around a fitted window.
+    static constexpr int TITLE_BAR_PIXELS = 40;
+
     // False with Error() set when there is no display or no usable GL 3.3 context.
     bool Open(const WindowSettings& settings);
+    // The largest size of the same shape as width x height that fits the area; never larger than asked, never
+    // below one pixel. An empty area leaves the size alone.
+    static void FitInside(int areaWidth, int areaHeight, int* width, int* height);
     void Close();
 
     bool IsOpen() const { return _window != nullptr; }

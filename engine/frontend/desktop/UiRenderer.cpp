@@ -323,15 +323,16 @@ void UiRenderer::PruneTextures() {
 }
 
 void UiRenderer::HandlePointer(Engine& engine) {
-    // The engine's pointer, whoever fed it (the window's mouse and touch, or an autopilot).
+    // The engine's pointer, whoever fed it (the window's mouse and touch, or an autopilot), edge by edge: a
+    // click within one frame, or a release and the next press, each land where they happened.
     Scene& scene = engine.GetScene();
-    const Input& input = engine.GetInput();
-    const Vector2 at = input.PointerPosition();
-    if (input.PointerDown()) {
-        _pressed = UsableButtonAt(scene, at);
-        _pressedField = UsableFieldAt(scene, at);
-    }
-    if (input.PointerUp()) {
+    for (const Input::PointerEdge& edge : engine.GetInput().PointerEdges()) {
+        const Vector2 at = edge.position;
+        if (edge.down) {
+            _pressed = UsableButtonAt(scene, at);
+            _pressedField = UsableFieldAt(scene, at);
+            continue;
+        }
         // A click is a press and a release on the same control, as on a phone.
         if (Button* pressed = _pressed.Get()) {
             if (UsableButtonAt(scene, at) == pressed) pressed->Click();
@@ -378,6 +379,23 @@ UiRenderer::Place UiRenderer::PlaceOf(const RectTransform& rect, const Walk& wal
         return place;
     }
     const float ppu = std::sqrt((ux - ox) * (ux - ox) + (uy - oy) * (uy - oy));
+    // A label near the window's edge slides in whole rather than being cut; the canvas's own rectangle
+    // decides, so everything on it moves together.
+    if (const RectTransform* root = walk.canvas->GetGameObject().GetComponent<RectTransform>()) {
+        const Rect r = root->CanvasRect();
+        const float left = ox + r.x * ppu, right = left + r.width * ppu;
+        const float top = oy - (r.y + r.height) * ppu, bottom = top + r.height * ppu;
+        if (left < 0) {
+            ox -= left;
+        } else if (right > walk.width) {
+            ox -= std::min(left, right - walk.width);
+        }
+        if (top < 0) {
+            oy -= top;
+        } else if (bottom > walk.height) {
+            oy -= std::min(top, bottom - walk.height);
+        }
+    }
     const float cx = ox + (c.x + c.width * 0.5f) * ppu;
     const float cy = oy - (c.y + c.height * 0.5f) * ppu;
     place.x0 = cx - c.width * ppu * 0.5f;

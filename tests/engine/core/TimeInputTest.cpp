@@ -90,6 +90,55 @@ TEST(Input, EdgesLastExactlyOneFrame) {
     }
 }
 
+// The pointer's presses and releases between two frames reach the frame in order, with where each happened.
+TEST(Input, PointerEdgesComeInOrderWithTheirPlaces) {
+    struct Case {
+        const char* name;
+        bool heldBefore;
+        std::vector<bool> fed; // true: press, false: release; at x = 1, 2, 3...
+        const char* expected;  // D or U with its x
+    } cases[] = {
+        {"a click", false, {true, false}, "D1U2"},
+        {"a release and the next press", true, {false, true}, "U1D2"},
+        {"a release, a click", true, {false, true, false}, "U1D2U3"},
+        {"a press held", false, {true}, "D1"},
+        {"past the bound whole clicks go, the end state stays",
+         false,
+         {true, false, true, false, true, false, true, false, true, false, true},
+         "D1U2D3U4D5U6D11"},
+    };
+    for (const Case& c : cases) {
+        for (bool touch : {false, true}) {
+            Engine engine(QuietConfig());
+            Input& in = engine.GetInput();
+            auto feed = [&](bool down, float x) {
+                if (touch) {
+                    in.FeedTouch(4, down ? TouchPhase::Began : TouchPhase::Ended, {x, 0});
+                } else {
+                    in.FeedMousePosition({x, 0});
+                    in.FeedMouseButton(0, down);
+                }
+            };
+            if (c.heldBefore) {
+                feed(true, 0);
+            }
+            engine.Frame(0.02);
+            for (size_t i = 0; i < c.fed.size(); ++i) {
+                feed(c.fed[i], static_cast<float>(i + 1));
+            }
+            engine.Frame(0.02);
+            std::string seen;
+            for (const Input::PointerEdge& e : in.PointerEdges()) {
+                seen += (e.down ? "D" : "U") + std::to_string(static_cast<int>(e.position.x));
+            }
+            EXPECT_EQ(seen, c.expected) << c.name << (touch ? " (touch)" : " (mouse)");
+            EXPECT_EQ(in.PointerHeld(), c.fed.back()) << c.name;
+            engine.Frame(0.02);
+            EXPECT_TRUE(in.PointerEdges().empty()) << c.name << ": edges last one frame";
+        }
+    }
+}
+
 TEST(Input, FirstTouchIsThePrimaryPointer) {
     Engine engine(QuietConfig());
     Input& in = engine.GetInput();

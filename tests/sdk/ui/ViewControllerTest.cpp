@@ -7,11 +7,13 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "platform/client/SolvoPlatformClient.h"
+#include "sdk/core/Extentions.h"
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
 #include "sdk/ui/PanelButtons.h"
 #include "sdk/ui/PopupBaseBehaviour.h"
+#include "sdk/ui/RewardBehaviour.h"
 #include "sdk/ui/VeyraWidget.h"
 #include "sdk/ui/VeyraWidgetBase.h"
 #include "tests/sdk/ui/PanelFixture.h"
@@ -26,6 +28,22 @@ TEST_F(ViewControllerTest, AfterInitThePanelIsCollapsedOnTheNotConnectedSubPanel
     EXPECT_EQ(Current(), NOT_CONNECTED);
     EXPECT_EQ(Shown(), std::vector<std::string>{NOT_CONNECTED});
     EXPECT_TRUE(view->IsInitialized());
+}
+
+// The SDK initialises after the backend login, a second or more after start-up: till then nothing of the
+// expanded panel shows, only the collapsed widget.
+TEST_F(ViewControllerTest, BeforeInitThePanelIsAlreadyCollapsed) {
+    engine::GameObject* fresh = engine.GetScene().Instantiate(VeyraPanelContent::PANEL_TEMPLATE);
+    ASSERT_NE(fresh, nullptr);
+    VeyraViewController* uninitialised = fresh->GetComponentInChildren<VeyraViewController>(true);
+    ASSERT_NE(uninitialised, nullptr);
+    frontend.RunFrames(2);
+    EXPECT_FALSE(uninitialised->GetGameObject().ActiveInHierarchy());
+    EXPECT_FALSE(uninitialised->IsInitialized());
+    engine::GameObject* collapsed = Find(*fresh, "VeyraCollapsedWidget");
+    ASSERT_NE(collapsed, nullptr);
+    EXPECT_TRUE(collapsed->ActiveInHierarchy());
+    engine.GetScene().DestroyImmediate(fresh);
 }
 
 // Each wallet and NFT state opens its sub-panel, and only that one.
@@ -222,7 +240,7 @@ TEST_F(ViewControllerTest, LiftsWaitForThePlatformClientAndTheCollapsedWidgetFor
     client.SetInitialized(false);
 }
 
-// A device whose language writes "12,5": after the panel's Init numbers are written with ".".
+// A host game on a device whose language writes "12,5".
 class CommaDecimals : public std::numpunct<char> {
 protected:
     char do_decimal_point() const override { return ','; }
@@ -230,23 +248,37 @@ protected:
     std::string do_grouping() const override { return "\3"; }
 };
 
-TEST_F(ViewControllerTest, NumbersUseADecimalPointWhateverTheLocale) {
-    const std::locale before = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
-    // The C functions too, where the machine has such a locale.
+// The process's locales are the host's: the SDK writes and reads its numbers itself and leaves them alone.
+TEST_F(ViewControllerTest, TheSdkUsesADecimalPointAndLeavesTheHostsLocaleAlone) {
+    struct Restore {
+        std::locale cpp = std::locale::global(std::locale(std::locale::classic(), new CommaDecimals));
+        ~Restore() {
+            std::locale::global(cpp);
+            std::setlocale(LC_NUMERIC, "C");
+        }
+    } restore;
+    // The C side needs a comma locale on the machine; without one only the C++ side is tried.
     const bool cComma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-    {
-        std::ostringstream text;
-        text << 1234.5;
-        ASSERT_EQ(text.str(), "1.234,5") << "the test's locale writes a comma";
-    }
+    if (!cComma) std::printf("[  NOTE    ] no de_DE.UTF-8 locale: the C side is not tried\n");
+
     BuildPanel();
-    std::ostringstream text;
-    text << 1234.5 << " " << 12.5f;
-    EXPECT_EQ(text.str(), "1234.5 12.5");
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.2f", 12.5);
-    EXPECT_STREQ(buffer, "12.50") << (cComma ? "from a comma locale" : "classic C locale");
-    std::locale::global(before);
+    VeyraSdk::Current().Part<WalletEvents>().RewardsForLevelReceived.Invoke("22.5", "12.5");
+    std::string toast;
+    for (RewardBehaviour* r : engine.GetScene().FindObjectsOfType<RewardBehaviour>())
+        toast = Find(r->GetGameObject(), "RewardAmountText")->GetComponent<engine::Text>()->GetText();
+    EXPECT_EQ(toast, "+12.5 tokens earned!");
+    EXPECT_EQ(Extentions::ZeroIfEmptyOrNull("12.5"), "12.5") << "read with a point";
+    EXPECT_EQ(Extentions::ZeroIfEmptyOrNull("12,5"), "0") << "a comma is not the SDK's separator";
+
+    std::ostringstream host;
+    host << 1234.5;
+    EXPECT_EQ(host.str(), "1.234,5") << "the host's C++ numbers";
+    if (cComma) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "%.2f", 12.5);
+        EXPECT_STREQ(buffer, "12,50") << "the host's printf";
+        EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "de_DE.UTF-8");
+    }
 }
 
 } // namespace
