@@ -37,7 +37,12 @@ configure_build() { # dir, build type, extra cmake args...
 
 build_release() { configure_build build/release Release; }
 
+# Each build tree's tests keep their scratch files in a folder of its own (googletest's TempDir), so two trees
+# tested at once, or two clones, never share a file.
+scratch_for() { mkdir -p "$ROOT/$1/test-tmp"; export TEST_TMPDIR="$ROOT/$1/test-tmp/"; }
+
 test_release() {
+  scratch_for build/release
   # The desktop tests need a display: under Xvfb when there is none.
   if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
     xvfb-run -a -s "-screen 0 1280x720x24" ctest --test-dir build/release -j "$JOBS" --output-on-failure --timeout 600
@@ -53,6 +58,7 @@ build_sanitized() { # asan|tsan|debug
 }
 
 test_sanitized() { # asan|tsan|debug
+  scratch_for "build/$1"
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
   export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"

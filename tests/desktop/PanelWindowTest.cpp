@@ -98,6 +98,9 @@ protected:
             VeyraController::Hub().NftSelected.Invoke(nft);
         }));
         ASSERT_TRUE(frontend->RunFrames(30, kDelta));
+        // Again: the app's own wallet check and bridge ran meanwhile and found neither here.
+        VeyraController::Hub().SetIsSocketConnected(true);
+        VeyraController::Hub().SetAnySupportedWalletInstalled(true);
     }
     void TearDown() override {
         NftImageBehaviour::NftSelected().Remove(selection);
