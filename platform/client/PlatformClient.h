@@ -26,6 +26,9 @@ namespace Solvo::Platform {
 using RequestHandlers::RequestHandler;
 using RequestHandlers::RequestStatus;
 using RequestHandlers::TrackAnalyticsEventsRequestHandler;
+using RequestHandlers::TrackOwner;
+using RequestHandlers::TrackResult;
+using RequestHandlers::MakeTrackOwner;
 using HandlerPtr = std::shared_ptr<RequestHandler>;
 
 struct PlatformClientOptions {
@@ -51,10 +54,11 @@ public:
     void Login(VQClient::LoginRequest request);
     void GetTokenBalances(std::string walletAddress, std::string nftId);
     void GetRewardingWindow(std::string nftId);
-    // Packs the events into analytics requests of at most MaxAnalyticsEventBatchCount, topping up requests that
-    // still wait unsent first; empties the list and returns the requests it created.
+    // Packs the events into analytics requests of at most MaxAnalyticsEventBatchCount, topping up requests of the
+    // same owner that still wait unsent first; empties the list and returns the requests it created. The owner
+    // hears how every attempt of its requests ended; the client alone sends a request again.
     std::vector<std::shared_ptr<TrackAnalyticsEventsRequestHandler>> TrackAnalyticsEvent(
-        std::vector<VQClient::AnalyticsEvent>& analyticsEvents);
+        std::vector<VQClient::AnalyticsEvent>& analyticsEvents, const TrackOwner& owner = nullptr);
     // Stops both loops (a running call is aborted and the loops are joined) and disposes the RPC client.
     void Close();
 
@@ -111,7 +115,7 @@ private:
     void MainLoop(std::stop_token stop);
     void QueueExecutor(std::stop_token stop);
     void StartQueueExecutor();
-    void RaiseResult(const HandlerPtr& handler, bool willBeRetried);
+    void RaiseResult(const HandlerPtr& handler, bool kept);
     void RetryLater(const HandlerPtr& handler);
     // A handler of exactly that class that has not finished yet.
     template <class T> static bool HasPendingElementOfType(const std::deque<HandlerPtr>& queue);

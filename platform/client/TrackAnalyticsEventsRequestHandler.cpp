@@ -7,9 +7,11 @@
 namespace Solvo::Platform::RequestHandlers {
 
 TrackAnalyticsEventsRequestHandler::TrackAnalyticsEventsRequestHandler(PlatformClient& client,
-                                                                       std::vector<VQClient::AnalyticsEvent> events)
+                                                                       std::vector<VQClient::AnalyticsEvent> events,
+                                                                       TrackOwner owner)
     : RequestHandler(client),
-      _analyticsEvents(std::move(events)) {
+      _analyticsEvents(std::move(events)),
+      _owner(std::move(owner)) {
     SetRequestStatus(RequestStatus::ReadyToSend);
 }
 
@@ -33,6 +35,10 @@ std::string TrackAnalyticsEventsRequestHandler::BackendErrorLine(const VQClient:
 std::string TrackAnalyticsEventsRequestHandler::FailureLine(const std::exception& error) const {
     return "[TRACK ANALYTICS EVENTS] Failed with unknown reason. Exception: " + std::string(error.what()) +
            ", ToString: " + FailureDescription(error);
+}
+
+void TrackAnalyticsEventsRequestHandler::OnQueueResult(bool kept) {
+    if (_owner && *_owner) (*_owner)(TrackResult{_analyticsEvents, Status(), kept});
 }
 
 void TrackAnalyticsEventsRequestHandler::OnRequestCompletedCallback(RequestStatus status) {
