@@ -43,6 +43,8 @@ class PlatformClient {
 public:
     static constexpr Milliseconds POLL_INTERVAL{100};
     static constexpr int MAX_BACKOFF_SECONDS = 16;
+    // What the console prints where a line names the session id: it is the bearer of every call.
+    static constexpr const char* HIDDEN_SESSION_ID = "(hidden)";
 
     explicit PlatformClient(PlatformClientOptions options);
     ~PlatformClient();

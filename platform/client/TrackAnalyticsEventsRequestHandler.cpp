@@ -17,7 +17,9 @@ TrackAnalyticsEventsRequestHandler::TrackAnalyticsEventsRequestHandler(PlatformC
 
 void TrackAnalyticsEventsRequestHandler::Call(std::stop_token attempt) {
     const std::string session = _client.SessionID();
-    _client.Console("[TrackAnalyticsEvent Result] Sending analytics event request with sessionId: " + session);
+    // The session id is the bearer of every call: the line keeps its shape, not the secret.
+    _client.Console(std::string("[TrackAnalyticsEvent Result] Sending analytics event request with sessionId: ") +
+                    PlatformClient::HIDDEN_SESSION_ID);
     const bool accepted = _client.CallTrackEvents(session, _analyticsEvents, attempt);
     if (accepted) {
         SetRequestStatus(RequestStatus::SuccessCompleted);
