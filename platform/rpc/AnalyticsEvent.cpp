@@ -25,11 +25,9 @@ void AnalyticsEvent::SetName(std::optional<std::string> value) {
     isset.name = true;
 }
 
-const std::map<std::string, std::string>& AnalyticsEvent::Data() const {
-    return _data ? *_data : RecordIO::EmptyTextMap();
-}
+const OrderedTextMap& AnalyticsEvent::Data() const { return _data ? *_data : RecordIO::EmptyOrderedTextMap(); }
 
-void AnalyticsEvent::SetData(std::optional<std::map<std::string, std::string>> value) {
+void AnalyticsEvent::SetData(std::optional<OrderedTextMap> value) {
     _data = std::move(value);
     isset.data = true;
 }
@@ -68,7 +66,7 @@ void AnalyticsEvent::ReadAsync(TProtocol& iprot, const std::stop_token& token) {
             break;
         case 3:
             if (field.Type == TType::Map) {
-                _data = RecordIO::ReadTextMap(iprot, token);
+                _data = RecordIO::ReadOrderedTextMap(iprot, token);
                 isset.data = true;
             } else {
                 TProtocolUtil::SkipAsync(iprot, field.Type, token);

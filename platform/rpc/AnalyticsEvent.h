@@ -1,11 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <stop_token>
 #include <string>
 
+#include "platform/rpc/OrderedTextMap.h"
 #include "platform/rpc/TProtocol.h"
 
 namespace Solvo::Platform::VQClient {
@@ -33,8 +33,9 @@ public:
         _timestamp = value;
         isset.timestamp = true;
     }
-    const std::map<std::string, std::string>& Data() const;
-    void SetData(std::optional<std::map<std::string, std::string>> value);
+    // In the order the entries were added, on the wire too.
+    const OrderedTextMap& Data() const;
+    void SetData(std::optional<OrderedTextMap> value);
     const std::string& Replay_id() const;
     void SetReplay_id(std::optional<std::string> value);
     int64_t GameSessionID() const { return _gameSessionID; }
@@ -56,7 +57,7 @@ public:
 private:
     std::optional<std::string> _name;
     int64_t _timestamp = 0;
-    std::optional<std::map<std::string, std::string>> _data;
+    std::optional<OrderedTextMap> _data;
     std::optional<std::string> _replay_id;
     int64_t _gameSessionID = 0;
     bool _isOffline = false;
