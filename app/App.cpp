@@ -438,6 +438,10 @@ void App::ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out)
     const VeyraSDK::Scripts::Setup::AnalyticsReport report = VeyraSdkSetup::Analytics();
     out << "analytics: " << report.sent << " sent, " << report.acknowledged << " acknowledged, " << report.pending
         << " pending\n";
+    if (report.notWritten > 0) {
+        out << "analytics: the queue could not be written: " << report.atRisk << " of " << report.notWritten
+            << " events kept in memory only are at risk (lost now that the game quits)\n";
+    }
 }
 
 #ifndef VEYRA_HAS_DESKTOP

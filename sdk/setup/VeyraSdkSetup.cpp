@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/services/CloudAnalyticsClient.h"
 #include "engine/services/DeploymentSettings.h"
 #include "engine/services/DeviceInfo.h"
@@ -58,9 +59,12 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
 
     std::string storeError;
     const std::string queuePath = services.DataDirectory() + "/" + AnalyticsQueueStore::FILE_NAME;
+    // A file set aside or a queue that cannot be written is said whatever the verbosity: events are at stake.
+    engine::Log* log = &environment.engine->GetLog();
+    auto notice = [log](const std::string& line) { log->Error(line); };
     installed.store = AnalyticsQueueStore::Open(
         queuePath, AnalyticsQueueStore::DEFAULT_CAPACITY,
-        [](const std::string& warning) { VQLogger::LogWarning("SolvoAnalytic", warning); }, &storeError);
+        [](const std::string& warning) { VQLogger::LogWarning("SolvoAnalytic", warning); }, &storeError, notice);
     if (!installed.store) {
         // The game goes on; events then live in memory only for this run.
         environment.engine->GetLog().Warning(storeError);
@@ -74,7 +78,7 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     engine::Engine* owner = environment.engine;
     analytics.monotonicMs = [owner] { return int64_t(owner->GetTime().RealtimeSinceStartup() * 1000.0); };
     analytics.nftContractAddress = [contract] { return contract; };
-    analytics.makeSinks = [&installed, device, appVersion](VeyraAnalytics& hub) {
+    analytics.makeSinks = [&installed, device, appVersion, notice](VeyraAnalytics& hub) {
         std::vector<std::unique_ptr<IAnalytic>> sinks;
         CloudAnalyticOptions cloud;
         cloud.service = installed.cloud.get();
@@ -87,6 +91,7 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
             return device->InternetReachability() == engine::NetworkReachability::NotReachable;
         };
         backend.isVeyraActive = [] { return VeyraRemoteController::IsVeyraActive(); };
+        backend.notice = notice;
         auto sink = std::make_unique<SolvoAnalytic>(hub, backend);
         installed.backendSink = sink.get();
         sinks.push_back(std::move(sink));
@@ -138,6 +143,8 @@ AnalyticsReport VeyraSdkSetup::Analytics() {
         report.sent = sink->Sent();
         report.acknowledged = sink->Acknowledged();
         report.pending = sink->Pending();
+        report.notWritten = sink->NotWritten();
+        report.atRisk = sink->AtRisk();
     }
     return report;
 }
