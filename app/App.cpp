@@ -439,8 +439,9 @@ void App::ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out)
     out << "analytics: " << report.sent << " sent, " << report.acknowledged << " acknowledged, " << report.pending
         << " pending\n";
     if (report.notWritten > 0) {
-        out << "analytics: the queue could not be written: " << report.atRisk << " of " << report.notWritten
-            << " events kept in memory only are at risk (lost now that the game quits)\n";
+        out << "analytics: the queue could not be written; " << report.notWritten
+            << " events were kept in memory only, " << report.atRisk << " of them at risk"
+            << (report.atRisk > 0 ? " (not acknowledged, lost at exit)\n" : "\n");
     }
 }
 

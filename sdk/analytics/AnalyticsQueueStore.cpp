@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/services/SqliteDatabase.h"
+#include "platform/rpc/Utf8.h"
 
 namespace VeyraSDK::Scripts::Analytics {
 
@@ -34,12 +35,42 @@ const char* COLUMNS = "SELECT seq, replay_id, name, timestamp, is_offline, data,
 // Files written before events kept their session.
 const char* ADD_SESSION_COLUMN = "ALTER TABLE events ADD COLUMN game_session_id INTEGER NOT NULL DEFAULT 0";
 
-// An object with its keys in the order the event has them.
+// A JSON string of the text; malformed UTF-8 becomes U+FFFD, as the reader needs well-formed text.
+void AppendJsonText(std::string& out, const std::string& raw) {
+    using Solvo::Platform::Thrift::Protocol::Utf8;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(raw.data());
+    const std::string fixed = Utf8::IsValid(bytes, raw.size()) ? std::string() : Utf8::Decode(bytes, raw.size());
+    const std::string& text = fixed.empty() ? raw : fixed;
+    static const char* HEX = "0123456789abcdef";
+    out += '"';
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20) {
+            out += "\\u00";
+            out += HEX[u >> 4];
+            out += HEX[u & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// An object with its keys in the order the event has them. Written by hand: it is on the road of every
+// accepted event.
 std::string DataText(const AnalyticsEvent& event) {
-    nlohmann::ordered_json data = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : event.Data())
-        data[key] = value;
-    return data.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string text = "{";
+    for (const auto& [key, value] : event.Data()) {
+        if (text.size() > 1) text += ',';
+        AppendJsonText(text, key);
+        text += ':';
+        AppendJsonText(text, value);
+    }
+    text += '}';
+    return text;
 }
 
 // A row as stored (columns as COLUMNS gives them); none when it is not one this store writes.

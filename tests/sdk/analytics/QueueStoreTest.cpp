@@ -149,6 +149,42 @@ TEST(DurableQueueTest, RowsThatAreNotEventsAreDroppedWhenReadBack) {
     EXPECT_NE(warnings[0].find("2 unreadable"), std::string::npos);
 }
 
+// Parameters of any text come back as written, in their order; malformed UTF-8 as U+FFFD.
+TEST(DurableQueueTest, ParametersComeBackAsWrittenInTheirOrder) {
+    const auto dir = FreshDir("text");
+    struct Case {
+        std::string value, readBack;
+    };
+    static const char CONTROLS[] = "nul \0, tab \t, newline \n, bell \x07";
+    const std::string controls(CONTROLS, sizeof(CONTROLS) - 1);
+    const std::vector<Case> cases = {
+        {"plain", "plain"},
+        {"quote \" and \\ backslash", "quote \" and \\ backslash"},
+        {controls, controls},
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+        {"bad \xff\xc3", "bad \xef\xbf\xbd\xef\xbf\xbd"},
+        {"", ""},
+    };
+    auto store = OpenStore(dir, 100);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Solvo::Platform::VQClient::AnalyticsEvent e;
+        e.SetName("Custom");
+        e.SetReplay_id("r-" + std::to_string(i));
+        e.SetTimestamp(1);
+        e.SetIsOffline(false);
+        e.SetData(Solvo::Platform::VQClient::OrderedTextMap{{"z", "last key first"}, {"value", cases[i].value}});
+        ASSERT_TRUE(store->Add(e).written);
+    }
+    const auto events = store->LoadAll();
+    ASSERT_EQ(events.size(), cases.size()) << "every row reads back";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& data = events[i].Data();
+        ASSERT_EQ(data.size(), 2u);
+        EXPECT_EQ(data.begin()->first, "z");
+        EXPECT_EQ(data.at("value"), cases[i].readBack) << i;
+    }
+}
+
 // The files stop growing, as on a full disk: writes past their size fail (EFBIG, the signal ignored).
 class FullDisk {
 public:
