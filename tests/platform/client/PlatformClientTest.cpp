@@ -391,6 +391,9 @@ TEST(PlatformClient, FailedBatchEventsArePendingExactlyOnce) {
     EXPECT_TRUE(
         rig.console->Contains("[TrackAnalyticsEvent Result] [FAIL][TrackAnalyticsEvent Result] "
                               "[AnalyticsEvent] Level_Start replay-0:"));
+    // The session id is the bearer of the call: its line keeps its shape, never the id.
+    EXPECT_TRUE(rig.console->Contains("Sending analytics event request with sessionId: (hidden)"));
+    EXPECT_FALSE(rig.console->Contains("session-1"));
 }
 
 // ---- request handlers
