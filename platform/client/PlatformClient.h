@@ -23,12 +23,12 @@
 
 namespace Solvo::Platform {
 
+using RequestHandlers::MakeTrackOwner;
 using RequestHandlers::RequestHandler;
 using RequestHandlers::RequestStatus;
 using RequestHandlers::TrackAnalyticsEventsRequestHandler;
 using RequestHandlers::TrackOwner;
 using RequestHandlers::TrackResult;
-using RequestHandlers::MakeTrackOwner;
 using HandlerPtr = std::shared_ptr<RequestHandler>;
 
 struct PlatformClientOptions {

@@ -64,7 +64,7 @@ private:
     std::stop_source _cancellation;          // this attempt's; guarded by _statusLock
     TimerService::TimerId _timeOutTimer = 0; // this attempt's timer, 0 when none; guarded by _statusLock
     bool _timerArmed = false;                // cleared when the timer is stopped or has fired; same lock
-    bool _takenForSending = false; // guarded by the owning queue's lock
+    bool _takenForSending = false;           // guarded by the owning queue's lock
 };
 
 } // namespace Solvo::Platform::RequestHandlers

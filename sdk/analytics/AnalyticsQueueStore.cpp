@@ -113,8 +113,9 @@ bool Insert(engine::SqliteStatement& insert, const AnalyticsEvent& event, int* c
     return ok;
 }
 
-const char* INSERT_SQL = "INSERT OR IGNORE INTO events (replay_id, name, timestamp, is_offline, data, game_session_id) "
-                         "VALUES (?, ?, ?, ?, ?, ?)";
+const char* INSERT_SQL =
+    "INSERT OR IGNORE INTO events (replay_id, name, timestamp, is_offline, data, game_session_id) "
+    "VALUES (?, ?, ?, ?, ?, ?)";
 } // namespace
 
 AnalyticsQueueStore::AnalyticsQueueStore(std::string path, size_t capacity, Warn warn)
@@ -204,7 +205,8 @@ std::string AnalyticsQueueStore::RecoverFrom(const std::string& aside) {
             if (count.Ok() && count.Step() == 1) total = count.ColumnInt64(0);
         }
         bool withSession = true;
-        auto select = std::make_unique<engine::SqliteStatement>(old.Handle(), (std::string(COLUMNS) + " ORDER BY seq").c_str());
+        auto select =
+            std::make_unique<engine::SqliteStatement>(old.Handle(), (std::string(COLUMNS) + " ORDER BY seq").c_str());
         if (!select->Ok()) {
             withSession = false;
             select = std::make_unique<engine::SqliteStatement>(
@@ -224,7 +226,8 @@ std::string AnalyticsQueueStore::RecoverFrom(const std::string& aside) {
         return std::to_string(recovered) + " of its " + std::to_string(*total) + " events recovered, " +
                std::to_string(*total - int64_t(recovered)) + " set aside there";
     }
-    return std::to_string(recovered) + " events recovered from it; any others could not be read and are set aside there";
+    return std::to_string(recovered) +
+           " events recovered from it; any others could not be read and are set aside there";
 }
 
 size_t AnalyticsQueueStore::TrimLocked(std::vector<std::string>* dropped) {
@@ -298,7 +301,7 @@ bool AnalyticsQueueStore::Remove(const std::vector<std::string>& replayIds) {
 }
 
 std::vector<AnalyticsEvent> AnalyticsQueueStore::LoadOldest(size_t limit,
-                                                           const std::function<bool(const std::string&)>& skip) {
+                                                            const std::function<bool(const std::string&)>& skip) {
     std::lock_guard lock(_lock);
     std::vector<AnalyticsEvent> out;
     if (!_db || limit == 0) return out;

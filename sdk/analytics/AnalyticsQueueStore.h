@@ -29,8 +29,8 @@ public:
     using Warn = std::function<void(const std::string&)>;
 
     struct Added {
-        bool written = false;   // false: the write failed (the reason is warned), or the id was there already
-        bool duplicate = false; // an event of that replay id is stored already
+        bool written = false;             // false: the write failed (the reason is warned), or the id was there already
+        bool duplicate = false;           // an event of that replay id is stored already
         std::vector<std::string> dropped; // replay ids of the oldest events dropped to stay within the capacity
     };
 
@@ -65,8 +65,8 @@ private:
     std::mutex _lock;
     std::unique_ptr<engine::SqliteDatabase> _db;
     std::unique_ptr<engine::SqliteStatement> _insert; // kept prepared: one accepted event is one step
-    size_t _count = 0;                                 // rows in the file
-    bool _failing = false;                             // the last write failed: warned once until one succeeds
+    size_t _count = 0;                                // rows in the file
+    bool _failing = false;                            // the last write failed: warned once until one succeeds
 };
 
 } // namespace VeyraSDK::Scripts::Analytics

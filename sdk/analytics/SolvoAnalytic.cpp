@@ -59,9 +59,8 @@ struct SolvoAnalytic::State {
         const size_t room = MAX_IN_FLIGHT - inFlight.size();
         std::vector<AnalyticsEvent> list;
         if (store) {
-            list = store->LoadOldest(room, [this](const std::string& id) {
-                return inFlight.count(id) != 0 || unremoved.count(id) != 0;
-            });
+            list = store->LoadOldest(
+                room, [this](const std::string& id) { return inFlight.count(id) != 0 || unremoved.count(id) != 0; });
         }
         while (list.size() < room && !unwritten.empty()) {
             list.push_back(std::move(unwritten.front()));

@@ -67,8 +67,9 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
         [](const std::string& warning) { VQLogger::LogWarning("SolvoAnalytic", warning); }, &storeError, notice);
     if (!installed.store) {
         // The game goes on; events then live in memory only for this run.
-        notice(storeError + "; analytics events are kept in memory only and are lost if the game quits before "
-                            "they are sent");
+        notice(storeError +
+               "; analytics events are kept in memory only and are lost if the game quits before "
+               "they are sent");
     }
 
     engine::DeviceInfo* device = &services.GetDeviceInfo();

@@ -240,8 +240,8 @@ TEST(DurableQueueTest, EventsThatCannotBeWrittenAreKeptInMemorySentAndCountedOnc
         EXPECT_EQ(sink.AtRisk(), 0u);
         EXPECT_EQ(sink.Pending(), 0u);
     }
-    EXPECT_EQ(ReplayIds(rig.BackendEvents()), (std::vector<std::string>{"replay-1", "replay-2", "replay-3", "replay-4",
-                                                                         "replay-5", "replay-6"}));
+    EXPECT_EQ(ReplayIds(rig.BackendEvents()),
+              (std::vector<std::string>{"replay-1", "replay-2", "replay-3", "replay-4", "replay-5", "replay-6"}));
 }
 
 TEST(DurableQueueTest, ADamagedFileIsSetAsideAndTheRowsThatCanBeReadAreRecoveredOnce) {
@@ -271,8 +271,8 @@ TEST(DurableQueueTest, ADamagedFileIsSetAsideAndTheRowsThatCanBeReadAreRecovered
     }
     std::vector<std::string> notices;
     std::string error;
-    auto store = AnalyticsQueueStore::Open(
-        file.string(), 100, {}, &error, [&](const std::string& line) { notices.push_back(line); });
+    auto store = AnalyticsQueueStore::Open(file.string(), 100, {}, &error,
+                                           [&](const std::string& line) { notices.push_back(line); });
     ASSERT_TRUE(store) << error;
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_NE(notices[0].find("moved to"), std::string::npos) << notices[0];
