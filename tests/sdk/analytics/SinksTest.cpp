@@ -255,3 +255,46 @@ TEST(SolvoAnalyticTest, SwitchedOffItAcceptsNothingAndALaterRunSendsWhatWasStore
     EXPECT_NE(sent[2].GameSessionID(), firstSession);
     EXPECT_EQ(sent[2].GameSessionID(), analytics.CurrentSession()->Id());
 }
+
+// A backlog larger than the window goes out in order, the client never holding more than the window at a time.
+TEST(SolvoAnalyticTest, ABacklogIsSentInOrderThroughABoundedWindow) {
+    const auto dir = FreshQueueDir("window");
+    constexpr int BACKLOG = 250;
+    {
+        AnalyticsRig first; // never reaches the backend
+        first.withSolvo = false;
+        std::string error;
+        first.store = AnalyticsQueueStore::Open((dir / AnalyticsQueueStore::FILE_NAME).string(), 1000, {}, &error);
+        VeyraAnalytics& analytics = first.Build();
+        SolvoAnalytic sink(analytics, first.SolvoOptions());
+        for (int i = 0; i < BACKLOG; ++i)
+            sink.SendLevelStartedEvent(EventParameters{{"level", std::to_string(i)}});
+    }
+    AnalyticsRig rig;
+    rig.withSolvo = false;
+    rig.replayCounter = 1000;
+    std::string error;
+    rig.store = AnalyticsQueueStore::Open((dir / AnalyticsQueueStore::FILE_NAME).string(), 1000, {}, &error);
+    ASSERT_TRUE(rig.store) << error;
+    std::atomic<size_t> mostHeld{0};
+    rig.client.backend->onTrack = [&](const std::vector<AnalyticsEvent>&, std::stop_token) {
+        size_t held = 0;
+        for (const auto& handler : rig.client.client->RequestQueueSnapshot())
+            if (auto* track = dynamic_cast<Solvo::Platform::TrackAnalyticsEventsRequestHandler*>(handler.get()))
+                held += track->AnalyticsEvents().size();
+        if (held > mostHeld.load()) mostHeld.store(held);
+        return true;
+    };
+    ASSERT_TRUE(rig.client.LogIn());
+    VeyraAnalytics& analytics = rig.Build();
+    SolvoAnalytic sink(analytics, rig.SolvoOptions());
+    sink.Init();
+    EXPECT_EQ(sink.Sent(), SolvoAnalytic::MAX_IN_FLIGHT) << "the rest waits in the file";
+    ASSERT_TRUE(WaitFor([&] { return sink.Acknowledged() == size_t(BACKLOG); }));
+    EXPECT_LE(mostHeld.load(), SolvoAnalytic::MAX_IN_FLIGHT);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= BACKLOG; ++i)
+        expected.push_back("replay-" + std::to_string(i));
+    EXPECT_EQ(ReplayIds(rig.BackendEvents()), expected);
+    EXPECT_EQ(sink.Pending(), 0u);
+}
