@@ -458,6 +458,11 @@ void App::ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out)
     const VeyraSDK::Scripts::Setup::AnalyticsReport report = VeyraSdkSetup::Analytics();
     out << "analytics: " << report.sent << " sent, " << report.acknowledged << " acknowledged, " << report.pending
         << " pending\n";
+    if (report.notWritten > 0) {
+        out << "analytics: the queue could not be written; " << report.notWritten
+            << " events were kept in memory only, " << report.atRisk << " of them at risk"
+            << (report.atRisk > 0 ? " (not acknowledged, lost at exit)\n" : "\n");
+    }
 }
 
 #ifndef VEYRA_HAS_DESKTOP

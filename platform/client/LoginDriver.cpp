@@ -165,8 +165,9 @@ void LoginDriver::OnLoginSuccessful() {
             const auto server = response.isset.serverTime
                                     ? Solvo::Platform::SolvoPlatformUtils::FromMilliseconds(response.ServerTime())
                                     : _client.ServerTime();
-            Log("[LOGIN] Login successful. User id: " + _loginData.VqUserId().value_or("") + ", session id: " +
-                response.SessionID() + ", server time: " + Solvo::Platform::SolvoPlatformUtils::LongDate(server) + " " +
+            Log("[LOGIN] Login successful. User id: " + _loginData.VqUserId().value_or("") +
+                ", session id: " + Solvo::Platform::PlatformClient::HIDDEN_SESSION_ID +
+                ", server time: " + Solvo::Platform::SolvoPlatformUtils::LongDate(server) + " " +
                 Solvo::Platform::SolvoPlatformUtils::LongTime(server));
             _loggedIn.store(true);
             SolvoPlatformLoggedIn.Invoke();

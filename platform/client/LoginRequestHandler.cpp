@@ -25,7 +25,7 @@ void LoginRequestHandler::SendRequest(std::stop_token loopStop) {
 void LoginRequestHandler::Call(std::stop_token attempt) {
     VQClient::LoginResponse response = _client.CallLogin(request, attempt);
     _client.SetLoginResponse(response);
-    _client.Console("[LOGIN] Login Succeeded. Session id: " + response.SessionID() +
+    _client.Console(std::string("[LOGIN] Login Succeeded. Session id: ") + PlatformClient::HIDDEN_SESSION_ID +
                     ", user id: " + response.VqUserID() + ", new user: " + (response.NewUser() ? "True" : "False"));
     SetRequestStatus(RequestStatus::SuccessCompleted);
 }

@@ -170,7 +170,7 @@ void PlatformClient::EnqueueRequest(HandlerPtr handler) {
 }
 
 std::vector<std::shared_ptr<TrackAnalyticsEventsRequestHandler>> PlatformClient::TrackAnalyticsEvent(
-    std::vector<VQClient::AnalyticsEvent>& analyticsEvents) {
+    std::vector<VQClient::AnalyticsEvent>& analyticsEvents, const TrackOwner& owner) {
     const size_t batch = size_t(SolvoPlatformConfig::MaxAnalyticsEventBatchCount);
     std::vector<std::shared_ptr<TrackAnalyticsEventsRequestHandler>> created;
     std::lock_guard lock(_requestQueueLock);
@@ -179,7 +179,9 @@ std::vector<std::shared_ptr<TrackAnalyticsEventsRequestHandler>> PlatformClient:
     for (const HandlerPtr& handler : _requestQueue) {
         if (next == analyticsEvents.size()) break;
         auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(handler.get());
-        if (!track || track->_takenForSending || track->Status() != RequestStatus::ReadyToSend) continue;
+        if (!track || track->_owner != owner || track->_takenForSending ||
+            track->Status() != RequestStatus::ReadyToSend)
+            continue;
         while (track->_analyticsEvents.size() < batch && next < analyticsEvents.size()) {
             track->_analyticsEvents.push_back(std::move(analyticsEvents[next++]));
         }
@@ -189,7 +191,7 @@ std::vector<std::shared_ptr<TrackAnalyticsEventsRequestHandler>> PlatformClient:
         std::vector<VQClient::AnalyticsEvent> events(std::make_move_iterator(analyticsEvents.begin() + next),
                                                      std::make_move_iterator(analyticsEvents.begin() + next + count));
         next += count;
-        auto handler = std::make_shared<TrackAnalyticsEventsRequestHandler>(*this, std::move(events));
+        auto handler = std::make_shared<TrackAnalyticsEventsRequestHandler>(*this, std::move(events), owner);
         created.push_back(handler);
         _requestQueue.push_back(handler);
     }
@@ -329,8 +331,8 @@ void PlatformClient::OnRewardingWindowRequestCompleted(const std::string& nftId,
     RewardingWindowRequestResulted.Invoke(nftId, seconds, status);
 }
 
-void PlatformClient::RaiseResult(const HandlerPtr& handler, bool willBeRetried) {
-    handler->_willBeRetried.store(willBeRetried);
+void PlatformClient::RaiseResult(const HandlerPtr& handler, bool kept) {
+    handler->OnQueueResult(kept);
     switch (handler->Status()) {
     case RequestStatus::SuccessCompleted:
         RequestSucceededEvent.Invoke(handler);

@@ -23,9 +23,12 @@
 
 namespace Solvo::Platform {
 
+using RequestHandlers::MakeTrackOwner;
 using RequestHandlers::RequestHandler;
 using RequestHandlers::RequestStatus;
 using RequestHandlers::TrackAnalyticsEventsRequestHandler;
+using RequestHandlers::TrackOwner;
+using RequestHandlers::TrackResult;
 using HandlerPtr = std::shared_ptr<RequestHandler>;
 
 struct PlatformClientOptions {
@@ -40,6 +43,8 @@ class PlatformClient {
 public:
     static constexpr Milliseconds POLL_INTERVAL{100};
     static constexpr int MAX_BACKOFF_SECONDS = 16;
+    // What the console prints where a line names the session id: it is the bearer of every call.
+    static constexpr const char* HIDDEN_SESSION_ID = "(hidden)";
 
     explicit PlatformClient(PlatformClientOptions options);
     ~PlatformClient();
@@ -51,10 +56,11 @@ public:
     void Login(VQClient::LoginRequest request);
     void GetTokenBalances(std::string walletAddress, std::string nftId);
     void GetRewardingWindow(std::string nftId);
-    // Packs the events into analytics requests of at most MaxAnalyticsEventBatchCount, topping up requests that
-    // still wait unsent first; empties the list and returns the requests it created.
+    // Packs the events into analytics requests of at most MaxAnalyticsEventBatchCount, topping up requests of the
+    // same owner that still wait unsent first; empties the list and returns the requests it created. The owner
+    // hears how every attempt of its requests ended; the client alone sends a request again.
     std::vector<std::shared_ptr<TrackAnalyticsEventsRequestHandler>> TrackAnalyticsEvent(
-        std::vector<VQClient::AnalyticsEvent>& analyticsEvents);
+        std::vector<VQClient::AnalyticsEvent>& analyticsEvents, const TrackOwner& owner = nullptr);
     // Stops both loops (a running call is aborted and the loops are joined) and disposes the RPC client.
     void Close();
 
@@ -111,7 +117,7 @@ private:
     void MainLoop(std::stop_token stop);
     void QueueExecutor(std::stop_token stop);
     void StartQueueExecutor();
-    void RaiseResult(const HandlerPtr& handler, bool willBeRetried);
+    void RaiseResult(const HandlerPtr& handler, bool kept);
     void RetryLater(const HandlerPtr& handler);
     // A handler of exactly that class that has not finished yet.
     template <class T> static bool HasPendingElementOfType(const std::deque<HandlerPtr>& queue);

@@ -39,9 +39,9 @@ public:
     // The class name with its namespace, dotted, as the status lines print it.
     virtual std::string_view ClassName() const = 0;
 
-    // Set by the queue that owns the handler before it reports a failure: true when the same handler will be
-    // sent again (its data stays with it), false when it is dropped (its data is the subscriber's to keep).
-    bool WillBeRetried() const { return _willBeRetried.load(); }
+    // Told by the queue that runs the handler after each attempt, before the client's result events: kept when
+    // the queue sends the same handler again, else it is done with it. Members with an owner pass it on.
+    virtual void OnQueueResult(bool kept) { (void)kept; }
 
 protected:
     // The member's call: make it with the attempt's token, store the answer, write the success line and set
@@ -64,8 +64,7 @@ private:
     std::stop_source _cancellation;          // this attempt's; guarded by _statusLock
     TimerService::TimerId _timeOutTimer = 0; // this attempt's timer, 0 when none; guarded by _statusLock
     bool _timerArmed = false;                // cleared when the timer is stopped or has fired; same lock
-    std::atomic<bool> _willBeRetried{false};
-    bool _takenForSending = false; // guarded by the owning queue's lock
+    bool _takenForSending = false;           // guarded by the owning queue's lock
 };
 
 } // namespace Solvo::Platform::RequestHandlers

@@ -17,8 +17,8 @@ struct SolvoPlatformClient {
     }
     static void GetRewardingWindow(std::string nftId) { Instance().GetRewardingWindow(std::move(nftId)); }
     static std::vector<std::shared_ptr<TrackAnalyticsEventsRequestHandler>> TrackAnalyticsEvent(
-        std::vector<VQClient::AnalyticsEvent>& analyticsEvents) {
-        return Instance().TrackAnalyticsEvent(analyticsEvents);
+        std::vector<VQClient::AnalyticsEvent>& analyticsEvents, const TrackOwner& owner = nullptr) {
+        return Instance().TrackAnalyticsEvent(analyticsEvents, owner);
     }
     static void Close() { Instance().Close(); }
     static bool Initialized() { return Instance().Initialized(); }

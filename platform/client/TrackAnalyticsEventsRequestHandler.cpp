@@ -7,15 +7,19 @@
 namespace Solvo::Platform::RequestHandlers {
 
 TrackAnalyticsEventsRequestHandler::TrackAnalyticsEventsRequestHandler(PlatformClient& client,
-                                                                       std::vector<VQClient::AnalyticsEvent> events)
+                                                                       std::vector<VQClient::AnalyticsEvent> events,
+                                                                       TrackOwner owner)
     : RequestHandler(client),
-      _analyticsEvents(std::move(events)) {
+      _analyticsEvents(std::move(events)),
+      _owner(std::move(owner)) {
     SetRequestStatus(RequestStatus::ReadyToSend);
 }
 
 void TrackAnalyticsEventsRequestHandler::Call(std::stop_token attempt) {
     const std::string session = _client.SessionID();
-    _client.Console("[TrackAnalyticsEvent Result] Sending analytics event request with sessionId: " + session);
+    // The session id is the bearer of every call: the line keeps its shape, not the secret.
+    _client.Console(std::string("[TrackAnalyticsEvent Result] Sending analytics event request with sessionId: ") +
+                    PlatformClient::HIDDEN_SESSION_ID);
     const bool accepted = _client.CallTrackEvents(session, _analyticsEvents, attempt);
     if (accepted) {
         SetRequestStatus(RequestStatus::SuccessCompleted);
@@ -33,6 +37,10 @@ std::string TrackAnalyticsEventsRequestHandler::BackendErrorLine(const VQClient:
 std::string TrackAnalyticsEventsRequestHandler::FailureLine(const std::exception& error) const {
     return "[TRACK ANALYTICS EVENTS] Failed with unknown reason. Exception: " + std::string(error.what()) +
            ", ToString: " + FailureDescription(error);
+}
+
+void TrackAnalyticsEventsRequestHandler::OnQueueResult(bool kept) {
+    if (_owner && *_owner) (*_owner)(TrackResult{_analyticsEvents, Status(), kept});
 }
 
 void TrackAnalyticsEventsRequestHandler::OnRequestCompletedCallback(RequestStatus status) {

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 
+#include "platform/rpc/OrderedTextMap.h"
 #include "platform/rpc/Record.h"
 
 namespace Solvo::Platform::VQClient {
@@ -29,10 +29,9 @@ public:
     void SetName(std::optional<std::string> value) { Assign(_name, isset.name, std::move(value)); }
     int64_t Timestamp() const { return _timestamp; }
     void SetTimestamp(int64_t value) { Assign(_timestamp, isset.timestamp, value); }
-    const std::map<std::string, std::string>& Data() const { return ValueOf(_data); }
-    void SetData(std::optional<std::map<std::string, std::string>> value) {
-        Assign(_data, isset.data, std::move(value));
-    }
+    // In the order the entries were added, on the wire too.
+    const OrderedTextMap& Data() const { return ValueOf(_data); }
+    void SetData(std::optional<OrderedTextMap> value) { Assign(_data, isset.data, std::move(value)); }
     const std::string& Replay_id() const { return ValueOf(_replay_id); }
     void SetReplay_id(std::optional<std::string> value) { Assign(_replay_id, isset.replay_id, std::move(value)); }
     int64_t GameSessionID() const { return _gameSessionID; }
@@ -55,7 +54,7 @@ private:
 
     std::optional<std::string> _name;
     int64_t _timestamp = 0;
-    std::optional<std::map<std::string, std::string>> _data;
+    std::optional<OrderedTextMap> _data;
     std::optional<std::string> _replay_id;
     int64_t _gameSessionID = 0;
     bool _isOffline = false;

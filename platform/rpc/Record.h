@@ -47,7 +47,7 @@ template <typename Value> constexpr TType WireTypeOf() {
         return TType::I64;
     } else if constexpr (std::is_same_v<T, std::string>) {
         return TType::String;
-    } else if constexpr (std::is_same_v<T, RecordIO::TextMap>) {
+    } else if constexpr (std::is_same_v<T, RecordIO::TextMap> || std::is_same_v<T, OrderedTextMap>) {
         return TType::Map;
     } else if constexpr (IsList<T>::value) {
         return TType::List;
@@ -78,6 +78,8 @@ template <typename T> T ReadPlain(Thrift::Protocol::TProtocol& iprot, const std:
         return iprot.ReadI64Async(token);
     } else if constexpr (std::is_same_v<T, std::string>) {
         return iprot.ReadStringAsync(token);
+    } else if constexpr (std::is_same_v<T, OrderedTextMap>) {
+        return RecordIO::ReadOrderedTextMap(iprot, token);
     } else {
         static_assert(std::is_same_v<T, RecordIO::TextMap>, "no reader for this type");
         return RecordIO::ReadTextMap(iprot, token);
@@ -114,7 +116,7 @@ void WriteValue(Thrift::Protocol::TProtocol& oprot, const T& value, const std::s
         oprot.WriteI64Async(value, token);
     } else if constexpr (std::is_same_v<T, std::string>) {
         oprot.WriteStringAsync(value, token);
-    } else if constexpr (std::is_same_v<T, RecordIO::TextMap>) {
+    } else if constexpr (std::is_same_v<T, RecordIO::TextMap> || std::is_same_v<T, OrderedTextMap>) {
         RecordIO::WriteTextMap(oprot, value, token);
     } else if constexpr (IsList<T>::value) {
         oprot.WriteListBeginAsync(
@@ -137,7 +139,7 @@ template <typename T> std::string ValueText(const T& value) {
         return VQClient::ToString(value);
     } else if constexpr (std::is_same_v<T, std::string>) {
         return value;
-    } else if constexpr (std::is_same_v<T, RecordIO::TextMap>) {
+    } else if constexpr (std::is_same_v<T, RecordIO::TextMap> || std::is_same_v<T, OrderedTextMap>) {
         return RecordIO::MapText(value);
     } else {
         return value.ToString();

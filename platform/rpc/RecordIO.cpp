@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <iterator>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace Solvo::Platform::VQClient {
 
@@ -26,7 +29,9 @@ RecordIO::TextMap RecordIO::ReadTextMap(Thrift::Protocol::TProtocol& iprot, cons
     return map;
 }
 
-void RecordIO::WriteTextMap(Thrift::Protocol::TProtocol& oprot, const TextMap& map, const std::stop_token& token) {
+namespace {
+template <class Map>
+void WriteEntries(Thrift::Protocol::TProtocol& oprot, const Map& map, const std::stop_token& token) {
     oprot.WriteMapBeginAsync(TMap{TType::String, TType::String, static_cast<int32_t>(map.size())}, token);
     for (const auto& [key, value] : map) {
         oprot.WriteStringAsync(key, token);
@@ -35,7 +40,7 @@ void RecordIO::WriteTextMap(Thrift::Protocol::TProtocol& oprot, const TextMap& m
     oprot.WriteMapEndAsync(token);
 }
 
-std::string RecordIO::MapText(const TextMap& map) {
+template <class Map> std::string EntriesText(const Map& map) {
     std::string text = "{";
     bool first = true;
     for (const auto& [key, value] : map) {
@@ -50,6 +55,52 @@ std::string RecordIO::MapText(const TextMap& map) {
     text += "}";
     return text;
 }
+} // namespace
+
+void RecordIO::WriteTextMap(Thrift::Protocol::TProtocol& oprot, const TextMap& map, const std::stop_token& token) {
+    WriteEntries(oprot, map, token);
+}
+
+void RecordIO::WriteTextMap(Thrift::Protocol::TProtocol& oprot, const OrderedTextMap& map,
+                            const std::stop_token& token) {
+    WriteEntries(oprot, map, token);
+}
+
+OrderedTextMap RecordIO::ReadOrderedTextMap(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token) {
+    const TMap header = iprot.ReadMapBeginAsync(token);
+    std::vector<std::pair<std::string, std::string>> entries;
+    bool increasing = true; // then no key repeats
+    for (int32_t i = 0; i < header.Count; ++i) {
+        std::string key = iprot.ReadStringAsync(token);
+        std::string value = iprot.ReadStringAsync(token);
+        if (!entries.empty() && !(entries.back().first < key)) increasing = false;
+        entries.emplace_back(std::move(key), std::move(value));
+    }
+    iprot.ReadMapEndAsync(token);
+    OrderedTextMap map;
+    map.reserve(entries.size());
+    if (increasing) {
+        for (auto& [key, value] : entries)
+            map.append_new(std::move(key), std::move(value));
+        return map;
+    }
+    // Linear in the entries whatever a peer repeats.
+    std::unordered_map<std::string_view, size_t> last;
+    for (size_t i = 0; i < entries.size(); ++i)
+        last[entries[i].first] = i;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto it = last.find(entries[i].first);
+        if (it == last.end()) continue; // an earlier place took it
+        const size_t from = it->second;
+        last.erase(it);
+        map.append_new(std::move(entries[i].first), std::move(entries[from].second));
+    }
+    return map;
+}
+
+std::string RecordIO::MapText(const TextMap& map) { return EntriesText(map); }
+
+std::string RecordIO::MapText(const OrderedTextMap& map) { return EntriesText(map); }
 
 RecordIO::TextForm::TextForm(const char* recordName) : _text(recordName) { _text += '('; }
 

@@ -4,6 +4,7 @@
 #include <stop_token>
 #include <string>
 
+#include "platform/rpc/OrderedTextMap.h"
 #include "platform/rpc/TProtocol.h"
 
 namespace Solvo::Platform::VQClient {
@@ -15,9 +16,14 @@ public:
 
     static TextMap ReadTextMap(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
     static void WriteTextMap(Thrift::Protocol::TProtocol& oprot, const TextMap& map, const std::stop_token& token);
+    // In the order received; a repeated key keeps its first place and the last value.
+    static OrderedTextMap ReadOrderedTextMap(Thrift::Protocol::TProtocol& iprot, const std::stop_token& token);
+    static void WriteTextMap(Thrift::Protocol::TProtocol& oprot, const OrderedTextMap& map,
+                             const std::stop_token& token);
 
     static const char* BoolText(bool value) { return value ? "True" : "False"; }
     static std::string MapText(const TextMap& map);
+    static std::string MapText(const OrderedTextMap& map);
 
     // "Name(Label: value, Label: value)"
     class TextForm {

@@ -18,11 +18,16 @@ void CloudAnalytic::Init() {
         _options.service->SetUserProperty("veyra_app_version", _options.appVersion);
     }
     _isInitialized = true;
+    _off = false;
     SendStoredEvents();
     _analytics.Logger().Log(LOG_TAG, "Initialized");
 }
 
 void CloudAnalytic::SendEvent(std::string name, std::optional<std::vector<engine::CloudParameter>> parameters) {
+    if (_off) {
+        _analytics.Logger().Log(LOG_TAG, "Veyra SDK is off, event not accepted: " + name);
+        return;
+    }
     _analyticsEvents.push_back({std::move(name), std::move(parameters)});
     if (_isInitialized) {
         SendStoredEvents();

@@ -28,7 +28,11 @@ public:
 
     bool IsInitialized() const override { return _isInitialized; }
     void Init() override;
-    void Dispose() override { _isInitialized = false; }
+    // Switched off: nothing more is accepted (it could only wait in memory, unsent, until the run ends).
+    void Dispose() override {
+        _isInitialized = false;
+        _off = true;
+    }
     void SendSessionStartedEvent() override;
     void SendSessionPausedEvent() override;
     void SendSessionContinuedEvent() override;
@@ -57,6 +61,7 @@ private:
     CloudAnalyticOptions _options;
     std::deque<EventArgs> _analyticsEvents;
     bool _isInitialized = false;
+    bool _off = false;
 };
 
 } // namespace VeyraSDK::Scripts::Analytics

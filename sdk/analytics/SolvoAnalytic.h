@@ -1,18 +1,17 @@
 #pragma once
 // The backend sink: every analytics call as an AnalyticsEvent (server time stamp, a fresh replay id, the
-// offline flag), queued, and handed to the platform client in batches once the sink is initialised and the
-// client is ready. The queue is durable when a store is given: an accepted event is on disk before the call
-// returns and leaves only when the backend acknowledged it; a run that ends first sends it in a later run
-// with the same replay id. A failed batch comes back into the queue only when the client will not send it
-// again itself, so no event is lost and none is in flight twice. Events are made on the frame loop; the
-// client's result events arrive on its request loop; the queue's lock guards both.
+// offline flag, the session it was made in), and handed to the platform client in batches once the sink is
+// initialised and the client is ready. The durable store, when given, is the one record of what is pending: an
+// accepted event is on disk before the call returns and leaves only when the backend acknowledged it; a run that
+// ends first sends it in a later run with the same replay id and session. Memory holds what is in flight (a
+// bounded window, read from the store as it is sent) and what could not be written (kept and sent this run, and
+// counted as at risk). The client alone retries a request; each attempt's outcome comes back to this sink, and
+// events of a request the client dropped are sent again with the next send. Switched off (Dispose), the sink
+// accepts nothing. Events are made on the frame loop; outcomes arrive on the client's request loop; one lock.
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_set>
 
 #include "platform/client/PlatformClient.h"
 #include "sdk/analytics/AnalyticsQueueStore.h"
@@ -28,6 +27,7 @@ struct SolvoAnalyticOptions {
     std::function<bool()> isOffline;                   // no internet reachability
     std::function<bool()> isVeyraActive;               // "sdk_active"; default true
     std::function<std::string()> newReplayId;          // default: a random version-4 UUID
+    std::function<void(const std::string&)> notice;    // a line the player always sees (the queue cannot be written)
 };
 
 class SolvoAnalytic final : public IAnalytic {
@@ -57,11 +57,15 @@ public:
     size_t Acknowledged() const;
     size_t Pending() const;
     size_t Queued() const;
+    // Events this run that could not be made durable, and those of them not yet acknowledged (lost at exit).
+    size_t NotWritten() const;
+    size_t AtRisk() const;
+    // The most events handed to the client and not yet acknowledged at one time.
+    static constexpr size_t MAX_IN_FLIGHT = 100;
 
 private:
     struct State;
     void SendEvent(const std::string& name, const EventParameters& parameters);
-    void SendStoredEvents();
     void SendSessionEvent(const char* name, const char* timeKey);
 
     VeyraAnalytics& _analytics;
@@ -70,7 +74,7 @@ private:
     std::function<bool()> _isOffline;
     std::function<bool()> _isVeyraActive;
     std::function<std::string()> _newReplayId;
-    bool _subscribed = false;
+    std::function<void(const std::string&)> _notice;
 };
 
 } // namespace VeyraSDK::Scripts::Analytics

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/services/CloudAnalyticsClient.h"
 #include "engine/services/DeploymentSettings.h"
 #include "engine/services/DeviceInfo.h"
@@ -66,14 +67,19 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
 
     std::string storeError = "analytics queue: no data folder";
     const std::string queuePath = services.DataDirectory() + "/" + AnalyticsQueueStore::FILE_NAME;
+    // A file set aside or a queue that cannot be written is said whatever the verbosity: events are at stake.
+    engine::Log* log = &environment.engine->GetLog();
+    auto notice = [log](const std::string& line) { log->Notice(line); };
     if (!services.DataDirectory().empty()) {
         installed.store = AnalyticsQueueStore::Open(
             queuePath, AnalyticsQueueStore::DEFAULT_CAPACITY,
-            [](const std::string& warning) { VQLogger::LogWarning("SolvoAnalytic", warning); }, &storeError);
+            [](const std::string& warning) { VQLogger::LogWarning("SolvoAnalytic", warning); }, &storeError, notice);
     }
     if (!installed.store) {
         // The game goes on; events then live in memory only for this run.
-        environment.engine->GetLog().Warning(storeError);
+        notice(storeError +
+               "; analytics events are kept in memory only and are lost if the game quits before "
+               "they are sent");
     }
 
     engine::DeviceInfo* device = &services.GetDeviceInfo();
@@ -84,7 +90,7 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     engine::Engine* owner = environment.engine;
     analytics.monotonicMs = [owner] { return int64_t(owner->GetTime().RealtimeSinceStartup() * 1000.0); };
     analytics.nftContractAddress = [contract] { return contract; };
-    analytics.makeSinks = [&installed, device, appVersion](VeyraAnalytics& hub) {
+    analytics.makeSinks = [&installed, device, appVersion, notice](VeyraAnalytics& hub) {
         std::vector<std::unique_ptr<IAnalytic>> sinks;
         CloudAnalyticOptions cloud;
         cloud.service = installed.cloud.get();
@@ -97,6 +103,7 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
             return device->InternetReachability() == engine::NetworkReachability::NotReachable;
         };
         backend.isVeyraActive = [] { return VeyraRemoteController::IsVeyraActive(); };
+        backend.notice = notice;
         auto sink = std::make_unique<SolvoAnalytic>(hub, backend);
         installed.backendSink = sink.get();
         sinks.push_back(std::move(sink));
@@ -149,6 +156,8 @@ AnalyticsReport VeyraSdkSetup::Analytics() {
         report.sent = sink->Sent();
         report.acknowledged = sink->Acknowledged();
         report.pending = sink->Pending();
+        report.notWritten = sink->NotWritten();
+        report.atRisk = sink->AtRisk();
     }
     return report;
 }

@@ -22,12 +22,15 @@ struct VeyraSdkEnvironment {
     bool debugKeys = false; // the orchestrator's C, D and N keys
 };
 
-// What the backend sink did in this run; `pending` is what waits in the durable queue for a later run.
+// What the backend sink did in this run; `pending` is what waits in the durable queue for a later run, and
+// the events that could not be written to it (`notWritten`) and are not acknowledged yet (`atRisk`).
 struct AnalyticsReport {
     bool available = false;
     size_t sent = 0;
     size_t acknowledged = 0;
     size_t pending = 0;
+    size_t notWritten = 0;
+    size_t atRisk = 0;
 };
 
 struct VeyraSdkSetup {

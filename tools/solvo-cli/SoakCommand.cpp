@@ -75,16 +75,17 @@ int RunSoak(CliContext& context, const CliArgs& args) {
         event.SetIsOffline(false);
         pending.push_back(std::move(event));
     }
-    client.RequestSucceededEvent.Add([&](HandlerPtr handler) {
-        if (auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(handler.get()))
-            acknowledged.fetch_add(int(track->AnalyticsEvents().size()));
-    });
     client.RequestFailedEvent.Add([&](HandlerPtr handler) {
         if (handler->Status() == RequestStatus::FailedSessionExpired) needLogin = true;
-        auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(handler.get());
-        if (!track || handler->WillBeRetried()) return;
+    });
+    const TrackOwner owner = MakeTrackOwner([&](const TrackResult& result) {
+        if (result.status == RequestStatus::SuccessCompleted) {
+            acknowledged.fetch_add(int(result.events.size()));
+            return;
+        }
+        if (result.kept) return;
         std::lock_guard guard(lock);
-        for (const auto& event : track->AnalyticsEvents())
+        for (const auto& event : result.events)
             pending.push_back(event);
     });
     std::atomic<int> lastLoginFailure{-1};
@@ -121,7 +122,7 @@ int RunSoak(CliContext& context, const CliArgs& args) {
                 pending.pop_front();
             }
         }
-        if (!batch.empty()) client.TrackAnalyticsEvent(batch);
+        if (!batch.empty()) client.TrackAnalyticsEvent(batch, owner);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -3,8 +3,10 @@
 //   the durable queue, the backend sink and the client's request queue, beside the ceiling of the client's fixed
 //   polling (a batch of ten per two 100 ms polls: 50 events/s);
 // - what one accepted event costs (built, committed to the durable queue, handed on) beside a bare SQLite insert
-//   and commit of the same row on the same kind of file;
-// - the memory of 10,000 queued events beside the bytes of their names and parameters.
+//   and commit of the same row on the same kind of file, random version-4 replay id included (a sequential id
+//   would land at the end of the id index every time, which no accepted event does);
+// - the memory of 10,000 queued events beside the bytes of their names and parameters: the durable queue holds
+//   them and memory only what is in flight, so the heap is SQLite's page cache, bounded whatever the count.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +26,7 @@
 #include "platform/client/SolvoServiceClient.h"
 #include "sdk/analytics/AnalyticsQueueStore.h"
 #include "sdk/analytics/SolvoAnalytic.h"
+#include "sdk/analytics/Uuid.h"
 #include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/analytics/VeyraEvent.h"
 #include "sdk/core/VQLogger.h"
@@ -194,8 +198,11 @@ void BM_RawSqliteInsertAndCommit(benchmark::State& state) {
                              R"(d5f8a1c4e7b0d3f6","owner_address":"","play_time":"0","scholar_address":"",)"
                              R"("score":"0","selected_nft_id":""})";
     int64_t n = 0;
+    std::mt19937_64 random(1);
     for (auto _ : state) {
-        const std::string id = "00000000-0000-4000-8000-" + std::to_string(1000000000000 + ++n);
+        // A random version-4 id, as every accepted event has: the id index takes it at a random place.
+        const std::string id = NewUuidV4(random);
+        ++n;
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_bind_text(insert, 1, id.c_str(), int(id.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, "Level_Start", -1, SQLITE_STATIC);
@@ -217,7 +224,7 @@ BENCHMARK(BM_RawSqliteInsertAndCommit)->Unit(benchmark::kMicrosecond)->MinTime(1
 // the bytes of their names and parameters as the reference.
 void BM_MemoryOf10000QueuedEvents(benchmark::State& state) {
     constexpr int EVENTS = 10000;
-    double heapPerEvent = 0.0, payloadPerEvent = 0.0, fileMb = 0.0;
+    double heapPerEvent = 0.0, payloadPerEvent = 0.0, fileMb = 0.0, sqliteMb = 0.0;
     for (auto _ : state) {
         const auto dir = FreshDir("memory");
         std::unique_ptr<PlatformClient> client = MakeClient(nullptr);
@@ -225,10 +232,12 @@ void BM_MemoryOf10000QueuedEvents(benchmark::State& state) {
             Road road(*client, OpenStore(dir, AnalyticsQueueStore::DEFAULT_CAPACITY));
             GameEvents api(*road.analytics);
             const size_t before = mallinfo2().uordblks;
+            const sqlite3_int64 sqliteBefore = sqlite3_memory_used();
             for (int i = 0; i < EVENTS; ++i)
                 api.OnLevelStarted(i + 1, 0);
             const size_t after = mallinfo2().uordblks;
             heapPerEvent = double(after - before) / EVENTS;
+            sqliteMb = double(sqlite3_memory_used() - sqliteBefore) / (1024.0 * 1024.0);
             // Names and parameters as text: what any queue of these events has to keep.
             EventParameters sample{{"level", "10000"}, {"score", "0"}};
             size_t payload = std::string("Level_Start").size() + 36; // name and replay id
@@ -254,6 +263,7 @@ void BM_MemoryOf10000QueuedEvents(benchmark::State& state) {
     state.counters["payload_bytes_per_event"] = payloadPerEvent;
     state.counters["heap_MB_10000"] = heapPerEvent * EVENTS / (1024.0 * 1024.0);
     state.counters["file_MB_10000"] = fileMb;
+    state.counters["of_it_sqlite_MB"] = sqliteMb; // its page cache, bounded whatever the count
 }
 BENCHMARK(BM_MemoryOf10000QueuedEvents)->Iterations(1)->Unit(benchmark::kMillisecond);
 

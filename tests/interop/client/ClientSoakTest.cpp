@@ -118,20 +118,17 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
         event.SetIsOffline(false);
         sinkQueue.push_back(std::move(event));
     }
-    client->RequestSucceededEvent.Add([&](HandlerPtr handler) {
-        auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(handler.get());
-        if (!track) return;
+    const TrackOwner owner = MakeTrackOwner([&](const TrackResult& result) {
         std::lock_guard lock(sinkLock);
-        for (const auto& event : track->AnalyticsEvents())
-            ++acked[event.Replay_id()];
-    });
-    client->RequestFailedEvent.Add([&](HandlerPtr handler) {
-        auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(handler.get());
-        if (!track || handler->WillBeRetried()) return;
-        std::lock_guard lock(sinkLock);
-        for (const auto& event : track->AnalyticsEvents())
+        if (result.status == RequestStatus::SuccessCompleted) {
+            for (const auto& event : result.events)
+                ++acked[event.Replay_id()];
+            return;
+        }
+        if (result.kept) return;
+        for (const auto& event : result.events)
             sinkQueue.push_back(event);
-        handedBack += int(track->AnalyticsEvents().size());
+        handedBack += int(result.events.size());
     });
 
     // Faults, one after another, while the events flow.
@@ -188,7 +185,7 @@ TEST(ClientSoak, EveryEventArrivesOnceThroughFaults) {
                 }
             done = acked.size() == size_t(EVENT_COUNT) && sinkQueue.empty();
         }
-        if (!batch.empty()) client->TrackAnalyticsEvent(batch);
+        if (!batch.empty()) client->TrackAnalyticsEvent(batch, owner);
         if (done && faultsApplied.load() >= FAULT_ROUNDS * FAULTS_PER_ROUND) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(7));
     }

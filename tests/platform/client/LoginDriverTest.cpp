@@ -142,6 +142,9 @@ TEST(LoginDriver, FirstLoginSendsOnlyTheKeyAndPropertiesThenSavesTheTokens) {
     EXPECT_TRUE(d.log.Contains("[LOGIN] Login successful."));
     EXPECT_FALSE(d.log.Contains("auth-1"));
     EXPECT_FALSE(d.rig.console->Contains("auth-1"));
+    // Nor the session id, the bearer of every later call.
+    EXPECT_FALSE(d.log.Contains("session-1"));
+    EXPECT_FALSE(d.rig.console->Contains("session-1"));
 
     // The next login sends what was saved.
     auto next = d.driver->BuildLoginRequest();

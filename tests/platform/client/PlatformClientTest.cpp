@@ -244,13 +244,13 @@ TEST(PlatformClient, InvalidDataIsDroppedAndHandedBack) {
     std::vector<std::pair<RequestStatus, bool>> failures;
     std::mutex m;
     auto closing = rig.CloseAtExit();
-    rig.client->RequestFailedEvent.Add([&](HandlerPtr h) {
+    const TrackOwner owner = MakeTrackOwner([&](const TrackResult& result) {
         std::lock_guard lock(m);
-        failures.emplace_back(h->Status(), h->WillBeRetried());
+        failures.emplace_back(result.status, result.kept);
     });
     ASSERT_TRUE(rig.LogIn());
     std::vector<AnalyticsEvent> events = MakeEvents(3);
-    rig.client->TrackAnalyticsEvent(events);
+    rig.client->TrackAnalyticsEvent(events, owner);
     // The failure is reported after the request has left the queue.
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard lock(m);
@@ -277,8 +277,12 @@ public:
         SetRequestStatus(sends.load() == 1 ? RequestStatus::FailedTimeOut : RequestStatus::SuccessCompleted);
     }
     void OnRequestCompletedCallback(RequestStatus) override {}
+    void OnQueueResult(bool kept) override {
+        if (Status() == RequestStatus::FailedTimeOut && kept) keptAfterTimeOut.fetch_add(1);
+    }
     std::string_view ClassName() const override { return "Tests.TimesOutOnceHandler"; }
     std::atomic<int> sends{0};
+    std::atomic<int> keptAfterTimeOut{0};
 
 protected:
     void Call(std::stop_token) override {}
@@ -294,13 +298,14 @@ TEST(PlatformClient, TimedOutRequestIsSentAgainAtOnce) {
     std::atomic<int> failed{0};
     auto closing = rig.CloseAtExit();
     rig.client->RequestFailedEvent.Add([&](HandlerPtr h) {
-        if (h->Status() == RequestStatus::FailedTimeOut && h->WillBeRetried()) failed.fetch_add(1);
+        if (h->Status() == RequestStatus::FailedTimeOut) failed.fetch_add(1);
     });
     auto handler = std::make_shared<TimesOutOnceHandler>(*rig.client);
     rig.client->EnqueueRequest(handler);
     ASSERT_TRUE(WaitFor([&] { return rig.client->RequestQueueSnapshot().empty(); }));
     EXPECT_EQ(handler->sends.load(), 2);
     EXPECT_EQ(failed.load(), 1);
+    EXPECT_EQ(handler->keptAfterTimeOut.load(), 1);
     EXPECT_TRUE(rig.sleeper->Waits().empty()); // no back-off
     EXPECT_TRUE(rig.console->Contains("Request Time out"));
 }
@@ -337,12 +342,12 @@ TEST(PlatformClient, ExpiredSessionIdlesTheQueueUntilTheNextLogin) {
     };
     std::atomic<int> expiredAndKept{0};
     auto closing = rig.CloseAtExit();
-    rig.client->RequestFailedEvent.Add([&](HandlerPtr h) {
-        if (h->Status() == RequestStatus::FailedSessionExpired && h->WillBeRetried()) expiredAndKept.fetch_add(1);
+    const TrackOwner owner = MakeTrackOwner([&](const TrackResult& result) {
+        if (result.status == RequestStatus::FailedSessionExpired && result.kept) expiredAndKept.fetch_add(1);
     });
     ASSERT_TRUE(rig.LogIn());
     std::vector<AnalyticsEvent> events = MakeEvents(2);
-    rig.client->TrackAnalyticsEvent(events);
+    rig.client->TrackAnalyticsEvent(events, owner);
     ASSERT_TRUE(WaitFor([&] { return !rig.client->LoggedIn(); }));
     // Logged out: through three more passes of each loop the request stays at the head, not sent again.
     ASSERT_TRUE(rig.sleeper->WaitForPolls(3));
@@ -367,19 +372,18 @@ TEST(PlatformClient, FailedBatchEventsArePendingExactlyOnce) {
         }
         return true;
     };
-    // The sink's side: hand a batch's events back only when the client drops the request.
+    // The owner's side: a batch's events come back only when the client drops the request.
     std::mutex m;
     std::vector<AnalyticsEvent> handedBack;
     auto closing = rig.CloseAtExit();
-    rig.client->RequestFailedEvent.Add([&](HandlerPtr h) {
-        auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(h.get());
-        if (!track || h->WillBeRetried()) return;
+    const TrackOwner owner = MakeTrackOwner([&](const TrackResult& result) {
+        if (result.kept || result.status == RequestStatus::SuccessCompleted) return;
         std::lock_guard lock(m);
-        handedBack.insert(handedBack.end(), track->AnalyticsEvents().begin(), track->AnalyticsEvents().end());
+        handedBack.insert(handedBack.end(), result.events.begin(), result.events.end());
     });
     ASSERT_TRUE(rig.LogIn());
     std::vector<AnalyticsEvent> events = MakeEvents(3);
-    rig.client->TrackAnalyticsEvent(events);
+    rig.client->TrackAnalyticsEvent(events, owner);
     ASSERT_TRUE(WaitFor([&] { return rig.backend->Batches().size() == 1; }));
     ASSERT_TRUE(WaitFor([&] { return rig.client->RequestQueueSnapshot().empty(); }));
     EXPECT_EQ(Delivered(*rig.backend), Ids(3));
@@ -387,6 +391,9 @@ TEST(PlatformClient, FailedBatchEventsArePendingExactlyOnce) {
     EXPECT_TRUE(
         rig.console->Contains("[TrackAnalyticsEvent Result] [FAIL][TrackAnalyticsEvent Result] "
                               "[AnalyticsEvent] Level_Start replay-0:"));
+    // The session id is the bearer of the call: its line keeps its shape, never the id.
+    EXPECT_TRUE(rig.console->Contains("Sending analytics event request with sessionId: (hidden)"));
+    EXPECT_FALSE(rig.console->Contains("session-1"));
 }
 
 // ---- request handlers

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,6 +147,152 @@ TEST(DurableQueueTest, RowsThatAreNotEventsAreDroppedWhenReadBack) {
     EXPECT_EQ(store->Count(), 1u);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("2 unreadable"), std::string::npos);
+}
+
+// Parameters of any text come back as written, in their order; malformed UTF-8 as U+FFFD.
+TEST(DurableQueueTest, ParametersComeBackAsWrittenInTheirOrder) {
+    const auto dir = FreshDir("text");
+    struct Case {
+        std::string value, readBack;
+    };
+    static const char CONTROLS[] = "nul \0, tab \t, newline \n, bell \x07";
+    const std::string controls(CONTROLS, sizeof(CONTROLS) - 1);
+    const std::vector<Case> cases = {
+        {"plain", "plain"},
+        {"quote \" and \\ backslash", "quote \" and \\ backslash"},
+        {controls, controls},
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+        {"bad \xff\xc3", "bad \xef\xbf\xbd\xef\xbf\xbd"},
+        {"", ""},
+    };
+    auto store = OpenStore(dir, 100);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        Solvo::Platform::VQClient::AnalyticsEvent e;
+        e.SetName("Custom");
+        e.SetReplay_id("r-" + std::to_string(i));
+        e.SetTimestamp(1);
+        e.SetIsOffline(false);
+        e.SetData(Solvo::Platform::VQClient::OrderedTextMap{{"z", "last key first"}, {"value", cases[i].value}});
+        ASSERT_TRUE(store->Add(e).written);
+    }
+    const auto events = store->LoadAll();
+    ASSERT_EQ(events.size(), cases.size()) << "every row reads back";
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const auto& data = events[i].Data();
+        ASSERT_EQ(data.size(), 2u);
+        EXPECT_EQ(data.begin()->first, "z");
+        EXPECT_EQ(data.at("value"), cases[i].readBack) << i;
+    }
+}
+
+// The files stop growing, as on a full disk: writes past their size fail (EFBIG, the signal ignored).
+class FullDisk {
+public:
+    explicit FullDisk(const std::filesystem::path& dir) {
+        uintmax_t largest = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            largest = std::max<uintmax_t>(largest, entry.file_size());
+        getrlimit(RLIMIT_FSIZE, &_saved);
+        _handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit full = _saved;
+        full.rlim_cur = rlim_t(largest);
+        setrlimit(RLIMIT_FSIZE, &full);
+    }
+    ~FullDisk() {
+        setrlimit(RLIMIT_FSIZE, &_saved);
+        std::signal(SIGXFSZ, _handler);
+    }
+
+private:
+    rlimit _saved{};
+    void (*_handler)(int) = nullptr;
+};
+
+TEST(DurableQueueTest, EventsThatCannotBeWrittenAreKeptInMemorySentAndCountedOnce) {
+    const auto dir = FreshDir("full");
+    AnalyticsRig rig;
+    rig.withSolvo = false;
+    rig.store = OpenStore(dir, 100);
+    VeyraAnalytics& analytics = rig.Build();
+    std::vector<std::string> notices;
+    SolvoAnalyticOptions options = rig.SolvoOptions();
+    options.notice = [&](const std::string& line) { notices.push_back(line); };
+    SolvoAnalytic sink(analytics, options);
+    sink.Init();
+    sink.SendLevelStartedEvent(EventParameters{{"level", "1"}}); // durable
+    {
+        FullDisk full(dir);
+        for (int level = 2; level <= 4; ++level)
+            sink.SendLevelStartedEvent(EventParameters{{"level", std::to_string(level)}});
+        EXPECT_EQ(rig.store->Count(), 1u);
+        EXPECT_EQ(sink.NotWritten(), 3u);
+        EXPECT_EQ(sink.AtRisk(), 3u) << "not acknowledged yet: lost if the run ended now";
+        EXPECT_EQ(sink.Pending(), 4u);
+        ASSERT_EQ(notices.size(), 1u) << "one line, whatever the verbosity";
+        EXPECT_NE(notices[0].find("could not be written: events are kept in memory"), std::string::npos);
+
+        // Acknowledged while the file still cannot change: nothing is sent twice, nothing stays pending.
+        ASSERT_TRUE(rig.client.LogIn());
+        sink.SendLevelStartedEvent(EventParameters{{"level", "5"}});
+        ASSERT_TRUE(WaitFor([&] { return sink.Acknowledged() == 5; }));
+        sink.SendLevelStartedEvent(EventParameters{{"level", "6"}});
+        ASSERT_TRUE(WaitFor([&] { return sink.Acknowledged() == 6; }));
+        EXPECT_EQ(sink.AtRisk(), 0u);
+        EXPECT_EQ(sink.Pending(), 0u);
+    }
+    EXPECT_EQ(ReplayIds(rig.BackendEvents()),
+              (std::vector<std::string>{"replay-1", "replay-2", "replay-3", "replay-4", "replay-5", "replay-6"}));
+}
+
+TEST(DurableQueueTest, ADamagedFileIsSetAsideAndTheRowsThatCanBeReadAreRecoveredOnce) {
+    const auto dir = FreshDir("damaged");
+    const std::filesystem::path file = dir / AnalyticsQueueStore::FILE_NAME;
+    constexpr int EVENTS = 40;
+    {
+        auto store = OpenStore(dir, 100);
+        for (int i = 0; i < EVENTS; ++i) {
+            Solvo::Platform::VQClient::AnalyticsEvent e;
+            e.SetName("Level_Start");
+            e.SetReplay_id("r-" + std::to_string(i));
+            e.SetTimestamp(i);
+            e.SetIsOffline(false);
+            e.SetData(Solvo::Platform::VQClient::OrderedTextMap{{"level", std::to_string(i)},
+                                                                {"pad", std::string(900, 'x')}});
+            store->Add(e);
+        }
+    } // the last connection folds the log into the file
+    {
+        // The last page goes bad: the header still reads, the rows before it too.
+        const auto size = std::filesystem::file_size(file);
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(size - 4096));
+        const std::string junk(4096, '\xA5');
+        f.write(junk.data(), std::streamsize(junk.size()));
+    }
+    std::vector<std::string> notices;
+    std::string error;
+    auto store = AnalyticsQueueStore::Open(file.string(), 100, {}, &error,
+                                           [&](const std::string& line) { notices.push_back(line); });
+    ASSERT_TRUE(store) << error;
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("moved to"), std::string::npos) << notices[0];
+    const auto recovered = store->LoadAll();
+    EXPECT_GE(recovered.size(), 1u);
+    EXPECT_LE(recovered.size(), size_t(EVENTS));
+    EXPECT_NE(notices[0].find(std::to_string(recovered.size()) + " of its " + std::to_string(EVENTS) +
+                              " events recovered, " + std::to_string(EVENTS - int(recovered.size())) + " set aside"),
+              std::string::npos)
+        << notices[0];
+    for (size_t i = 0; i < recovered.size(); ++i)
+        EXPECT_EQ(recovered[i].Replay_id(), "r-" + std::to_string(i)) << "oldest first, as they were";
+    // Once: the next start finds a sound file and takes nothing from the one set aside.
+    store.reset();
+    notices.clear();
+    store = AnalyticsQueueStore::Open(file.string(), 100, {}, &error,
+                                      [&](const std::string& line) { notices.push_back(line); });
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(store->Count(), recovered.size());
 }
 
 // The child's side of the kill test: accept one event through VeyraEvent, say so, and wait to be killed.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "AnalyticsRig.h"
 #include "sdk/analytics/VeyraEvent.h"
 
@@ -158,3 +160,141 @@ TEST(SolvoAnalyticTest, ATimedOutBatchIsSentAgainByTheClientAloneAndArrivesOnce)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> DataKeys(const AnalyticsEvent& e) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : e.Data())
+        keys.push_back(key);
+    return keys;
+}
+
+std::filesystem::path FreshQueueDir(const std::string& name) {
+    const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / ("veyra-sinks-" + name);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+std::shared_ptr<AnalyticsQueueStore> OpenQueue(const std::filesystem::path& dir) {
+    std::string error;
+    std::shared_ptr<AnalyticsQueueStore> store =
+        AnalyticsQueueStore::Open((dir / AnalyticsQueueStore::FILE_NAME).string(), 100, {}, &error);
+    EXPECT_TRUE(store) << error;
+    return store;
+}
+
+} // namespace
+
+// A later login starts a new session; events made before it keep theirs, and their parameters keep their order.
+TEST(SolvoAnalyticTest, AnEventKeepsTheSessionItWasMadeInAndTheOrderOfItsParameters) {
+    AnalyticsRig rig;
+    rig.withSolvo = false;
+    VeyraAnalytics& analytics = rig.Build();
+    SolvoAnalytic sink(analytics, rig.SolvoOptions());
+    analytics.Init();
+    sink.Init();
+    const int64_t first = analytics.CurrentSession()->Id();
+    sink.SendCustomEvent("Custom", EventParameters{{"zeta", "1"}, {"alpha", "2"}, {"mid", "3"}});
+    rig.client.clock->Advance(5000);
+    rig.loggedIn.Invoke(); // the session expired and a new login went through
+    const int64_t second = analytics.CurrentSession()->Id();
+    ASSERT_NE(first, second);
+    sink.SendLevelStartedEvent(EventParameters{{"level", "2"}});
+
+    ASSERT_TRUE(rig.client.LogIn());
+    sink.SendLevelStartedEvent(EventParameters{{"level", "3"}});
+    ASSERT_TRUE(WaitFor([&] { return sink.Acknowledged() == 3; }));
+    const std::vector<AnalyticsEvent> sent = rig.BackendEvents();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].GameSessionID(), first);
+    EXPECT_EQ(DataKeys(sent[0]), (std::vector<std::string>{"zeta", "alpha", "mid"}));
+    EXPECT_EQ(sent[1].GameSessionID(), second);
+    EXPECT_EQ(sent[2].GameSessionID(), second);
+}
+
+// Switched off, the sink takes nothing more; what it stored before goes out with a later run, with the session
+// it was made in and its parameters in their order.
+TEST(SolvoAnalyticTest, SwitchedOffItAcceptsNothingAndALaterRunSendsWhatWasStoredAsItWasMade) {
+    const auto dir = FreshQueueDir("switched-off");
+    int64_t firstSession = 0;
+    {
+        AnalyticsRig first; // never reaches the backend
+        first.store = OpenQueue(dir);
+        VeyraAnalytics& analytics = first.Build();
+        analytics.Init(); // the session start is stored
+        firstSession = analytics.CurrentSession()->Id();
+        GameEvents(analytics).OnLevelStarted(1, 0);
+        analytics.Dispose(); // the remote switch turned the SDK off
+        GameEvents(analytics).OnLevelFailed(1, 0.5f);
+        analytics.OnAppQuit();
+        EXPECT_EQ(first.store->Count(), 2u) << "nothing is accepted while the SDK is off";
+        EXPECT_TRUE(first.Logged("[SolvoAnalytic] Veyra SDK is off, event not accepted: Level_Failed"));
+        EXPECT_TRUE(first.Logged("[CloudAnalytic] Veyra SDK is off, event not accepted: SDKSession_End"));
+    }
+    AnalyticsRig second;
+    second.replayCounter = 100;
+    second.randomValue = 7;
+    second.client.clock->Advance(60'000);
+    second.store = OpenQueue(dir);
+    ASSERT_TRUE(second.client.LogIn());
+    VeyraAnalytics& analytics = second.Build();
+    analytics.Init();
+    ASSERT_TRUE(WaitFor([&] { return second.solvoSink->Acknowledged() == 3; }));
+    const std::vector<AnalyticsEvent> sent = second.BackendEvents();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0].Name(), "SDKSession_Start");
+    EXPECT_EQ(sent[1].Name(), "Level_Start");
+    EXPECT_EQ(sent[0].GameSessionID(), firstSession);
+    EXPECT_EQ(sent[1].GameSessionID(), firstSession);
+    EXPECT_EQ(DataKeys(sent[1]),
+              (std::vector<std::string>{"level", "score", "owner_address", "scholar_address", "selected_nft_id",
+                                        "nft_rewardable", "nft_token_address", "play_time"}));
+    EXPECT_EQ(sent[2].Name(), "SDKSession_Start");
+    EXPECT_NE(sent[2].GameSessionID(), firstSession);
+    EXPECT_EQ(sent[2].GameSessionID(), analytics.CurrentSession()->Id());
+}
+
+// A backlog larger than the window goes out in order, the client never holding more than the window at a time.
+TEST(SolvoAnalyticTest, ABacklogIsSentInOrderThroughABoundedWindow) {
+    const auto dir = FreshQueueDir("window");
+    constexpr int BACKLOG = 250;
+    {
+        AnalyticsRig first; // never reaches the backend
+        first.withSolvo = false;
+        std::string error;
+        first.store = AnalyticsQueueStore::Open((dir / AnalyticsQueueStore::FILE_NAME).string(), 1000, {}, &error);
+        VeyraAnalytics& analytics = first.Build();
+        SolvoAnalytic sink(analytics, first.SolvoOptions());
+        for (int i = 0; i < BACKLOG; ++i)
+            sink.SendLevelStartedEvent(EventParameters{{"level", std::to_string(i)}});
+    }
+    AnalyticsRig rig;
+    rig.withSolvo = false;
+    rig.replayCounter = 1000;
+    std::string error;
+    rig.store = AnalyticsQueueStore::Open((dir / AnalyticsQueueStore::FILE_NAME).string(), 1000, {}, &error);
+    ASSERT_TRUE(rig.store) << error;
+    std::atomic<size_t> mostHeld{0};
+    rig.client.backend->onTrack = [&](const std::vector<AnalyticsEvent>&, std::stop_token) {
+        size_t held = 0;
+        for (const auto& handler : rig.client.client->RequestQueueSnapshot())
+            if (auto* track = dynamic_cast<Solvo::Platform::TrackAnalyticsEventsRequestHandler*>(handler.get()))
+                held += track->AnalyticsEvents().size();
+        if (held > mostHeld.load()) mostHeld.store(held);
+        return true;
+    };
+    ASSERT_TRUE(rig.client.LogIn());
+    VeyraAnalytics& analytics = rig.Build();
+    SolvoAnalytic sink(analytics, rig.SolvoOptions());
+    sink.Init();
+    EXPECT_EQ(sink.Sent(), SolvoAnalytic::MAX_IN_FLIGHT) << "the rest waits in the file";
+    ASSERT_TRUE(WaitFor([&] { return sink.Acknowledged() == size_t(BACKLOG); }));
+    EXPECT_LE(mostHeld.load(), SolvoAnalytic::MAX_IN_FLIGHT);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= BACKLOG; ++i)
+        expected.push_back("replay-" + std::to_string(i));
+    EXPECT_EQ(ReplayIds(rig.BackendEvents()), expected);
+    EXPECT_EQ(sink.Pending(), 0u);
+}
