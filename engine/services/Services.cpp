@@ -104,6 +104,7 @@ bool Services::Open(const ServicesConfig& config, std::string* error) {
     web.workers = config.webWorkers;
     web.caFile = _settings->CaFile();
     web.log = _log;
+    web.queue = &_engine.GetMainThreadQueue();
     _webClient = std::make_unique<WebClient>(web);
 
     UrlOpener::Options opener;
@@ -158,12 +159,13 @@ void Services::FetchRemoteSettings() {
     });
 }
 
+MainThreadQueue& Services::GetMainThreadQueue() { return _engine.GetMainThreadQueue(); }
+
 void Services::BeginFrame() {
     if (!IsOpen()) {
         return;
     }
     const double delta = _engine.GetTime().UnscaledDeltaTime();
-    _webClient->Update();
     _deviceInfo->Update();
     _advertisements->Update(delta);
     _cloudAnalytics->Update(delta);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace engine {
 
@@ -85,6 +86,7 @@ WebClient::WebClient(Options options) : _options(std::move(options)), _decoder(_
 }
 
 WebClient::~WebClient() {
+    *_alive = false;
     for (std::jthread& worker : _workers) {
         worker.request_stop();
     }
@@ -187,6 +189,9 @@ std::shared_ptr<WebRequest> WebClient::Post(std::string url, std::string body, s
 }
 
 std::shared_ptr<WebRequest> WebClient::Start(std::shared_ptr<WebRequest> request) {
+    if (request->_onDone && _options.queue == nullptr) {
+        throw std::logic_error("web: a request with a callback needs the client's main-thread queue");
+    }
     std::string error;
     if (!IsAllowedUrl(request->_url, &error)) {
         request->_result = WebResult::ConnectionError;
@@ -203,24 +208,20 @@ std::shared_ptr<WebRequest> WebClient::Start(std::shared_ptr<WebRequest> request
 }
 
 void WebClient::Finish(const std::shared_ptr<WebRequest>& request) {
+    // Whether there is a callback is fixed before the request is queued, so it is read here safely.
+    const bool hasCallback = static_cast<bool>(request->_onDone);
     request->_done.store(true, std::memory_order_release);
-    std::lock_guard lock(_completedMutex);
-    _completed.push_back(request);
-}
-
-void WebClient::Update() {
-    std::vector<std::shared_ptr<WebRequest>> finished;
-    {
-        std::lock_guard lock(_completedMutex);
-        finished.swap(_completed);
+    if (!hasCallback) {
+        return;
     }
-    for (const std::shared_ptr<WebRequest>& request : finished) {
-        if (request->_onDone) {
-            // Released after the call, so a callback cannot keep its own request alive.
-            Callback onDone = std::move(request->_onDone);
-            onDone(*request);
+    _options.queue->Post([alive = _alive, request] {
+        if (!*alive) {
+            return;
         }
-    }
+        // Released after the call, so a callback cannot keep its own request alive.
+        Callback onDone = std::move(request->_onDone);
+        onDone(*request);
+    });
 }
 
 void WebClient::WorkerLoop(std::stop_token stop) {

@@ -87,7 +87,8 @@ WalletConnectPlatform VeyraWalletConnect::PlatformFrom(engine::Services& service
     platform.urlOpener = &services.GetUrlOpener();
     platform.web = &services.GetWebClient();
     platform.preferences = &services.GetPreferences();
-    platform.sockets = MakeEngineWebSocketFactory(services.GetSettings().CaFile(), services.GetLog());
+    platform.sockets =
+        MakeEngineWebSocketFactory(services.GetMainThreadQueue(), services.GetSettings().CaFile(), services.GetLog());
     return platform;
 }
 

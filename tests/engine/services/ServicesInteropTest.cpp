@@ -39,7 +39,6 @@ protected:
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            web->Update();
         }
         return true;
     }
