@@ -50,7 +50,6 @@ struct VeyraCallsControllerOptions {
 
 class VeyraCallsController : public ICallsController {
 public:
-    static constexpr float POLL_SECONDS = 0.033f;
     static constexpr size_t MAX_METADATA_BYTES = 1u << 20;
     static constexpr size_t MAX_PICTURE_BYTES = 16u << 20;
 
