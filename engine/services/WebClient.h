@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/MainThreadQueue.h"
+#include "engine/curl/CurlTransfer.h"
 #include "engine/services/ServiceLog.h"
 #include "engine/services/WebRequest.h"
 
@@ -52,7 +53,7 @@ public:
 private:
     std::shared_ptr<WebRequest> Start(std::shared_ptr<WebRequest> request);
     void WorkerLoop(std::stop_token stop);
-    void Perform(void* multi, WebRequest& request, const std::stop_token& stop);
+    void Perform(CurlTransfer& transfer, WebRequest& request, const std::stop_token& stop);
     void Finish(const std::shared_ptr<WebRequest>& request);
 
     Options _options;
