@@ -4,10 +4,10 @@
 #include <map>
 #include <random>
 
+#include "engine/core/Uuid.h"
 #include "platform/client/SolvoPlatformClient.h"
 #include "sdk/analytics/CommonParameters.h"
 #include "sdk/analytics/EventKeys.h"
-#include "sdk/analytics/Uuid.h"
 #include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/core/VQLogger.h"
 
@@ -88,7 +88,7 @@ SolvoAnalytic::SolvoAnalytic(VeyraAnalytics& analytics, SolvoAnalyticOptions opt
     _newReplayId = std::move(options.newReplayId);
     if (!_newReplayId) {
         auto random = std::make_shared<std::mt19937_64>(std::random_device{}());
-        _newReplayId = [random] { return NewUuidV4(*random); };
+        _newReplayId = [random] { return engine::NewUuidV4(*random); };
     }
     // What an earlier run accepted and the backend never acknowledged goes first.
     if (_state->store) {
