@@ -59,6 +59,7 @@ void Engine::Frame(double realDelta, const std::function<void()>& draw) {
     _inFrame = true;
     _time.BeginFrame(realDelta);
     _input.BeginFrame();
+    _mainThreadQueue.Drain();
     for (auto& m : _modules) {
         m.second->BeginFrame();
     }

@@ -16,6 +16,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/core/Mathf.h"
 #include "engine/core/Quaternion.h"
 #include "engine/core/Random.h"
@@ -58,6 +59,8 @@ public:
     Random& GetRandom() { return _random; }
     Log& GetLog() { return _log; }
     RoutineRunner& GetRoutines() { return _routines; }
+    // Where other threads hand work to this engine's frame loop.
+    MainThreadQueue& GetMainThreadQueue() { return _mainThreadQueue; }
 
     // Hooks run by Start, before and after the first scene is loaded.
     void AddStartupHook(StartupPhase phase, std::function<void(Engine&)> hook);
@@ -65,9 +68,9 @@ public:
     void Start(std::string_view firstScene = {});
     bool Started() const { return _started; }
 
-    // One frame, `realDelta` real seconds after the previous one: pending starts, the physics
-    // steps time asks for, frame ticks, routines, after-tick notifications, `draw`, end-of-frame
-    // routines, pending destroys and scene loads.
+    // One frame, `realDelta` real seconds after the previous one: work posted to the main-thread queue,
+    // pending starts, the physics steps time asks for, frame ticks, routines, after-tick notifications,
+    // `draw`, end-of-frame routines, pending destroys and scene loads.
     void Frame(double realDelta, const std::function<void()>& draw = {});
     bool InFrame() const { return _inFrame; }
 
@@ -106,6 +109,7 @@ public:
 
 private:
     Log _log;
+    MainThreadQueue _mainThreadQueue{_log}; // after the log, before everything whose work it may hold
     Time _time;
     Input _input;
     Screen _screen;

@@ -41,7 +41,8 @@ void RoutineRunner::Resume(Entry& e) {
     e.running = true;
     e.handle.resume();
     e.running = false;
-    if (e.handle.done()) {
+    const bool finished = e.handle.done();
+    if (finished) {
         if (e.handle.promise().error) {
             try {
                 std::rethrow_exception(e.handle.promise().error);
@@ -57,6 +58,26 @@ void RoutineRunner::Resume(Entry& e) {
         e.handle.destroy();
         e.handle = {};
     }
+    if (finished) {
+        ResumeWaitersOf(e.id);
+    }
+}
+
+// A routine that waited for another goes on as soon as that one has run to its end, in the same frame, so a
+// chain of nested routines costs no frame per level.
+void RoutineRunner::ResumeWaitersOf(uint64_t id) {
+    ++_phaseDepth;
+    for (size_t i = 0; i < _entries.size(); ++i) {
+        Entry& waiter = *_entries[i];
+        if (waiter.stopped || waiter.running || !waiter.handle) {
+            continue;
+        }
+        const Routine::Wait& w = waiter.handle.promise().wait;
+        if (w.kind == Routine::WaitKind::Routine && w.child == id) {
+            Resume(waiter);
+        }
+    }
+    --_phaseDepth;
 }
 
 void RoutineRunner::Stop(RoutineHandle handle) {

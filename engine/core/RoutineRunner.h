@@ -47,6 +47,7 @@ private:
     };
 
     void Resume(Entry& e);
+    void ResumeWaitersOf(uint64_t id);
     bool Ready(const Entry& e, Routine::WaitKind phase) const;
     void ResumePhase(Routine::WaitKind phase);
     void Sweep();

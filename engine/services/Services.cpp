@@ -2,10 +2,11 @@
 
 #include <openssl/rand.h>
 
-#include <cstdio>
+#include <array>
 #include <stdexcept>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Uuid.h"
 #include "engine/services/AdvertisementService.h"
 #include "engine/services/CloudAnalyticsClient.h"
 #include "engine/services/DataDir.h"
@@ -24,17 +25,11 @@ namespace engine {
 namespace {
 
 std::string NewUuid() {
-    unsigned char bytes[16];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) {
+    std::array<uint8_t, 16> bytes;
+    if (RAND_bytes(bytes.data(), int(bytes.size())) != 1) {
         throw std::runtime_error("no random bytes for an instance id");
     }
-    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
-    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
-    char text[37];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
-    return text;
+    return FormatUuidV4(bytes);
 }
 
 void SetError(std::string* error, std::string text) {
@@ -112,6 +107,7 @@ bool Services::Open(const ServicesConfig& config, std::string* error) {
     // Every picture the web client decodes is one the UI shows.
     web.pictureLimits = PictureLimits::ForScreen();
     web.log = _log;
+    web.queue = &_engine.GetMainThreadQueue();
     _webClient = std::make_unique<WebClient>(web);
 
     UrlOpener::Options opener;
@@ -166,12 +162,13 @@ void Services::FetchRemoteSettings() {
     });
 }
 
+MainThreadQueue& Services::GetMainThreadQueue() { return _engine.GetMainThreadQueue(); }
+
 void Services::BeginFrame() {
     if (!IsOpen()) {
         return;
     }
     const double delta = _engine.GetTime().UnscaledDeltaTime();
-    _webClient->Update();
     _deviceInfo->Update();
     _advertisements->Update(delta);
     _cloudAnalytics->Update(delta);

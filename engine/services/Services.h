@@ -9,6 +9,7 @@
 namespace engine {
 
 class Engine;
+class MainThreadQueue;
 class PreferencesStore;
 class ProtectedStorage;
 class Resources;
@@ -32,8 +33,9 @@ struct ServicesConfig {
 };
 
 // Every service of the platform layer, owned by one engine and driven by its frame loop:
-// web callbacks, device answers, advertisement time, analytics batches and opener processes are
-// all handled at the start of each frame. Open() before use.
+// device answers, advertisement time, analytics batches and opener processes are handled at the
+// start of each frame, web callbacks just before, through the engine's main-thread queue. Open()
+// before use.
 class Services : public EngineModule {
 public:
     static constexpr const char* KEY_APP_INSTANCE_ID = "cloud-app-instance-id";
@@ -61,6 +63,8 @@ public:
     RemoteConfigClient& GetRemoteConfig() { return *_remoteConfig; }
     // Empty when no data folder could be used.
     const std::string& DataDirectory() const { return _dataDir; }
+    // The engine's hand-off to the frame loop, for services made outside this module.
+    MainThreadQueue& GetMainThreadQueue();
     // A log for the services that writes to the engine's channels.
     const ServiceLog& GetLog() const { return _log; }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 
 namespace engine {
 
@@ -30,26 +31,6 @@ const char* WebResultName(WebResult result) {
 
 namespace {
 
-std::once_flag g_curlInit;
-
-struct Transfer {
-    WebRequest* request;
-    std::string* body;
-    size_t maxBody;
-    bool tooLarge = false;
-};
-
-size_t OnBody(char* data, size_t size, size_t count, void* user) {
-    Transfer* transfer = static_cast<Transfer*>(user);
-    const size_t bytes = size * count;
-    if (transfer->body->size() + bytes > transfer->maxBody) {
-        transfer->tooLarge = true;
-        return 0; // aborts the transfer
-    }
-    transfer->body->append(data, bytes);
-    return bytes;
-}
-
 CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
     const auto* certificates = static_cast<const std::vector<void*>*>(user);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
@@ -62,7 +43,6 @@ CURLcode OnSslContext(CURL*, void* sslContext, void* user) {
 } // namespace
 
 WebClient::WebClient(Options options) : _options(std::move(options)), _decoder(_options.pictureLimits) {
-    std::call_once(g_curlInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     if (!_options.caFile.empty()) {
         FILE* file = std::fopen(_options.caFile.c_str(), "r");
         if (file == nullptr) {
@@ -85,6 +65,7 @@ WebClient::WebClient(Options options) : _options(std::move(options)), _decoder(_
 }
 
 WebClient::~WebClient() {
+    *_alive = false;
     for (std::jthread& worker : _workers) {
         worker.request_stop();
     }
@@ -187,6 +168,9 @@ std::shared_ptr<WebRequest> WebClient::Post(std::string url, std::string body, s
 }
 
 std::shared_ptr<WebRequest> WebClient::Start(std::shared_ptr<WebRequest> request) {
+    if (request->_onDone && _options.queue == nullptr) {
+        throw std::logic_error("web: a request with a callback needs the client's main-thread queue");
+    }
     std::string error;
     if (!IsAllowedUrl(request->_url, &error)) {
         request->_result = WebResult::ConnectionError;
@@ -203,28 +187,25 @@ std::shared_ptr<WebRequest> WebClient::Start(std::shared_ptr<WebRequest> request
 }
 
 void WebClient::Finish(const std::shared_ptr<WebRequest>& request) {
+    // Whether there is a callback is fixed before the request is queued, so it is read here safely.
+    const bool hasCallback = static_cast<bool>(request->_onDone);
     request->_done.store(true, std::memory_order_release);
-    std::lock_guard lock(_completedMutex);
-    _completed.push_back(request);
-}
-
-void WebClient::Update() {
-    std::vector<std::shared_ptr<WebRequest>> finished;
-    {
-        std::lock_guard lock(_completedMutex);
-        finished.swap(_completed);
+    if (!hasCallback) {
+        return;
     }
-    for (const std::shared_ptr<WebRequest>& request : finished) {
-        if (request->_onDone) {
-            // Released after the call, so a callback cannot keep its own request alive.
-            Callback onDone = std::move(request->_onDone);
-            onDone(*request);
+    _options.queue->Post([alive = _alive, request] {
+        if (!*alive) {
+            return;
         }
-    }
+        // Released after the call, so a callback cannot keep its own request alive.
+        Callback onDone = std::move(request->_onDone);
+        onDone(*request);
+    });
 }
 
 void WebClient::WorkerLoop(std::stop_token stop) {
-    CURLM* multi = curl_multi_init();
+    // One transfer per worker: its connections are kept for the worker's next requests.
+    CurlTransfer transfer(0);
     while (!stop.stop_requested()) {
         std::shared_ptr<WebRequest> request;
         {
@@ -235,22 +216,20 @@ void WebClient::WorkerLoop(std::stop_token stop) {
             request = std::move(_queue.front());
             _queue.pop_front();
         }
-        Perform(multi, *request, stop);
+        Perform(transfer, *request, stop);
         Finish(request);
     }
-    curl_multi_cleanup(multi);
 }
 
-void WebClient::Perform(void* multiHandle, WebRequest& request, const std::stop_token& stop) {
-    CURLM* multi = static_cast<CURLM*>(multiHandle);
-    if (request._cancel.load(std::memory_order_relaxed)) {
-        request._result = WebResult::Cancelled;
-        request._error = "Request aborted";
+void WebClient::Perform(CurlTransfer& transfer, WebRequest& request, const std::stop_token& stop) {
+    if (request._cancel.stop_requested() || !transfer.Valid()) {
+        request._result = request._cancel.stop_requested() ? WebResult::Cancelled : WebResult::ConnectionError;
+        request._error = request._cancel.stop_requested() ? "Request aborted" : "web: libcurl could not start";
         return;
     }
-    CURL* easy = curl_easy_init();
-    char errorText[CURL_ERROR_SIZE] = {};
-    Transfer transfer{&request, &request._body, request._options.maxBodyBytes};
+    transfer.Reset();
+    transfer.SetMaxBodyBytes(request._options.maxBodyBytes);
+    CURL* easy = transfer.Easy();
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request._options.headers) {
         headers = curl_slist_append(headers, (name + ": " + value).c_str());
@@ -263,68 +242,35 @@ void WebClient::Perform(void* multiHandle, WebRequest& request, const std::stop_
     }
     curl_easy_setopt(easy, CURLOPT_URL, request._url.c_str());
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request._options.followRedirects ? 1L : 0L);
     curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!_extraCertificates.empty()) {
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &OnSslContext);
         curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &_extraCertificates);
     }
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "VeyraArena/0.1");
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(request._options.timeoutSeconds * 1000.0));
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorText);
-    curl_multi_add_handle(multi, easy);
 
-    bool cancelled = false;
-    bool finished = false;
-    CURLcode code = CURLE_OK;
-    while (!finished) {
-        if (request._cancel.load(std::memory_order_relaxed) || stop.stop_requested()) {
-            cancelled = true;
-            break;
-        }
-        int running = 0;
-        curl_multi_perform(multi, &running);
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-                code = message->data.result;
-                finished = true;
-            }
-        }
-        if (!finished) {
-            curl_multi_poll(multi, nullptr, 0, 20, nullptr); // short, so cancellation is prompt
-        }
-    }
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &request._responseCode);
-    curl_multi_remove_handle(multi, easy);
-    curl_easy_cleanup(easy);
+    const CURLcode code = transfer.Perform(request._cancel.get_token(), stop);
+    request._responseCode = transfer.ResponseCode();
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
     curl_slist_free_all(headers);
 
-    if (cancelled) {
+    if (transfer.Stopped()) {
         request._result = WebResult::Cancelled;
         request._error = "Request aborted";
-        request._body.clear();
         return;
     }
-    if (transfer.tooLarge) {
+    if (transfer.BodyTooLarge()) {
         request._result = WebResult::DataProcessingError;
         request._error = "response body larger than " + std::to_string(request._options.maxBodyBytes) + " bytes";
-        request._body.clear();
         return;
     }
+    request._body = std::move(transfer.Body());
     if (code != CURLE_OK) {
         request._result = WebResult::ConnectionError;
-        request._error = code == CURLE_OPERATION_TIMEDOUT ? std::string("Request timeout")
-                         : errorText[0] != '\0'           ? std::string(errorText)
-                                                          : std::string(curl_easy_strerror(code));
+        request._error = code == CURLE_OPERATION_TIMEDOUT ? std::string("Request timeout") : transfer.ErrorText(code);
         return;
     }
     if (request._responseCode >= 400) {

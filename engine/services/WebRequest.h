@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,8 +37,8 @@ public:
     const std::string& Url() const { return _url; }
     Kind GetKind() const { return _kind; }
     bool IsDone() const { return _done.load(std::memory_order_acquire); }
-    // Any thread. A transfer under way stops within a few tens of milliseconds.
-    void Cancel() { _cancel.store(true, std::memory_order_relaxed); }
+    // Any thread. A transfer under way stops at once.
+    void Cancel() { _cancel.request_stop(); }
 
     WebResult Result() const { return IsDone() ? _result : WebResult::InProgress; }
     bool Succeeded() const { return Result() == WebResult::Success; }
@@ -56,7 +57,7 @@ private:
     WebRequestOptions _options;
     std::function<void(WebRequest&)> _onDone;
 
-    std::atomic<bool> _cancel{false};
+    std::stop_source _cancel;
     std::atomic<bool> _done{false};
     WebResult _result = WebResult::InProgress;
     long _responseCode = 0;

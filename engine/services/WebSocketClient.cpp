@@ -1,6 +1,7 @@
 #include "engine/services/WebSocketClient.h"
 
 #include <boost/asio/connect.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
@@ -9,7 +10,9 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <deque>
 #include <type_traits>
 
 namespace engine {
@@ -160,11 +163,15 @@ public:
     virtual void Send(std::string text) = 0;
     virtual void Close(WebSocketCloseCode code) = 0;
     virtual void Cancel() = 0;
+    virtual void Resume() = 0;
     void Run() { _io.run(); }
     asio::io_context& Io() { return _io; }
 
 protected:
     asio::io_context _io{1};
+    // Keeps the reader thread running while no operation is in flight (a reader held back by a full queue);
+    // released when the session ends.
+    asio::executor_work_guard<asio::io_context::executor_type> _work = asio::make_work_guard(_io);
 };
 
 template <class Stream> class WebSocketClient::SessionOf : public WebSocketClient::Session {
@@ -225,10 +232,21 @@ public:
     void SendClose() {
         _ws->async_close(websocket::close_reason(static_cast<uint16_t>(_sentCode)),
                          [self = Self()](beast::error_code ec) {
-                             if (ec) {
-                                 self->Finish(self->_sentCode, {});
+                             // With a read under way, that read sees the close; a reader held back by a
+                             // full queue is not reading, so the handshake's end is the end.
+                             if (ec || !self->_reading) {
+                                 const uint16_t code = ec ? 0 : self->_ws->reason().code;
+                                 self->Finish(code == 0 ? self->_sentCode : static_cast<WebSocketCloseCode>(code), {});
                              }
                          });
+    }
+
+    // The frame loop made room in the queue again.
+    void Resume() override {
+        if (_done || _closing || _reading) {
+            return; // a closing handshake does its own reading
+        }
+        ReadNext();
     }
 
     void Cancel() override {
@@ -344,8 +362,10 @@ private:
 
     void ReadNext() {
         _busy = true;
+        _reading = true;
         _ws->async_read(_buffer, [self = Self()](beast::error_code ec, size_t) {
             self->_busy = false;
+            self->_reading = false;
             self->OnRead(ec);
         });
     }
@@ -372,9 +392,13 @@ private:
         }
         const auto data = _buffer.cdata();
         const auto* bytes = static_cast<const uint8_t*>(data.data());
-        _owner.Push(Pending{Pending::Kind::Message, std::vector<uint8_t>(bytes, bytes + data.size()), {}, {}});
+        const bool room = _owner.PushMessage(std::vector<uint8_t>(bytes, bytes + data.size()));
         _buffer.consume(_buffer.size());
-        ReadNext();
+        if (room) {
+            ReadNext();
+        } else {
+            _buffer.shrink_to_fit(); // a big message's room is not kept while the reader waits
+        }
     }
 
     void WriteNext() {
@@ -413,6 +437,7 @@ private:
         _done = true;
         _open = false;
         _writes.clear();
+        _work.reset();
         beast::error_code ignored;
         if (_ws) {
             beast::get_lowest_layer(*_ws).socket().close(ignored);
@@ -435,14 +460,16 @@ private:
     bool _open = false;
     bool _closing = false;
     bool _cancelled = false;
-    bool _busy = false; // a connect, handshake or read is in flight
+    bool _busy = false;    // a connect, handshake or read is in flight
+    bool _reading = false; // a read is in flight
     bool _done = false;
 };
 
-WebSocketClient::WebSocketClient(std::string url, Options options, Callbacks callbacks)
+WebSocketClient::WebSocketClient(std::string url, Options options, Callbacks callbacks, MainThreadQueue& queue)
     : _url(std::move(url)),
       _options(std::move(options)),
-      _callbacks(std::move(callbacks)) {}
+      _callbacks(std::move(callbacks)),
+      _queue(queue) {}
 
 WebSocketClient::~WebSocketClient() {
     *_alive = false;
@@ -532,44 +559,78 @@ void WebSocketClient::SetState(State state) {
 }
 
 void WebSocketClient::Push(Pending pending) {
-    std::lock_guard<std::mutex> guard(_lock);
-    _queue.push_back(std::move(pending));
+    _queue.Post([this, alive = _alive, pending = std::move(pending)]() mutable {
+        if (*alive) {
+            Deliver(std::move(pending));
+        }
+    });
 }
 
-void WebSocketClient::DispatchMessageQueue() {
-    std::deque<Pending> taken;
+bool WebSocketClient::HasRoomLocked() const {
+    // Room for one more message of the largest size; an empty queue always takes one.
+    return _queued.messages == 0 || (_queued.messages < _options.maxQueuedMessages &&
+                                     _queued.bytes + _options.maxMessageBytes <= _options.maxQueuedBytes);
+}
+
+bool WebSocketClient::PushMessage(std::vector<uint8_t> data) {
+    bool room = false;
     {
         std::lock_guard<std::mutex> guard(_lock);
-        taken.swap(_queue);
+        _queued.messages += 1;
+        _queued.bytes += data.size();
+        _queued.peakMessages = std::max(_queued.peakMessages, _queued.messages);
+        _queued.peakBytes = std::max(_queued.peakBytes, _queued.bytes);
+        room = HasRoomLocked();
+        _readerWaiting = !room;
     }
-    // A callback may destroy this client; the rest of the batch is then dropped.
-    const std::shared_ptr<bool> alive = _alive;
-    for (Pending& pending : taken) {
-        if (!*alive) {
-            return;
+    Push(Pending{Pending::Kind::Message, std::move(data), {}, {}});
+    return room;
+}
+
+WebSocketClient::QueueFigures WebSocketClient::Queued() const {
+    std::lock_guard<std::mutex> guard(_lock);
+    return _queued;
+}
+
+void WebSocketClient::Deliver(Pending pending) {
+    if (pending.kind == Pending::Kind::Message) {
+        bool resume = false;
+        {
+            std::lock_guard<std::mutex> guard(_lock);
+            _queued.messages -= 1;
+            _queued.bytes -= pending.data.size();
+            resume = _readerWaiting && HasRoomLocked();
+            if (resume) {
+                _readerWaiting = false;
+            }
         }
-        switch (pending.kind) {
-        case Pending::Kind::Open:
-            if (_callbacks.onOpen) {
-                _callbacks.onOpen();
-            }
-            break;
-        case Pending::Kind::Message:
-            if (_callbacks.onMessage) {
-                _callbacks.onMessage(std::move(pending.data));
-            }
-            break;
-        case Pending::Kind::Error:
-            if (_callbacks.onError) {
-                _callbacks.onError(pending.error);
-            }
-            break;
-        case Pending::Kind::Close:
-            if (_callbacks.onClose) {
-                _callbacks.onClose(pending.code);
-            }
-            break;
+        if (resume) {
+            std::shared_ptr<Session> session = _session;
+            asio::post(session->Io(), [session] { session->Resume(); });
         }
+    }
+    // A callback may destroy this client: nothing of it is touched after the call.
+    switch (pending.kind) {
+    case Pending::Kind::Open:
+        if (_callbacks.onOpen) {
+            _callbacks.onOpen();
+        }
+        break;
+    case Pending::Kind::Message:
+        if (_callbacks.onMessage) {
+            _callbacks.onMessage(std::move(pending.data));
+        }
+        break;
+    case Pending::Kind::Error:
+        if (_callbacks.onError) {
+            _callbacks.onError(pending.error);
+        }
+        break;
+    case Pending::Kind::Close:
+        if (_callbacks.onClose) {
+            _callbacks.onClose(pending.code);
+        }
+        break;
     }
 }
 

@@ -2,7 +2,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/MainThreadQueue.h"
 #include "engine/services/ServiceLog.h"
 
 namespace engine {
@@ -38,9 +38,12 @@ const char* WebSocketCloseCodeName(WebSocketCloseCode code);
 
 // A web socket client on Boost.Beast: ws and wss (TLS verified against the system store plus an
 // optional CA file, host name checked). Connecting, reading and writing run on one reader thread of
-// the client's own; what happens there (open, each received message, an error, the close) is queued
-// and handed to the callbacks only by DispatchMessageQueue(), called on the frame loop. So the
-// callbacks always run on the caller's thread, in arrival order.
+// the client's own; what happens there (open, each received message, an error, the close) is posted
+// to the engine's main-thread queue, so the callbacks run on the frame loop, in arrival order.
+//
+// Received messages waiting for the frame loop are bounded in count and bytes: when the next message
+// could pass the bound the reader stops reading (the peer is held back by TCP) until the frame loop
+// has taken enough, so memory never grows with what a peer sends.
 //
 // Send, Close and Cancel may be called from the frame loop at any time. The destructor closes an open
 // socket (frames already sent go out first; half a second at most), then cancels and joins the reader
@@ -50,8 +53,11 @@ public:
     enum class State { Idle, Connecting, Open, Closing, Closed };
 
     struct Options {
-        std::string caFile;                    // extra CA certificates (PEM) for wss
-        size_t maxMessageBytes = 1u << 20;     // a longer message closes the socket with TooBig
+        std::string caFile;                // extra CA certificates (PEM) for wss
+        size_t maxMessageBytes = 1u << 20; // a longer message closes the socket with TooBig
+        // Messages received and not yet handed to the frame loop. The bytes bound is at least one message.
+        size_t maxQueuedMessages = 256;
+        size_t maxQueuedBytes = 4u << 20;
         double handshakeTimeoutSeconds = 10.0; // resolve + connect + TLS + upgrade
         ServiceLog log;
     };
@@ -63,7 +69,7 @@ public:
         std::function<void(WebSocketCloseCode)> onClose;
     };
 
-    WebSocketClient(std::string url, Options options, Callbacks callbacks);
+    WebSocketClient(std::string url, Options options, Callbacks callbacks, MainThreadQueue& queue);
     ~WebSocketClient();
     WebSocketClient(const WebSocketClient&) = delete;
     WebSocketClient& operator=(const WebSocketClient&) = delete;
@@ -80,8 +86,14 @@ public:
     State GetState() const;
     const std::string& Url() const { return _url; }
 
-    // Frame loop: runs the callbacks of everything queued since the last call, in order.
-    void DispatchMessageQueue();
+    // Received messages not yet handed to the frame loop, now and at most so far.
+    struct QueueFigures {
+        size_t messages = 0;
+        size_t bytes = 0;
+        size_t peakMessages = 0;
+        size_t peakBytes = 0;
+    };
+    QueueFigures Queued() const;
 
     struct ParsedUrl {
         bool secure = false;
@@ -103,6 +115,11 @@ private:
     template <class Stream> class SessionOf;
 
     void Push(Pending pending);
+    // Reader thread: queues a received message; false when the reader must wait for the frame loop.
+    bool PushMessage(std::vector<uint8_t> data);
+    bool HasRoomLocked() const;
+    // Frame loop: hands one queued event to its callback.
+    void Deliver(Pending pending);
     void SetState(State state);
 
     std::string _url;
@@ -110,10 +127,12 @@ private:
     Callbacks _callbacks;
     static constexpr int CLOSE_GRACE_MS = 500;
 
-    mutable std::mutex _lock; // guards _state and _queue
+    MainThreadQueue& _queue;
+    mutable std::mutex _lock; // guards _state and the queue figures
     std::condition_variable _stateChanged;
     State _state = State::Idle;
-    std::deque<Pending> _queue;
+    QueueFigures _queued;
+    bool _readerWaiting = false;
     std::shared_ptr<Session> _session;
     std::thread _reader;
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <mutex>
 #include <sstream>
 #include <stdexcept>
 
+#include "engine/curl/CurlTransfer.h"
 #include "platform/rpc/OperationCanceledException.h"
 #include "platform/rpc/TTransportException.h"
 
@@ -23,11 +23,6 @@ namespace {
 const char CONTENT_TYPE[] = "application/x-thrift";
 const char DEFAULT_USER_AGENT[] = "Thrift netstd THttpClient";
 const char CANCELED_TEXT[] = "The operation was canceled.";
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 bool IsTokenChar(char c) {
     if (c >= 'a' && c <= 'z') return true;
@@ -262,46 +257,18 @@ FailureKind Classify(CURLcode code) {
 
 } // namespace
 
-// The libcurl side: one easy handle kept for the transport's life (so the connection is reused), driven
-// through a multi handle so a stop request wakes the wait at once.
+// The libcurl side: one kept transfer (so the connection is reused), plus what this transport reads of the
+// response headers.
 struct SolvoHttpTransport::HttpClient {
-    CURL* easy = nullptr;
-    CURLM* multi = nullptr;
+    engine::CurlTransfer transfer{MAX_RESPONSE_BYTES};
     curl_slist* headers = nullptr;
     std::string caBlob;
-    char errorBuffer[CURL_ERROR_SIZE] = {};
 
     // The exchange in flight.
-    const std::stop_token* token = nullptr;
-    std::string body;
-    bool bodyTooLarge = false;
     std::string reason;
     std::vector<std::string> b3;
 
-    ~HttpClient() {
-        if (multi != nullptr) {
-            curl_multi_cleanup(multi);
-        }
-        if (easy != nullptr) {
-            curl_easy_cleanup(easy);
-        }
-        curl_slist_free_all(headers);
-    }
-
-    static size_t OnBody(char* data, size_t size, size_t count, void* user) {
-        HttpClient* self = static_cast<HttpClient*>(user);
-        const size_t bytes = size * count;
-        if (self->body.size() + bytes > MAX_RESPONSE_BYTES) {
-            self->bodyTooLarge = true;
-            return 0;
-        }
-        try {
-            self->body.append(data, bytes);
-        } catch (...) {
-            return 0; // nothing may unwind through libcurl
-        }
-        return bytes;
-    }
+    ~HttpClient() { curl_slist_free_all(headers); }
 
     static size_t OnHeader(char* data, size_t size, size_t count, void* user) {
         try {
@@ -330,11 +297,6 @@ struct SolvoHttpTransport::HttpClient {
         }
         return bytes;
     }
-
-    static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-        const HttpClient* self = static_cast<const HttpClient*>(user);
-        return self->token != nullptr && self->token->stop_requested() ? 1 : 0;
-    }
 };
 
 SolvoHttpTransport::SolvoHttpTransport(std::string uri, std::vector<Header> customRequestHeaders, std::string userAgent,
@@ -348,14 +310,11 @@ SolvoHttpTransport::SolvoHttpTransport(std::string uri, std::vector<Header> cust
     if (_uri.empty()) {
         throw std::invalid_argument("uri");
     }
-    GlobalInit();
     // A longer body grows the buffer once and keeps the room for the next.
     _outputStream.resize(INITIAL_OUTPUT_SIZE);
     ResetOutput();
     HttpClient& http = *_httpClient;
-    http.easy = curl_easy_init();
-    http.multi = curl_multi_init();
-    if (http.easy == nullptr || http.multi == nullptr) {
+    if (!http.transfer.Valid()) {
         throw std::runtime_error("HTTP client could not be created");
     }
 
@@ -382,28 +341,19 @@ SolvoHttpTransport::SolvoHttpTransport(std::string uri, std::vector<Header> cust
         http.headers = next;
     }
 
-    CURL* easy = http.easy;
+    // http and https only, no signals and TLS verified come with the transfer.
+    CURL* easy = http.transfer.Easy();
     curl_easy_setopt(easy, CURLOPT_URL, _uri.c_str());
     curl_easy_setopt(easy, CURLOPT_POST, 1L);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, http.headers);
     // Decoding of gzip and deflate bodies; the header itself comes from the list above.
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "deflate, gzip");
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     if (_connectTimeout > 0) {
         curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(_connectTimeout));
     }
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, http.errorBuffer);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &HttpClient::OnBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &http);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &HttpClient::OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &http);
-    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &HttpClient::OnProgress);
-    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &http);
-    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
 
     if (!options.caFile.empty()) {
         // The extra CA joins the system bundle; the system's CA directory stays in use as well.
@@ -530,60 +480,29 @@ void SolvoHttpTransport::FlushAsync(const std::stop_token& token) {
     } clearOutput{*this};
 
     HttpClient& http = *_httpClient;
-    CURL* easy = http.easy;
-    http.token = &token;
-    http.body.clear();
-    http.bodyTooLarge = false;
+    CURL* easy = http.transfer.Easy();
     http.reason.clear();
     http.b3.clear();
-    http.errorBuffer[0] = '\0';
     static const char EMPTY[] = "";
     const size_t bodySize = OutputSize();
     const char* data = bodySize == 0 ? EMPTY : reinterpret_cast<const char*>(_outputStream.data());
     curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bodySize));
     curl_easy_setopt(easy, CURLOPT_POSTFIELDS, data);
 
-    CURLcode result = CURLE_OK;
-    bool canceled = false;
-    {
-        curl_multi_add_handle(http.multi, easy);
-        CURLM* multi = http.multi;
-        std::stop_callback wake(token, [multi] { curl_multi_wakeup(multi); });
-        int running = 1;
-        while (running > 0) {
-            if (token.stop_requested()) {
-                canceled = true;
-                break;
-            }
-            if (curl_multi_perform(multi, &running) != CURLM_OK) {
-                result = CURLE_OUT_OF_MEMORY;
-                break;
-            }
-            if (running > 0) {
-                curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
-            }
-        }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == easy) {
-                result = message->data.result;
-            }
-        }
-        curl_multi_remove_handle(multi, easy);
-    }
-    http.token = nullptr;
+    const CURLcode result = http.transfer.Perform(token);
+    const bool canceled = http.transfer.Stopped();
     if (canceled || result == CURLE_ABORTED_BY_CALLBACK) {
         Console(std::string("[EX] Solvo.Platform.Thrift.OperationCanceledException: ") + CANCELED_TEXT);
         throw TTransportException(TTransportException::ExceptionType::Unknown, CANCELED_TEXT);
     }
     if (result != CURLE_OK) {
-        std::string message = http.errorBuffer[0] != '\0' ? std::string(http.errorBuffer) : curl_easy_strerror(result);
-        if (http.bodyTooLarge) {
+        std::string message = http.transfer.ErrorText(result);
+        if (http.transfer.BodyTooLarge()) {
             message = "Response body exceeds " + std::to_string(MAX_RESPONSE_BYTES) + " bytes";
         }
         const std::string description = std::string(curl_easy_strerror(result)) + " (curl error " +
                                         std::to_string(static_cast<int>(result)) + "): " + message;
-        switch (http.bodyTooLarge ? FailureKind::InputOutput : Classify(result)) {
+        switch (http.transfer.BodyTooLarge() ? FailureKind::InputOutput : Classify(result)) {
         case FailureKind::InputOutput:
             Console("[IOX] " + description);
             throw TTransportException(TTransportException::ExceptionType::Unknown, description);
@@ -596,8 +515,7 @@ void SolvoHttpTransport::FlushAsync(const std::stop_token& token) {
         throw TTransportException(TTransportException::ExceptionType::Unknown, message);
     }
 
-    long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    const long status = http.transfer.ResponseCode();
     if (status < 200 || status > 299) {
         if (_debugMode) {
             std::ostringstream report;
@@ -621,9 +539,9 @@ void SolvoHttpTransport::FlushAsync(const std::stop_token& token) {
         FailRequest(description);
     }
 
-    _inputStream = std::move(http.body);
+    _inputStream = std::move(http.transfer.Body());
     SetReadWindow(reinterpret_cast<const uint8_t*>(_inputStream->data()), _inputStream->size());
-    http.body = std::string();
+    http.transfer.Body() = std::string();
 }
 
 } // namespace Solvo::Platform::Utilities

@@ -6,10 +6,10 @@
 #include <random>
 #include <unordered_set>
 
+#include "engine/core/Uuid.h"
 #include "platform/client/SolvoPlatformClient.h"
 #include "sdk/analytics/CommonParameters.h"
 #include "sdk/analytics/EventKeys.h"
-#include "sdk/analytics/Uuid.h"
 #include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/core/VQLogger.h"
 
@@ -131,7 +131,7 @@ SolvoAnalytic::SolvoAnalytic(VeyraAnalytics& analytics, SolvoAnalyticOptions opt
     _notice = std::move(options.notice);
     if (!_newReplayId) {
         auto random = std::make_shared<std::mt19937_64>(std::random_device{}());
-        _newReplayId = [random] { return NewUuidV4(*random); };
+        _newReplayId = [random] { return engine::NewUuidV4(*random); };
     }
     // What an earlier run accepted and the backend never acknowledged goes first; it stays in the file until sent.
     if (_state->store) {

@@ -29,7 +29,22 @@ void MainThreadDispatcher::PendingList::Add(std::function<void()> callback, floa
     record->_useScaledTime = useScaledTime;
     record->_action = std::move(callback);
     std::lock_guard lock(_lock);
-    _addBuffer.push_back(std::move(record));
+    const uint64_t number = ++_posted;
+    if (_queue == nullptr) {
+        _addBuffer.push_back(std::move(record));
+    } else if (_queue->OnFrameLoop()) {
+        Arrive(*_arrived, number, std::move(record)); // already there: the same tick rules as ever
+    } else {
+        _queue->Post([arrived = _arrived, number, record = std::move(record)] { Arrive(*arrived, number, record); });
+    }
+}
+
+void MainThreadDispatcher::PendingList::Arrive(Arrived& arrived, uint64_t number,
+                                               std::shared_ptr<MainThreadCallback> record) {
+    // Usually at the end; a post from another thread may reach the frame loop after a later one made there.
+    auto at = std::upper_bound(arrived.begin(), arrived.end(), number,
+                               [](uint64_t n, const Arrived::value_type& entry) { return n < entry.first; });
+    arrived.insert(at, {number, std::move(record)});
 }
 
 void MainThreadDispatcher::PendingList::MoveInto(std::vector<std::shared_ptr<MainThreadCallback>>& list) {
@@ -37,11 +52,19 @@ void MainThreadDispatcher::PendingList::MoveInto(std::vector<std::shared_ptr<Mai
     for (auto& record : _addBuffer)
         list.push_back(std::move(record));
     _addBuffer.clear();
+    for (auto& entry : *_arrived)
+        list.push_back(std::move(entry.second));
+    _arrived->clear();
 }
 
 size_t MainThreadDispatcher::PendingList::Count() const {
     std::lock_guard lock(_lock);
-    return _addBuffer.size();
+    return _addBuffer.size() + _arrived->size();
+}
+
+void MainThreadDispatcher::PendingList::UseQueue(engine::MainThreadQueue* queue) {
+    std::lock_guard lock(_lock);
+    _queue = queue;
 }
 
 void MainThreadDispatcher::AddMainThreadCallback(std::function<void()> callback, float delay, bool useScaledTime) {
@@ -56,6 +79,17 @@ void MainThreadDispatcher::Awake() {
     VeyraSdk& sdk = VeyraSdk::Of(GetEngine());
     if (!_pending) _pending = &sdk.Pending();
     if (!_logger) _logger = &sdk.Logger();
+}
+
+void MainThreadDispatcher::Start() {
+    _queue = &GetEngine().GetMainThreadQueue();
+    _pending->UseQueue(_queue);
+}
+
+void MainThreadDispatcher::OnDestroy() {
+    // The engine and its queue may go before the pending list does.
+    if (_queue != nullptr && _pending != nullptr) _pending->UseQueue(nullptr);
+    _queue = nullptr;
 }
 
 void MainThreadDispatcher::Update() {

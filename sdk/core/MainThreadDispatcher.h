@@ -1,12 +1,17 @@
 #pragma once
-// Hands work from any thread to the frame loop. Posted records wait in one pending list under its own lock;
-// each tick counts the active records down and runs those that are due, then takes over the pending list.
+// Hands work from any thread to the frame loop. Posted records wait in the pending list; each tick counts the
+// active records down and runs those that are due, then takes over the pending list. Once a dispatcher runs on an
+// engine, records posted from other threads cross to the frame loop through the engine's main-thread queue (the
+// pending list's own lock only serves posts made before that, and the switch).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "engine/core/Component.h"
+#include "engine/core/MainThreadQueue.h"
 
 namespace VeyraSDK::Scripts {
 
@@ -27,10 +32,18 @@ public:
         // Appends every pending record to the list, in posting order, and empties the pending list.
         void MoveInto(std::vector<std::shared_ptr<MainThreadCallback>>& list);
         size_t Count() const;
+        // Frame loop: posts from other threads go through the queue from now on, until released.
+        void UseQueue(engine::MainThreadQueue* queue);
 
     private:
+        // Records that reached the frame loop, kept in posting order (a post's number is taken when it is made).
+        using Arrived = std::vector<std::pair<uint64_t, std::shared_ptr<MainThreadCallback>>>;
+        static void Arrive(Arrived& arrived, uint64_t number, std::shared_ptr<MainThreadCallback> record);
         mutable std::mutex _lock;
         std::vector<std::shared_ptr<MainThreadCallback>> _addBuffer;
+        engine::MainThreadQueue* _queue = nullptr;                       // under _lock
+        uint64_t _posted = 0;                                            // under _lock
+        std::shared_ptr<Arrived> _arrived = std::make_shared<Arrived>(); // frame loop only
     };
 
     // The current engine's SDK's list. Callable from any thread; a null callback is ignored; a posted record
@@ -40,7 +53,9 @@ public:
     explicit MainThreadDispatcher(PendingList* pending = nullptr, SdkLogger* logger = nullptr);
 
     void Awake() override;
+    void Start() override;
     void Update() override;
+    void OnDestroy() override;
     // One tick with the frame's scaled and unscaled delta in seconds.
     void Tick(float deltaTime, float unscaledDeltaTime);
     size_t ActiveCount() const { return _callbackList.size(); }
@@ -48,6 +63,7 @@ public:
 private:
     PendingList* _pending; // from Awake on
     SdkLogger* _logger;
+    engine::MainThreadQueue* _queue = nullptr;
     std::vector<std::shared_ptr<MainThreadCallback>> _callbackList;
     std::vector<MainThreadCallback*> _executedListBuffer;
 };

@@ -258,8 +258,9 @@ engine::Routine VeyraCallsController::Download(std::string url, bool picture, Ta
     options.maxBodyBytes = picture ? MAX_PICTURE_BYTES : MAX_METADATA_BYTES;
     _activeRequest = picture ? _options.web->GetTexture(*address, options) : _options.web->Get(*address, options);
     CancelOnExit guard{_activeRequest};
+    // Looked at once a frame: the routine goes on in the frame the download finished in, or the next.
     while (!guard.request->IsDone())
-        co_await engine::WaitForSecondsRealtime{POLL_SECONDS};
+        co_await engine::NextFrame{};
     _activeRequest.reset();
     downloaded.url = guard.request->Url();
     if (!guard.request->Succeeded()) downloaded.error = guard.request->Error();

@@ -50,7 +50,6 @@ struct VeyraCallsControllerOptions {
 
 class VeyraCallsController : public ICallsController {
 public:
-    static constexpr float POLL_SECONDS = 0.033f;
     static constexpr size_t MAX_METADATA_BYTES = 1u << 20;
     static constexpr size_t MAX_PICTURE_BYTES = 16u << 20;
     // A count above this is no wallet's: the refresh fails. Up to it, the first MAX_LISTED_NFTS are listed.

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/core/Component.h"
+#include "engine/core/Engine.h"
 #include "engine/services/PreferencesStore.h"
 #include "platform/client/SolvoPlatformClient.h"
 #include "sdk/core/Extentions.h"
@@ -236,7 +237,12 @@ void VeyraDataController::OnNftSelectionPanelClicked() {
 }
 
 engine::Routine VeyraDataController::BalancePass(std::vector<NftDataPtr> nftDatas) {
-    int waits = 0;
+    // The whole pass may wait this long for answers; the wait ends on the frame the answer is in.
+    const engine::Time& time = _routineHost.Get()->GetEngine().GetTime();
+    const double waitUntil = time.RealtimeSinceStartup() + PASS_WAIT_BUDGET_SECONDS;
+    const auto answeredOrOutOfTime = [this, &time, waitUntil] {
+        return _requestCompleted || time.RealtimeSinceStartup() >= waitUntil;
+    };
     _nftDatas = std::move(nftDatas);
     // A copy: a pass started meanwhile replaces the list, and this one goes on with its own records.
     const std::vector<NftDataPtr> records = _nftDatas;
@@ -245,10 +251,8 @@ engine::Routine VeyraDataController::BalancePass(std::vector<NftDataPtr> nftData
         Client().TokenBalanceRequestResulted.Add(
             &_passKey, BalanceHandler(&_passKey, &VeyraDataController::OnTokenBalanceRequestResulted));
         Client().GetTokenBalances(Hub().WalletData().WalletAddress, record->NftId);
-        while (!_requestCompleted && waits < MAX_WAITS_PER_PASS) {
-            ++waits;
-            co_await engine::WaitForSecondsRealtime{WAIT_SECONDS};
-        }
+        while (!answeredOrOutOfTime())
+            co_await engine::NextFrame{};
         _requestCompleted = true;
     }
     if (HasSelectedNft()) {

@@ -54,8 +54,8 @@ class VeyraDataController : public IController {
 public:
     static constexpr const char* KEY_WALLET_ADDRESS = "key-veyra-wallet-address";
     static constexpr const char* KEY_SELECTED_NFT_ID = "key-veyra-selected-nft-id";
-    static constexpr int MAX_WAITS_PER_PASS = 500;
-    static constexpr float WAIT_SECONDS = 0.01f;
+    // Real seconds a balance pass may spend waiting for answers in all (500 waits of 10 ms).
+    static constexpr double PASS_WAIT_BUDGET_SECONDS = 5.0;
     static constexpr float REWARD_DELAY_SECONDS = 5.0f;
 
     // (returned balance, earned balance), each with two decimals.

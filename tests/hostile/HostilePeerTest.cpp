@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/render/Texture.h"
 #include "engine/services/PreferencesStore.h"
 #include "engine/services/Services.h"
@@ -264,7 +266,11 @@ TEST(HostilePeers, TheWalletOpenerNeverFollowsARedirect) {
         });
         const long rssBefore = hostile::StatusKb("VmRSS");
         hostile::ResetPeak();
-        engine::WebClient web({});
+        engine::Log engineLog;
+        engine::MainThreadQueue queue(engineLog);
+        engine::WebClient::Options webOptions;
+        webOptions.queue = &queue;
+        engine::WebClient web(webOptions);
         engine::UrlOpener::Options options;
         options.mode = engine::UrlOpener::Mode::Headless;
         options.wallet = {"http", opener.Url("/open"), {}};
@@ -279,7 +285,7 @@ TEST(HostilePeers, TheWalletOpenerNeverFollowsARedirect) {
         };
         for (int i = 0; i < 2000 && !said(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            web.Update();
+            queue.Drain();
         }
         EXPECT_TRUE(said());
         EXPECT_EQ(opener.Seen(), std::vector<std::string>{"POST /open"});

@@ -22,11 +22,11 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
+#include "engine/core/Uuid.h"
 #include "platform/client/PlatformClient.h"
 #include "platform/client/SolvoServiceClient.h"
 #include "sdk/analytics/AnalyticsQueueStore.h"
 #include "sdk/analytics/SolvoAnalytic.h"
-#include "sdk/analytics/Uuid.h"
 #include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/analytics/VeyraEvent.h"
 #include "sdk/core/VQLogger.h"
@@ -201,7 +201,7 @@ void BM_RawSqliteInsertAndCommit(benchmark::State& state) {
     std::mt19937_64 random(1);
     for (auto _ : state) {
         // A random version-4 id, as every accepted event has: the id index takes it at a random place.
-        const std::string id = NewUuidV4(random);
+        const std::string id = engine::NewUuidV4(random);
         ++n;
         sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         sqlite3_bind_text(insert, 1, id.c_str(), int(id.size()), SQLITE_TRANSIENT);

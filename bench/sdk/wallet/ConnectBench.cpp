@@ -4,6 +4,13 @@
 // pictures; BM_NftListOfThePlayer splits it), and the balances and reward windows from the backend. Read from
 // the SDK's own log lines, stamped as they are written; the headless run paces its frames 10 ms apart, as
 // its waits do. Counters in milliseconds per connection.
+//
+// The backend part is the backend client's fixed cadence: its queue executor looks at its queue every 100 ms,
+// sends a request on one look and reports its outcome on the next, and the balance pass asks for one NFT's
+// balance, then its window, then the next NFT's, each once the previous answer is in. So each of the four calls
+// of two NFTs costs about two looks (backend_ms_per_call near 200), and the four alone take about 0.7 s of the
+// road; "backend_share" is that part of the total. The frame loop's own waits (a download, the pass's flag) end
+// on the frame their work is done.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -41,7 +48,7 @@ void BM_ConnectToNftList(benchmark::State& state) {
         return;
     }
     double total = 0, bridge = 0, refresh = 0, backend = 0;
-    int64_t runs = 0;
+    int64_t runs = 0, backendCalls = 0;
     for (auto _ : state) {
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("veyra-connect-bench-" + std::to_string(std::random_device()()));
@@ -78,7 +85,11 @@ void BM_ConnectToNftList(benchmark::State& state) {
         size_t lastOwner = std::string::npos, lastWindow = std::string::npos;
         for (size_t i = count; i < lines.size() && count != std::string::npos; ++i) {
             if (lines[i].text.find("ownerOfNftId:") != std::string::npos) lastOwner = i;
-            if (lines[i].text.find("RewardingWindowRequestResulted with status:") != std::string::npos) lastWindow = i;
+            if (lines[i].text.find("RewardingWindowRequestResulted with status:") != std::string::npos) {
+                lastWindow = i;
+                ++backendCalls;
+            }
+            if (lines[i].text.find("Token Balance Request Succeeded.") != std::string::npos) ++backendCalls;
         }
         if (press == std::string::npos || approved == std::string::npos || lastOwner == std::string::npos ||
             lastWindow == std::string::npos) {
@@ -97,6 +108,9 @@ void BM_ConnectToNftList(benchmark::State& state) {
     state.counters["bridge_ms"] = bridge / n;
     state.counters["nft_refresh_ms"] = refresh / n;
     state.counters["backend_ms"] = backend / n;
+    // Every balance and window call of the pass falls between the last owner line and the last window line.
+    state.counters["backend_ms_per_call"] = backendCalls > 0 ? backend / double(backendCalls) : 0;
+    state.counters["backend_share"] = total > 0 ? backend / total : 0;
 }
 BENCHMARK(BM_ConnectToNftList)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -1,7 +1,9 @@
 // The NFT list against the dev stack on loopback (VEYRA_SETTINGS names it): the player wallet's refresh
 // through the SDK's calls controller (contract reads through the gateway, metadata documents, pictures
 // decoded to textures, owners), with its parts, beside the same HTTP requests made one after another with bare
-// libcurl in the same run. Counters in milliseconds per refresh; "ratio" is ours over the reference.
+// libcurl in the same run. Counters in milliseconds per refresh; "ratio" is ours over the reference. Each read and
+// download is looked at once a frame (the frame loop here runs as fast as it can), so what is left over the
+// reference is the hop to a worker thread and back and the frames between one step and the next.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 

@@ -2,9 +2,13 @@
 
 #include <openssl/rand.h>
 
+#include <algorithm>
+#include <array>
+
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Templates.h"
+#include "engine/core/Uuid.h"
 #include "engine/services/DeploymentSettings.h"
 #include "engine/services/PreferencesStore.h"
 #include "engine/services/Services.h"
@@ -32,22 +36,15 @@ std::vector<uint8_t> RandomBytes(size_t count) {
     return bytes;
 }
 
-// A random version-4 UUID in its lower-case text form.
+// A random version-4 UUID: the topics of a session must not be guessed.
 std::string NewUuid() {
     std::vector<uint8_t> b = RandomBytes(16);
     if (b.empty()) {
         return {};
     }
-    b[6] = static_cast<uint8_t>((b[6] & 0x0f) | 0x40);
-    b[8] = static_cast<uint8_t>((b[8] & 0x3f) | 0x80);
-    std::string hex = Hex::ToHex(b);
-    for (char& c : hex) {
-        if (c >= 'A' && c <= 'F') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" +
-           hex.substr(20);
+    std::array<uint8_t, 16> bytes;
+    std::copy(b.begin(), b.end(), bytes.begin());
+    return engine::FormatUuidV4(bytes);
 }
 
 } // namespace
@@ -88,7 +85,8 @@ WalletConnectPlatform VeyraWalletConnect::PlatformFrom(engine::Services& service
     platform.urlOpener = &services.GetUrlOpener();
     platform.web = &services.GetWebClient();
     platform.preferences = &services.GetPreferences();
-    platform.sockets = MakeEngineWebSocketFactory(services.GetSettings().CaFile(), services.GetLog());
+    platform.sockets =
+        MakeEngineWebSocketFactory(services.GetMainThreadQueue(), services.GetSettings().CaFile(), services.GetLog());
     return platform;
 }
 

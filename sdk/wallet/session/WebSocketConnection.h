@@ -25,7 +25,9 @@ public:
 using WebSocketFactory = std::function<std::unique_ptr<WebSocketConnection>(
     const std::string& url, engine::WebSocketClient::Callbacks callbacks)>;
 
-// Sockets on the engine's client, with wss verified against the system store plus caFile.
-WebSocketFactory MakeEngineWebSocketFactory(std::string caFile, engine::ServiceLog log = {});
+// Sockets on the engine's client, with wss verified against the system store plus caFile; their events reach
+// the frame loop through the engine's queue.
+WebSocketFactory MakeEngineWebSocketFactory(engine::MainThreadQueue& queue, std::string caFile,
+                                            engine::ServiceLog log = {});
 
 } // namespace VeyraSDK::Scripts

@@ -80,26 +80,35 @@ TEST(Routines, ConditionWaits) {
     EXPECT_TRUE(whileDone);
 }
 
-TEST(Routines, AwaitingAnotherRoutineResumesAfterItEnds) {
+TEST(Routines, AwaitingAnotherRoutineResumesInTheFrameItEnds) {
     Engine engine(QuietConfig());
     Host& host = engine.GetScene().CreateObject("h").AddComponent<Host>();
     std::vector<std::string> order;
-    auto child = [](std::vector<std::string>* o) -> Routine {
-        o->push_back("child-start");
-        co_await NextFrame{};
-        co_await NextFrame{};
-        o->push_back("child-end");
+    auto note = [&engine](std::vector<std::string>* o, const char* what) {
+        o->push_back(std::string(what) + "@" + std::to_string(engine.GetTime().FrameCount()));
     };
-    auto parent = [child](std::vector<std::string>* o) -> Routine {
-        o->push_back("parent-start");
+    auto grandchild = [note](std::vector<std::string>* o) -> Routine {
+        co_await NextFrame{};
+        co_await NextFrame{};
+        note(o, "grandchild-end");
+    };
+    auto child = [note, grandchild](std::vector<std::string>* o) -> Routine {
+        note(o, "child-start");
+        co_await grandchild(o);
+        note(o, "child-end");
+    };
+    auto parent = [note, child](std::vector<std::string>* o) -> Routine {
+        note(o, "parent-start");
         co_await child(o);
-        o->push_back("parent-end");
+        note(o, "parent-end");
     };
     host.StartRoutine(parent(&order));
     for (int i = 0; i < 5; ++i) {
         engine.Frame(0.02);
     }
-    EXPECT_EQ(order, (std::vector<std::string>{"parent-start", "child-start", "child-end", "parent-end"}));
+    // Each level goes on in the frame the level below ended in: a chain of awaits costs no frame per level.
+    EXPECT_EQ(order, (std::vector<std::string>{"parent-start@0", "child-start@0", "grandchild-end@2", "child-end@2",
+                                               "parent-end@2"}));
 }
 
 TEST(Routines, EndWithTheirHost) {

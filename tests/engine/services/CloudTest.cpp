@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "LocalHttpServer.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/services/CloudAnalyticsClient.h"
 #include "engine/services/RemoteConfigClient.h"
 #include "engine/services/WebClient.h"
@@ -18,14 +20,14 @@ using engine::testing::LocalHttpServer;
 namespace {
 
 // Runs the frame loop's share (web callbacks) until the condition holds.
-template <typename Condition> bool PumpUntil(WebClient& web, Condition condition) {
+template <typename Condition> bool PumpUntil(MainThreadQueue& queue, Condition condition) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until) {
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        web.Update();
+        queue.Drain();
     }
     return true;
 }
@@ -44,7 +46,9 @@ TEST(CloudAnalyticsClientTest, BatchesRetriesAndRefusals) {
             return HttpResponse(code, code == 200 ? "{\"accepted\": 1}" : "no", "application/json");
         },
         false);
-    WebClient web({});
+    Log frameLog(false);
+    MainThreadQueue queue(frameLog);
+    WebClient web({.queue = &queue});
     int64_t now = 1700000000000;
     CloudAnalyticsClient::Options options;
     options.analyticsUrl = collector.Url("/analytics");
@@ -61,15 +65,15 @@ TEST(CloudAnalyticsClientTest, BatchesRetriesAndRefusals) {
     cloud.Update(1.0); // neither a full batch nor the interval
     EXPECT_EQ(collector.Requests(), 0);
     cloud.Update(4.0); // the interval: the first POST, answered 500
-    ASSERT_TRUE(PumpUntil(web, [&] { return collector.Requests() == 1 && !cloud.InFlight(); }));
+    ASSERT_TRUE(PumpUntil(queue, [&] { return collector.Requests() == 1 && !cloud.InFlight(); }));
     EXPECT_EQ(cloud.Queued(), 2u); // back in the queue
     cloud.Flush();                 // 200
-    ASSERT_TRUE(PumpUntil(web, [&] { return collector.Requests() == 2 && !cloud.InFlight(); }));
+    ASSERT_TRUE(PumpUntil(queue, [&] { return collector.Requests() == 2 && !cloud.InFlight(); }));
     EXPECT_EQ(cloud.Accepted(), 2u);
     EXPECT_EQ(cloud.Queued(), 0u);
     cloud.LogEvent("Bad");
     cloud.Flush(); // 400: refused for good
-    ASSERT_TRUE(PumpUntil(web, [&] { return collector.Requests() == 3 && !cloud.InFlight(); }));
+    ASSERT_TRUE(PumpUntil(queue, [&] { return collector.Requests() == 3 && !cloud.InFlight(); }));
     EXPECT_EQ(cloud.Queued(), 0u);
     EXPECT_EQ(cloud.Accepted(), 2u);
 
@@ -85,7 +89,9 @@ TEST(CloudAnalyticsClientTest, BatchesRetriesAndRefusals) {
 }
 
 TEST(CloudAnalyticsClientTest, DropsEventsOutsideTheLimits) {
-    WebClient web({});
+    Log frameLog(false);
+    MainThreadQueue queue(frameLog);
+    WebClient web({.queue = &queue});
     CloudAnalyticsClient::Options options;
     options.analyticsUrl = "http://127.0.0.1:9/analytics";
     options.appInstanceId = "i";
@@ -116,7 +122,9 @@ TEST(RemoteConfigClientTest, DefaultsFetchAndActivate) {
             }
         },
         false);
-    WebClient web({});
+    Log frameLog(false);
+    MainThreadQueue queue(frameLog);
+    WebClient web({.queue = &queue});
     RemoteConfigClient::Options options;
     options.url = service.Url("/remote-config");
     RemoteConfigClient config(options, web);
@@ -128,7 +136,7 @@ TEST(RemoteConfigClientTest, DefaultsFetchAndActivate) {
 
     std::optional<bool> fetched;
     config.Fetch([&](bool ok) { fetched = ok; });
-    ASSERT_TRUE(PumpUntil(web, [&] { return fetched.has_value(); }));
+    ASSERT_TRUE(PumpUntil(queue, [&] { return fetched.has_value(); }));
     EXPECT_TRUE(*fetched);
     EXPECT_TRUE(config.GetValue("veyraActive").BooleanValue()); // fetched, not yet active
     EXPECT_TRUE(config.Activate());
@@ -141,7 +149,7 @@ TEST(RemoteConfigClientTest, DefaultsFetchAndActivate) {
         mode = failing;
         fetched.reset();
         config.Fetch([&](bool ok) { fetched = ok; });
-        ASSERT_TRUE(PumpUntil(web, [&] { return fetched.has_value(); }));
+        ASSERT_TRUE(PumpUntil(queue, [&] { return fetched.has_value(); }));
         EXPECT_FALSE(*fetched);
         EXPECT_FALSE(config.Activate());
         EXPECT_EQ(config.GetValue("veyraActive").Source(), ConfigValueSource::Remote);

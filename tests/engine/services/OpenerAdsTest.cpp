@@ -8,6 +8,8 @@
 
 #include "LocalHttpServer.h"
 #include "TestFiles.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/services/AdvertisementService.h"
 #include "engine/services/UrlOpener.h"
 #include "engine/services/WebClient.h"
@@ -122,7 +124,9 @@ TEST(UrlOpenerTest, WalletLinksFollowTheWalletOpener) {
             return HttpResponse(200, "{}", "application/json");
         },
         false);
-    WebClient web({});
+    Log frameLog(false);
+    MainThreadQueue queue(frameLog);
+    WebClient web({.queue = &queue});
     UrlOpener::Options http;
     http.wallet = {"http", wallet.Url("/open"), {}};
     http.log = log;
@@ -135,7 +139,7 @@ TEST(UrlOpenerTest, WalletLinksFollowTheWalletOpener) {
     for (int i = 0; i < 2000 && readPosted().empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    web.Update();
+    queue.Drain();
     const std::string expected = "POST /open " + nlohmann::json{{"uri", uri}}.dump();
     EXPECT_EQ(readPosted(), expected);
     EXPECT_EQ(logged.find("key="), std::string::npos) << logged; // the session key is never logged

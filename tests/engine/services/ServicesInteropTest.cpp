@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/services/CloudAnalyticsClient.h"
 #include "engine/services/DeploymentSettings.h"
 #include "engine/services/RemoteConfigClient.h"
@@ -29,6 +31,7 @@ protected:
         settings = std::move(*loaded);
         WebClient::Options options;
         options.caFile = settings.CaFile();
+        options.queue = &queue;
         web = std::make_unique<WebClient>(options);
     }
 
@@ -39,7 +42,7 @@ protected:
                 return false;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            web->Update();
+            queue.Drain();
         }
         return true;
     }
@@ -57,6 +60,8 @@ protected:
     }
 
     DeploymentSettings settings;
+    Log log{false};
+    MainThreadQueue queue{log};
     std::unique_ptr<WebClient> web;
 };
 

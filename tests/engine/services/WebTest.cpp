@@ -4,10 +4,13 @@
 #include <zlib.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "LocalHttpServer.h"
 #include "TestFiles.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/render/Texture.h"
 #include "engine/services/PictureDecoder.h"
 #include "engine/services/PictureTexture.h"
@@ -263,12 +266,15 @@ TEST(WebClientTest, OutcomesOfPlainRequests) {
     EXPECT_EQ(cancelled->Result(), WebResult::Cancelled);
 }
 
-TEST(WebClientTest, CallbacksRunInUpdateOnTheCallingThread) {
+TEST(WebClientTest, CallbacksRunOnTheFrameLoopWhenTheQueueDrains) {
     LocalHttpServer server(
         [](const HttpExchange& exchange) -> std::optional<std::string> { return HttpResponse(200, exchange.target); },
         false);
+    Log log(false);
+    MainThreadQueue queue(log);
     WebClient::Options four;
     four.workers = 4;
+    four.queue = &queue;
     WebClient client(four);
     const std::thread::id frameThread = std::this_thread::get_id();
     std::vector<std::string> answers;
@@ -287,12 +293,29 @@ TEST(WebClientTest, CallbacksRunInUpdateOnTheCallingThread) {
     for (const auto& request : requests) {
         ASSERT_TRUE(WaitDone(*request));
     }
-    EXPECT_TRUE(answers.empty()); // nothing runs outside Update()
-    client.Update();
+    EXPECT_TRUE(answers.empty()); // nothing runs before the queue drains
+    queue.Drain();
     EXPECT_EQ(answers.size(), 24u);
     int succeeded = 0;
     for (const auto& request : requests) {
         succeeded += request->Succeeded() ? 1 : 0;
     }
     EXPECT_GE(succeeded, 20);
+
+    // A client that is gone runs none of its callbacks; one without a queue takes none.
+    bool ran = false;
+    {
+        WebClient::Options one;
+        one.queue = &queue;
+        WebClient gone(one);
+        const auto request = gone.Get(server.Url("/late"), {}, [&](WebRequest&) { ran = true; });
+        ASSERT_TRUE(WaitDone(*request));
+    }
+    queue.Drain();
+    EXPECT_FALSE(ran);
+    WebClient noQueue({});
+    EXPECT_THROW(noQueue.Get(server.Url("/"), {}, [](WebRequest&) {}), std::logic_error);
+    const auto polled = noQueue.Get(server.Url("/polled"));
+    ASSERT_TRUE(WaitDone(*polled));
+    EXPECT_EQ(polled->Text(), "/polled");
 }

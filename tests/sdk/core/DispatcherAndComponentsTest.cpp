@@ -131,6 +131,35 @@ TEST(MainThreadDispatcher, ManyThreadsPostWhileTheFrameLoopTicks) {
     EXPECT_EQ(ran.load(), 800);
 }
 
+TEST(MainThreadDispatcher, OnAnEngineOtherThreadsPostThroughTheEnginesQueueWithTheSameTicks) {
+    engine::Engine engine(engine::EngineConfig{0x5EED, false});
+    MainThreadDispatcher::PendingList pending;
+    engine.GetScene().CreateObject("dispatcher").AddComponent<MainThreadDispatcher>(&pending);
+    engine.Frame(0.016); // starts the dispatcher
+    std::vector<std::string> order;
+    std::thread([&] { pending.Add([&] { order.push_back("worker"); }, 0.0f, false); }).join();
+    EXPECT_EQ(engine.GetMainThreadQueue().Count(), 1u);
+    EXPECT_EQ(pending.Count(), 0u);
+    pending.Add(
+        [&] {
+            order.push_back("frame loop");
+            pending.Add([&] { order.push_back("inner"); }, 0.0f, false);
+        },
+        0.0f, false);
+    EXPECT_EQ(engine.GetMainThreadQueue().Count(), 1u); // posted on the frame loop: no hop
+    engine.Frame(0.016);                                // both move to the active list
+    EXPECT_TRUE(order.empty());
+    engine.Frame(0.016);
+    EXPECT_EQ(order, (std::vector<std::string>{"worker", "frame loop"}));
+    engine.Frame(0.016);
+    EXPECT_EQ(order, (std::vector<std::string>{"worker", "frame loop", "inner"}));
+
+    // Once the engine's objects are gone the list holds posts again, for the next dispatcher.
+    engine.Quit();
+    std::thread([&] { pending.Add([] {}, 0.0f, false); }).join();
+    EXPECT_EQ(pending.Count(), 1u);
+}
+
 // ---- components on a real engine
 
 namespace {

@@ -6,9 +6,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "engine/services/WebSocketClient.h"
 
 namespace {
@@ -91,11 +95,17 @@ WebSocketClient::Callbacks Record(Seen& seen) {
     return callbacks;
 }
 
-// Dispatches on this thread until the condition holds (5 s at most; loopback answers in milliseconds).
-bool PumpUntil(WebSocketClient& client, const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+// The frame loop's side: what the clients post waits in the queue until this thread drains it.
+struct FrameLoop {
+    engine::Log log{false};
+    engine::MainThreadQueue queue{log};
+};
+
+// Drains on this thread until the condition holds (a guard of `seconds`; loopback answers in milliseconds).
+bool PumpUntil(FrameLoop& loop, const std::function<bool()>& done, int seconds = 5) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < until) {
-        client.DispatchMessageQueue();
+        loop.queue.Drain();
         if (done()) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -117,15 +127,16 @@ TEST(WebSocketClient, MessagesWaitInTheQueueAndThePeersCloseCodeIsReported) {
         beast::error_code ec;
         ws.read(buffer, ec); // until the client answers the close
     });
+    FrameLoop loop;
     Seen seen;
-    WebSocketClient client(server.Url(), {}, Record(seen));
+    WebSocketClient client(server.Url(), {}, Record(seen), loop.queue);
     client.Connect();
-    ASSERT_TRUE(PumpUntil(client, [&] { return client.GetState() == WebSocketClient::State::Open; }));
+    ASSERT_TRUE(PumpUntil(loop, [&] { return client.GetState() == WebSocketClient::State::Open; }));
     EXPECT_TRUE(client.SendText("hello"));
     // The answers arrive meanwhile, but nothing is handed out before the queue is drained on this thread.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(seen.messages.empty());
-    ASSERT_TRUE(PumpUntil(client, [&] { return seen.closed; }));
+    ASSERT_TRUE(PumpUntil(loop, [&] { return seen.closed; }));
     EXPECT_EQ(seen.events, (std::vector<std::string>{"open", "message", "message", "close"}));
     EXPECT_EQ(seen.messages, (std::vector<std::string>{"one", "two"}));
     EXPECT_EQ(seen.code, WebSocketCloseCode::PolicyViolation);
@@ -147,15 +158,16 @@ TEST(WebSocketClient, OurCloseSendsPendingFramesFirstThenTheCode) {
         }
         serverSawCode = ws.reason().code;
     });
+    FrameLoop loop;
     Seen seen;
-    WebSocketClient client(server.Url(), {}, Record(seen));
+    WebSocketClient client(server.Url(), {}, Record(seen), loop.queue);
     client.Connect();
-    ASSERT_TRUE(PumpUntil(client, [&] { return client.GetState() == WebSocketClient::State::Open; }));
+    ASSERT_TRUE(PumpUntil(loop, [&] { return client.GetState() == WebSocketClient::State::Open; }));
     EXPECT_TRUE(client.SendText("a"));
     EXPECT_TRUE(client.SendText("b"));
     client.Close(WebSocketCloseCode::Away);
     EXPECT_FALSE(client.SendText("after close"));
-    ASSERT_TRUE(PumpUntil(client, [&] { return seen.closed; }));
+    ASSERT_TRUE(PumpUntil(loop, [&] { return seen.closed; }));
     EXPECT_EQ(seen.code, WebSocketCloseCode::Away);
     EXPECT_TRUE(seen.errors.empty());
     server.Join(); // its script ends once it has seen the close
@@ -171,15 +183,99 @@ TEST(WebSocketClient, AMessageOverTheLimitClosesWithTooBig) {
         beast::flat_buffer buffer;
         ws.read(buffer, ec);
     });
+    FrameLoop loop;
     Seen seen;
     WebSocketClient::Options options;
     options.maxMessageBytes = 1024;
-    WebSocketClient client(server.Url(), options, Record(seen));
+    WebSocketClient client(server.Url(), options, Record(seen), loop.queue);
     client.Connect();
-    ASSERT_TRUE(PumpUntil(client, [&] { return seen.closed; }));
+    ASSERT_TRUE(PumpUntil(loop, [&] { return seen.closed; }));
     EXPECT_EQ(seen.events, (std::vector<std::string>{"open", "error", "close"}));
     EXPECT_EQ(seen.code, WebSocketCloseCode::TooBig);
     EXPECT_TRUE(seen.messages.empty());
+}
+
+// The process's peak resident memory so far, in bytes (VmHWM of /proc/self/status).
+size_t PeakResidentBytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return size_t(std::stoull(line.substr(6))) * 1024;
+    }
+    return 0;
+}
+
+// A peer that sends far more than the frame loop takes: the reader stops reading at the bound and goes on as
+// the frame loop drains, so nothing is lost and the queue never passes its bound, whether the flood is read to
+// the end or our close comes in the middle of it.
+TEST(WebSocketClient, AFloodIsHeldBackAtTheQueueBound) {
+    constexpr int MESSAGES = 800;
+    constexpr size_t MESSAGE_BYTES = 200u << 10; // 160 MB in all
+    for (const bool closeMidway : {false, true}) {
+        ScriptedServer server([&](websocket::stream<tcp::socket>& ws) {
+            ws.text(true);
+            std::string message(MESSAGE_BYTES, 'x');
+            beast::error_code ec;
+            for (int i = 0; i < MESSAGES && !ec; ++i) {
+                std::string index = std::to_string(i);
+                index.resize(8, ' ');
+                message.replace(0, index.size(), index);
+                ws.write(asio::buffer(message), ec);
+            }
+            beast::flat_buffer buffer;
+            ws.read(buffer, ec); // answers our close
+        });
+        FrameLoop loop;
+        WebSocketClient::Options options;
+        options.maxMessageBytes = 256u << 10;
+        options.maxQueuedBytes = 2u << 20;
+        options.maxQueuedMessages = 64;
+        int received = 0;
+        bool inOrder = true, closed = false;
+        WebSocketClient::Callbacks callbacks;
+        callbacks.onMessage = [&](std::vector<uint8_t> bytes) {
+            const std::string index(bytes.begin(), bytes.begin() + std::min<size_t>(8, bytes.size()));
+            inOrder = inOrder && bytes.size() == MESSAGE_BYTES && index.find(std::to_string(received) + " ") == 0;
+            ++received;
+        };
+        callbacks.onClose = [&](WebSocketCloseCode) { closed = true; };
+        const size_t peakBefore = PeakResidentBytes();
+        WebSocketClient client(server.Url(), options, std::move(callbacks), loop.queue);
+        client.Connect();
+        bool askedToClose = false;
+        int drains = 0;
+        // A slow frame loop while the peer writes as fast as it can: three long frames first (a scene loading,
+        // say), then a few milliseconds between drains.
+        ASSERT_TRUE(PumpUntil(
+            loop,
+            [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(++drains <= 3 ? 100 : 3));
+                if (closeMidway && !askedToClose && received >= MESSAGES / 4) {
+                    client.Close();
+                    askedToClose = true;
+                }
+                return closed || (!closeMidway && received == MESSAGES);
+            },
+            120))
+            << "received " << received;
+        const WebSocketClient::QueueFigures queued = client.Queued();
+        EXPECT_LE(queued.peakMessages, options.maxQueuedMessages);
+        EXPECT_LE(queued.peakBytes, options.maxQueuedBytes);
+        EXPECT_GT(queued.peakBytes, options.maxQueuedBytes / 2) << "the flood never filled the queue";
+        EXPECT_TRUE(inOrder);
+        if (closeMidway) {
+            EXPECT_GE(received, MESSAGES / 4);
+            EXPECT_LT(received, MESSAGES);
+        } else {
+            EXPECT_EQ(received, MESSAGES);
+            EXPECT_FALSE(closed);
+        }
+#if !defined(__SANITIZE_ADDRESS__)
+        // Freed messages stay in AddressSanitizer's quarantine, so only the plain and thread builds measure.
+        const size_t grown = PeakResidentBytes() - peakBefore;
+        EXPECT_LT(grown, size_t(24u << 20)) << "peak memory grew by " << grown << " bytes";
+#endif
+    }
 }
 
 TEST(WebSocketClient, FailuresBeforeOpeningGiveAnErrorAndAnAbnormalClose) {
@@ -201,10 +297,11 @@ TEST(WebSocketClient, FailuresBeforeOpeningGiveAnErrorAndAnAbnormalClose) {
              Case{"ws://127.0.0.1:99999/", "bad port"},
              Case{"wss://127.0.0.1:" + std::to_string(freePort) + "/", "cannot connect"},
          }) {
+        FrameLoop loop;
         Seen seen;
-        WebSocketClient client(c.url, {}, Record(seen));
+        WebSocketClient client(c.url, {}, Record(seen), loop.queue);
         client.Connect();
-        ASSERT_TRUE(PumpUntil(client, [&] { return seen.closed; })) << c.url;
+        ASSERT_TRUE(PumpUntil(loop, [&] { return seen.closed; })) << c.url;
         EXPECT_EQ(seen.events, (std::vector<std::string>{"error", "close"})) << c.url;
         EXPECT_EQ(seen.code, WebSocketCloseCode::Abnormal) << c.url;
         ASSERT_EQ(seen.errors.size(), 1u);
@@ -219,16 +316,17 @@ TEST(WebSocketClient, CancelAndDestructionAtAnyPointEndCleanly) {
             beast::error_code ec;
             ws.read(buffer, ec);
         });
+        FrameLoop loop;
         Seen seen;
         {
-            WebSocketClient client(server.Url(), {}, Record(seen));
+            WebSocketClient client(server.Url(), {}, Record(seen), loop.queue);
             client.Connect();
             if (stage >= 1) {
-                ASSERT_TRUE(PumpUntil(client, [&] { return client.GetState() == WebSocketClient::State::Open; }));
+                ASSERT_TRUE(PumpUntil(loop, [&] { return client.GetState() == WebSocketClient::State::Open; }));
             }
             if (stage == 2) {
                 client.Cancel();
-                ASSERT_TRUE(PumpUntil(client, [&] { return seen.closed; }));
+                ASSERT_TRUE(PumpUntil(loop, [&] { return seen.closed; }));
                 EXPECT_EQ(seen.code, WebSocketCloseCode::Abnormal);
                 EXPECT_TRUE(seen.errors.empty());
             }

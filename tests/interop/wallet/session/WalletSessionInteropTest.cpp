@@ -47,6 +47,7 @@ struct SessionRig {
         if (caFile == "-") caFile = settings.CaFile();
         engine::WebClient::Options webOptions;
         webOptions.caFile = settings.CaFile();
+        webOptions.queue = &engine.GetMainThreadQueue();
         web = std::make_unique<engine::WebClient>(webOptions);
         engine::UrlOpener::Options openerOptions;
         openerOptions.mode = engine::UrlOpener::Mode::Headless;
@@ -59,7 +60,7 @@ struct SessionRig {
         WalletConnectPlatform platform;
         platform.web = web.get();
         platform.urlOpener = opener.get();
-        platform.sockets = MakeEngineWebSocketFactory(caFile);
+        platform.sockets = MakeEngineWebSocketFactory(engine.GetMainThreadQueue(), caFile);
         VeyraWalletConnect::RegisterTemplate(engine.GetTemplates(), clientSettings, platform);
         Make();
     }
@@ -85,7 +86,6 @@ struct SessionRig {
         client->Initialize();
     }
     void Frame() {
-        web->Update();
         opener->Update();
         engine.Frame(0.016);
     }
