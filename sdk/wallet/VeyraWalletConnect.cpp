@@ -343,6 +343,7 @@ void VeyraWalletConnect::OnSessionUpdate(JsonRpcEvent<WCSessionUpdate>& event) {
     }
     if (!data.approved) {
         VQLogger::Log(LOG_TAG, "The wallet ended the session");
+        _endedByWallet = true;
         EndSession();
         return;
     }

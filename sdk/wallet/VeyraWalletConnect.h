@@ -82,9 +82,6 @@ public:
     void OpenDeepLink(Wallets wallet) override;
     void Disconnect() override;
 
-    // The wallet changed the accounts or chain of a connected session.
-    engine::Event<WalletConnectClient*, WalletConnectSession> SessionUpdated;
-
     bool Connected() const { return _connected; }
     bool Prepared() const { return _prepared; }
     const WalletConnectSession& Session() const { return _session; }

@@ -26,8 +26,8 @@ namespace VeyraSDK::Scripts::Session::V2 {
 struct RelayConnectionOptions {
     std::string relayAddress; // ws:// or wss://, also the token's audience exactly
     std::string projectId;
-    Bytes clientSeed;         // the long-lived Ed25519 seed
-    std::string subject;      // 64 hex, random per process
+    Bytes clientSeed;    // the long-lived Ed25519 seed
+    std::string subject; // 64 hex, random per process
     WebSocketFactory sockets;
     std::function<int64_t()> nowMs;                  // Unix milliseconds
     std::function<void(const std::string&)> logLine; // warnings; never given a secret
@@ -94,8 +94,8 @@ private:
     int64_t _reconnectAtMs = 0;
     int64_t _lastId = 0;
     std::set<std::string> _topics;
-    std::map<std::string, std::string> _subscriptionIds;     // topic -> the relay's id
-    std::map<int64_t, std::string> _subscribeRequests;       // request id -> topic
+    std::map<std::string, std::string> _subscriptionIds;        // topic -> the relay's id
+    std::map<int64_t, std::string> _subscribeRequests;          // request id -> topic
     std::map<int64_t, std::vector<std::string>> _batchRequests; // request id -> topics, in order
     std::deque<PendingPublish> _pending;
     std::unordered_set<std::string> _seen;

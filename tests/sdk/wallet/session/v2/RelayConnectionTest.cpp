@@ -31,10 +31,8 @@ struct RelayRig {
         options.sockets = wallet_test::FakeFactory(&sockets);
         options.nowMs = [this] { return nowMs; };
         options.logLine = [this](const std::string& line) { lines.push_back(line); };
-        relay = std::make_unique<RelayConnection>(
-            options, [this](const std::string& topic, const std::string& message, int64_t) {
-                delivered.emplace_back(topic, message);
-            });
+        relay = std::make_unique<RelayConnection>(options, [this](const std::string& topic, const std::string& message,
+                                                                  int64_t) { delivered.emplace_back(topic, message); });
     }
     FakeSocketState& Socket() { return *sockets.back(); }
     void Open() {
@@ -106,11 +104,9 @@ TEST(V2RelayConnection, ADroppedSocketReconnectsWithBackOffResubscribesOnceAndRe
     EXPECT_EQ(subscribe["params"]["topic"], rig.topicA);
     const std::vector<nlohmann::json> published = rig.Sent("irn_publish");
     ASSERT_EQ(published.size(), 1u);
-    EXPECT_EQ(published[0]["params"], (nlohmann::json{{"topic", rig.topicA},
-                                                      {"message", "queued"},
-                                                      {"ttl", 300},
-                                                      {"tag", 1100},
-                                                      {"prompt", true}}));
+    EXPECT_EQ(
+        published[0]["params"],
+        (nlohmann::json{{"topic", rig.topicA}, {"message", "queued"}, {"ttl", 300}, {"tag", 1100}, {"prompt", true}}));
     rig.Answer(subscribe, "sub-a");
     rig.relay->Subscribe(rig.topicB);
     rig.Answer(rig.Sent("irn_subscribe")[1], "sub-b");
@@ -183,8 +179,7 @@ TEST(V2RelayConnection, AcknowledgesEveryDeliveryAndHandsOnOnlyNewOnesForItsTopi
     // Bad frames: dropped with a line each, nothing handed on, the socket kept.
     rig.lines.clear();
     for (const std::string& bad : {std::string("{"), std::string(R"({"id":1,"jsonrpc":"2.0"})"),
-                                   rig.Delivery("5", "XYZ", "m"),
-                                   std::string(300 * 1024, ' ')}) {
+                                   rig.Delivery("5", "XYZ", "m"), std::string(300 * 1024, ' ')}) {
         rig.Deliver(bad);
     }
     EXPECT_EQ(rig.delivered.size(), 2u);
