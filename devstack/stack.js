@@ -9,7 +9,7 @@ const { spawn } = require('child_process');
 const { ensureCertificates } = require('./lib/ca');
 
 // Start order matters: later services read the settings of earlier ones.
-const SERVICES = ['backend', 'gateway', 'nft', 'bridge', 'wallet', 'cloud'];
+const SERVICES = ['backend', 'gateway', 'nft', 'bridge', 'relay', 'wallet', 'cloud'];
 
 function parseArgs(argv) {
   const out = { cmd: argv[0], stateDir: path.join(__dirname, '.state'), foreground: false };
@@ -54,6 +54,7 @@ async function serve(stateDir) {
     const started = await service.start({ stateDir, tls, settings, log: log(name) });
     Object.assign(settings, started.settings || {});
     if (started.admin) settings.admin[name] = started.admin;
+    Object.assign(settings.admin, started.admins || {});
     running.push({ name, stop: started.stop });
   }
   let stopping = false;

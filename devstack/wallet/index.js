@@ -1,8 +1,10 @@
 'use strict';
 // Reference wallet app: @walletconnect/client acting as the wallet. The game's URL opener POSTs the
 // "wc:" connection URI to /open; the wallet joins the session through the URI's bridge and approves
-// (configured accounts and chain id) or rejects, as the admin endpoint says.
+// (configured accounts and chain id) or rejects, as the admin endpoint says. A "wc:...@2" URI goes to
+// the v2 wallet (v2.js), a process of its own, so one opener address serves both protocols.
 const path = require('path');
+const { fork } = require('child_process');
 const tls = require('tls');
 const H = require('../gateway/http');
 const { loadChain } = require('../fixture');
@@ -101,6 +103,54 @@ function parseWcUri(uri) {
 }
 
 exports.closeConnector = closeConnector;
+
+const isV2Uri = (uri) => /^wc:[^@?]+@2(?:\?|$)/.test(uri);
+
+// Starts the v2 wallet process and resolves with its port; its output goes to this service's log.
+function startV2({ relayUrl, stateDir, account, base, caFile, log }) {
+  const child = fork(path.join(__dirname, 'v2-main.js'), [], {
+    stdio: ['ignore', 'pipe', 'pipe', 'ipc'],
+    env: {
+      ...process.env,
+      VEYRA_RELAY_URL: relayUrl,
+      VEYRA_WALLET_STATE: stateDir,
+      VEYRA_WALLET_ACCOUNT: account,
+      VEYRA_WALLET_BASE: base,
+      ...(caFile ? { NODE_EXTRA_CA_CERTS: caFile } : {}),
+    },
+  });
+  for (const stream of [child.stdout, child.stderr]) {
+    let rest = '';
+    stream.on('data', (d) => {
+      const lines = (rest + d.toString('utf8')).split('\n');
+      rest = lines.pop();
+      for (const l of lines) if (l.trim()) log(l);
+    });
+  }
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error('the v2 wallet did not start in 15 s')); }, 15000);
+    child.once('message', (m) => { clearTimeout(timer); resolve({ child, port: m.port }); });
+    child.once('exit', (code) => { clearTimeout(timer); reject(new Error(`the v2 wallet exited with ${code}`)); });
+  });
+}
+
+function stopV2(v2) {
+  if (!v2 || v2.child.exitCode !== null) return Promise.resolve();
+  return new Promise((resolve) => {
+    const hard = setTimeout(() => v2.child.kill('SIGKILL'), 3000);
+    v2.child.once('exit', () => { clearTimeout(hard); resolve(); });
+    v2.child.kill('SIGTERM');
+  });
+}
+
+// Hands a v2 URI to the v2 wallet's /open and answers with what it said.
+async function forwardV2(v2, uri, res) {
+  if (!v2 || v2.child.exitCode !== null) throw new H.HttpError(503, 'the v2 wallet is not running (no relay in this stack?)');
+  const r = await fetch(`http://127.0.0.1:${v2.port}/open`, { method: 'POST', body: JSON.stringify({ uri }) });
+  const body = await r.json();
+  H.sendJson(res, r.status, body);
+  return body;
+}
 
 exports.start = async (ctx) => {
   const log = ctx.log || (() => {});
@@ -302,13 +352,19 @@ exports.start = async (ctx) => {
     }
   };
 
+  let v2 = null; // {child, port} of the v2 wallet process
   const icon = require('../nft/png').character('#f5a623', 64);
   const server = H.createServer(async (req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     if (url.pathname.startsWith('/admin/')) return handleAdmin(req, res, url.pathname.slice(7));
     if (url.pathname === '/open') {
       if (req.method !== 'POST') throw new H.HttpError(405, 'POST the wc: URI to /open');
-      const result = open(extractUri(req, await H.readBody(req, 16 * 1024)));
+      const uri = extractUri(req, await H.readBody(req, 16 * 1024));
+      if (isV2Uri(uri)) {
+        log('opened v2', JSON.stringify(await forwardV2(v2, uri, res)));
+        return;
+      }
+      const result = open(uri);
       log('opened', JSON.stringify(result));
       H.sendJson(res, 200, result);
       return;
@@ -324,6 +380,15 @@ exports.start = async (ctx) => {
   const port = await H.listen(server);
   base = `http://127.0.0.1:${port}`;
   log(`wallet ${base}/open`);
+  // The v2 wallet needs the stack's relay; a stack without one serves v1 only.
+  const relayUrl = (ctx.settings && ctx.settings.relayAddress) || (ctx.walletV2 && ctx.walletV2.relayUrl);
+  if (relayUrl) {
+    v2 = await startV2({
+      relayUrl, stateDir: ctx.stateDir, account: config.accounts[0], base,
+      caFile: ctx.tls && ctx.tls.caFile, log,
+    });
+    v2.child.on('exit', (code, signal) => log(`v2 wallet exited (${signal || code})`));
+  }
   return {
     settings: {
       walletOpener: { kind: 'http', url: `${base}/open` },
@@ -331,8 +396,10 @@ exports.start = async (ctx) => {
       walletRegistry: `${base}/registry.json`,
     },
     admin: `${base}/admin`,
+    admins: v2 ? { walletV2: `http://127.0.0.1:${v2.port}/admin` } : {},
     stop: async () => {
       for (const s of sessions) closeConnector(s.connector, { hard: true });
+      await stopV2(v2);
       await H.close(server);
     },
   };
