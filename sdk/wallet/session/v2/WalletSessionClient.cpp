@@ -533,7 +533,8 @@ void WalletSessionClient::Rejected(const std::string& message) {
 }
 
 void WalletSessionClient::Disconnect() {
-    if (_connected && _record) {
+    const bool sendsDelete = _connected && _record;
+    if (sendsDelete) {
         Publish(_record->topic, _record->symKey,
                 {{"id", NextId()},
                  {"jsonrpc", "2.0"},
@@ -549,7 +550,7 @@ void WalletSessionClient::Disconnect() {
                     PAIRING_DELETE.ttl, PAIRING_DELETE.tag, false);
         }
     }
-    EndSession(false, "The session was ended");
+    EndSession(false, "The session was ended", sendsDelete);
 }
 
 void WalletSessionClient::SaveSession() {
@@ -557,7 +558,7 @@ void WalletSessionClient::SaveSession() {
     if (!_record->Save(*_platform.secrets)) Warn("The wallet session could not be saved");
 }
 
-void WalletSessionClient::EndSession(bool byWallet, const std::string& why) {
+void WalletSessionClient::EndSession(bool byWallet, const std::string& why, bool sendsDelete) {
     Info(why);
     const bool wasConnected = _connected;
     _connected = false;
@@ -573,6 +574,12 @@ void WalletSessionClient::EndSession(bool byWallet, const std::string& why) {
         Raise([done = std::move(pending.done)] { done(WalletAnswer{false, nullptr, "the session ended"}); });
     }
     _requests.clear();
+    if (sendsDelete) {
+        // The relay may still be connecting (a session restored a moment ago): the delete must reach it first.
+        _endFlushUntilMs = NowMs() + END_FLUSH_MS;
+        if (_relay) _relay->Connect();
+        return;
+    }
     if (wasConnected || !byWallet) Raise([this] { SessionDisconnected.Invoke(this); });
 }
 
@@ -582,6 +589,11 @@ void WalletSessionClient::Update() {
     if (_relay) _relay->Tick();
     const int64_t now = NowMs();
     if (_connected && _record && _record->expiry * 1000 <= now) EndSession(false, "The wallet session expired");
+    if (_endFlushUntilMs > 0 && (_relay->PendingPublishes() == 0 || now >= _endFlushUntilMs)) {
+        if (_relay->PendingPublishes() > 0) Warn("The relay did not take the session end in time");
+        _endFlushUntilMs = 0;
+        Raise([this] { SessionDisconnected.Invoke(this); });
+    }
     for (auto it = _requests.begin(); it != _requests.end();) {
         if (it->second.deadlineMs > now) {
             ++it;

@@ -62,6 +62,8 @@ class WalletSessionClient : public WalletConnectClient {
 public:
     static constexpr const char* TEMPLATE_NAME = "Veyra/WalletSessionV2";
     static constexpr int64_t SESSION_SECONDS = 7 * 86400;
+    // How long a dapp-side end waits for the relay to take the delete before SessionDisconnected.
+    static constexpr int64_t END_FLUSH_MS = 5000;
 
     WalletSessionClient(WalletSessionSettings settings, WalletSessionPlatform platform);
     ~WalletSessionClient() override;
@@ -114,7 +116,8 @@ private:
     void Connect(bool restored);
     void SessionChanged();
     void SaveSession();
-    void EndSession(bool byWallet, const std::string& why);
+    // sendsDelete: the relay still has the delete to take; SessionDisconnected waits for it (END_FLUSH_MS at most).
+    void EndSession(bool byWallet, const std::string& why, bool sendsDelete = false);
     void Raise(std::function<void()> raise);
 
     WalletSessionSettings _settings;
@@ -131,6 +134,7 @@ private:
     WalletConnectSession _session;
     std::map<int64_t, PendingRequest> _requests;
     int64_t _lastId = 0;
+    int64_t _endFlushUntilMs = 0; // a dapp-side end waiting for the relay, 0 when none
     bool _initialized = false;
     bool _prepared = false;
     bool _connected = false;

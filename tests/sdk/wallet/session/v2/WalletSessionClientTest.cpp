@@ -347,6 +347,16 @@ TEST(WalletSessionV2, EitherSideEndsTheSession) {
         rig.Connect();
         rig.client->Disconnect();
         rig.Frame();
+        rig.Frame();
+        EXPECT_EQ(rig.events.back(), "connected 137") << "the relay has not taken the delete yet";
+        // The relay confirms what it took; then the session is over.
+        for (const std::string& text : std::vector<std::string>(rig.Socket().sent)) {
+            const nlohmann::json frame = nlohmann::json::parse(text);
+            if (frame.value("method", "") != "irn_publish") continue;
+            rig.Socket().Deliver(nlohmann::json{{"id", frame["id"]}, {"jsonrpc", "2.0"}, {"result", true}}.dump());
+        }
+        rig.Frame();
+        rig.Frame();
         EXPECT_EQ(rig.events.back(), "disconnected");
         const auto deletes = rig.PublishedOn(rig.sessionTopic);
         ASSERT_EQ(deletes.back().body["method"], "wc_sessionDelete");
@@ -356,6 +366,22 @@ TEST(WalletSessionV2, EitherSideEndsTheSession) {
         EXPECT_EQ(pairing.back().body["method"], "wc_pairingDelete");
         EXPECT_EQ(pairing.back().params["tag"], 1000);
         EXPECT_FALSE(rig.secrets.Has(SessionRecord::STORAGE_KEY));
+    }
+    {
+        // A relay that never takes the delete holds the end back five seconds at most.
+        V2Rig rig;
+        rig.Connect();
+        rig.Socket().Drop();
+        rig.client->Disconnect();
+        rig.nowMs += WalletSessionClient::END_FLUSH_MS - 1;
+        rig.Frame();
+        rig.Frame();
+        EXPECT_EQ(rig.events.back(), "connected 137");
+        rig.nowMs += 1;
+        rig.Frame();
+        rig.Frame();
+        EXPECT_EQ(rig.events.back(), "disconnected");
+        EXPECT_TRUE(rig.capture.Contains("did not take the session end in time"));
     }
 }
 
