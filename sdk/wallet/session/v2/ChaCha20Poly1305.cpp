@@ -3,23 +3,15 @@
 #include <openssl/evp.h>
 
 #include <climits>
-#include <memory>
+
+#include "sdk/wallet/session/v2/OpenSslHandles.h"
 
 namespace VeyraSDK::Scripts::Session::V2 {
-
-namespace {
-
-struct CtxFree {
-    void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
-};
-using Ctx = std::unique_ptr<EVP_CIPHER_CTX, CtxFree>;
-
-} // namespace
 
 bool ChaCha20Poly1305::Seal(const uint8_t* key, const uint8_t* nonce, const uint8_t* plain, size_t plainSize,
                             const uint8_t* aad, size_t aadSize, Bytes* out) {
     if (plainSize > INT_MAX || aadSize > INT_MAX) return false;
-    Ctx context(EVP_CIPHER_CTX_new());
+    CipherCtx context(EVP_CIPHER_CTX_new());
     if (!context || EVP_EncryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key, nonce) != 1) {
         return false;
     }
@@ -48,7 +40,7 @@ bool ChaCha20Poly1305::Open(const uint8_t* key, const uint8_t* nonce, const uint
                             const uint8_t* aad, size_t aadSize, Bytes* out) {
     if (sealedSize < TAG_BYTES || sealedSize > INT_MAX || aadSize > INT_MAX) return false;
     const size_t cipherSize = sealedSize - TAG_BYTES;
-    Ctx context(EVP_CIPHER_CTX_new());
+    CipherCtx context(EVP_CIPHER_CTX_new());
     if (!context || EVP_DecryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key, nonce) != 1) {
         return false;
     }

@@ -10,6 +10,7 @@
 #include "engine/services/Services.h"
 #include "engine/services/UrlOpener.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/wallet/VeyraWalletConnect.h"
 #include "sdk/wallet/session/v2/Envelope.h"
 #include "sdk/wallet/session/v2/PairingUri.h"
 #include "sdk/wallet/session/v2/RelayConnection.h"
@@ -72,10 +73,8 @@ WalletSessionSettings WalletSessionClient::SettingsFrom(const engine::Deployment
     settings.relayAddress = deployment.GetString("relayAddressTls").empty() ? deployment.GetString("relayAddress")
                                                                             : deployment.GetString("relayAddressTls");
     settings.projectId = deployment.GetString("walletProjectId");
-    settings.appData.Name = "Veyra Arena";
-    settings.appData.Description = "Bump the others off the island; every win earns KRN";
-    settings.appData.URL = "https://veyra.example";
-    settings.appData.Icons = {"https://veyra.example/icon.png"};
+    // The same app metadata as the v1 client shows.
+    settings.appData = VeyraWalletConnect::SettingsFrom(deployment).appData;
     return settings;
 }
 
@@ -424,9 +423,13 @@ void WalletSessionClient::OnUpdate(const nlohmann::json& request) {
     _namespaces = std::move(*namespaces);
     _record->chainId = _namespaces->ChainFor(_record->chainId);
     Answer(request, true, UPDATE_ANSWER.tag, UPDATE_ANSWER.ttl);
+    Updated("The wallet updated the session");
+}
+
+void WalletSessionClient::Updated(const std::string& what) {
     SaveSession();
     SessionChanged();
-    Info("The wallet updated the session: chain " + std::to_string(_session.ChainId));
+    Info(what + ": chain " + std::to_string(_session.ChainId));
     WalletConnectSession session = _session;
     Raise([this, session] { SessionUpdated.Invoke(this, session); });
 }
@@ -481,11 +484,7 @@ void WalletSessionClient::OnEvent(const nlohmann::json& request) {
     } else {
         return; // another event of the session: nothing the SDK reads
     }
-    SaveSession();
-    SessionChanged();
-    Info("The wallet changed the session: chain " + std::to_string(_session.ChainId));
-    WalletConnectSession session = _session;
-    Raise([this, session] { SessionUpdated.Invoke(this, session); });
+    Updated("The wallet changed the session");
 }
 
 void WalletSessionClient::OnResponse(const nlohmann::json& response) {

@@ -115,6 +115,8 @@ private:
     void AnswerError(const nlohmann::json& request, int64_t code, const std::string& message, int tag, int64_t ttl);
     void Connect(bool restored);
     void SessionChanged();
+    // Saves the session and raises SessionUpdated, with a line.
+    void Updated(const std::string& what);
     void SaveSession();
     // sendsDelete: the relay still has the delete to take; SessionDisconnected waits for it (END_FLUSH_MS at most).
     void EndSession(bool byWallet, const std::string& why, bool sendsDelete = false);

@@ -3,24 +3,10 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
-#include <memory>
-
 #include "sdk/wallet/session/v2/Hkdf.h"
+#include "sdk/wallet/session/v2/OpenSslHandles.h"
 
 namespace VeyraSDK::Scripts::Session::V2 {
-
-namespace {
-
-struct PkeyFree {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct PkeyCtxFree {
-    void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
-
-} // namespace
 
 std::optional<X25519KeyPair> X25519KeyPair::Generate() {
     Bytes privateKey = RandomBytes(KEY_BYTES);
