@@ -219,7 +219,12 @@ void WalletSessionClient::OpenDeepLink() {
         VQLogger::LogError(LOG_TAG, "No URL opener for the deep link");
         return;
     }
-    if (_relay != nullptr) _relay->Connect();
+    if (_relay == nullptr) {
+        VQLogger::LogError(LOG_TAG, "The wallet app could not be opened: no relay");
+        return;
+    }
+    RenewExpiredPairing();
+    _relay->Connect();
     const std::string uri = ConnectionUri();
     if (uri.empty() || !_platform.urlOpener->OpenURL(uri))
         VQLogger::LogError(LOG_TAG, "The wallet app could not be opened");
@@ -582,12 +587,20 @@ void WalletSessionClient::EndSession(bool byWallet, const std::string& why, bool
     if (wasConnected || !byWallet) Raise([this] { SessionDisconnected.Invoke(this); });
 }
 
+void WalletSessionClient::RenewExpiredPairing() {
+    // A wallet refuses a proposal past its expiry: a pairing nobody took in time is made anew.
+    if (_connected || _record || _pairingTopic.empty() || NowMs() / 1000 < _pairingExpiry) return;
+    Info("The pairing expired unused; a fresh one is made");
+    StartPairing();
+}
+
 void WalletSessionClient::Raise(std::function<void()> raise) { _pendingEvents.push_back(std::move(raise)); }
 
 void WalletSessionClient::Update() {
     if (_relay) _relay->Tick();
     const int64_t now = NowMs();
     if (_connected && _record && _record->expiry * 1000 <= now) EndSession(false, "The wallet session expired");
+    if (_relay) RenewExpiredPairing();
     if (_endFlushUntilMs > 0 && (_relay->PendingPublishes() == 0 || now >= _endFlushUntilMs)) {
         if (_relay->PendingPublishes() > 0) Warn("The relay did not take the session end in time");
         _endFlushUntilMs = 0;

@@ -99,6 +99,7 @@ private:
     int64_t NowMs() const;
     int64_t NextId();
     void StartPairing();
+    void RenewExpiredPairing();
     bool Restore();
     void OnDelivery(const std::string& topic, const std::string& message);
     void OnPairingMessage(const nlohmann::json& value);

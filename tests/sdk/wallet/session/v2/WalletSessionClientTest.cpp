@@ -231,6 +231,25 @@ TEST(WalletSessionV2, ProposesOnThePairingTopicOfTheUriAndIsPreparedOnceTheRelay
     rig.ExpectNoSecretsLogged();
 }
 
+TEST(WalletSessionV2, APairingNobodyTookBeforeItsExpiryIsMadeAnew) {
+    V2Rig rig;
+    rig.Start();
+    const std::string first = rig.client->ConnectionUri();
+    rig.nowMs += 299 * 1000;
+    rig.Frame();
+    EXPECT_EQ(rig.client->ConnectionUri(), first);
+    rig.nowMs += 1000;
+    rig.Frame();
+    EXPECT_NE(rig.client->ConnectionUri(), first);
+    rig.ReadUri();
+    ASSERT_EQ(rig.PublishedOn(rig.pairingTopic).size(), 1u);
+    EXPECT_EQ(rig.PublishedOn(rig.pairingTopic)[0].body["params"]["expiryTimestamp"], rig.nowMs / 1000 + 300);
+    // The fresh pairing connects as the first would have.
+    rig.Approve();
+    rig.Settle();
+    EXPECT_EQ(rig.events.back(), "connected 137");
+}
+
 TEST(WalletSessionV2, AnApprovalAndSettleConnectAndTheSessionIsSavedOnlyInTheProtectedStore) {
     V2Rig rig;
     rig.Start();
