@@ -38,11 +38,12 @@ class Hub {
     this.lastRelayId = 0;
     this.anon = 0;
     this.timers = new Set();
+    this.down = null; // {clientId (undefined: everyone), until}: an outage the admin asked for
     this.auth = { ok: 0, failed: 0, missing: 0, reasons: {} };
     this.lastClientId = null;
     this.stats = {
       frames: 0, published: 0, delivered: 0, redelivered: 0, acked: 0, expired: 0, overflowed: 0,
-      parseErrors: 0, invalidRequests: 0, unknownMethods: 0,
+      parseErrors: 0, invalidRequests: 0, unknownMethods: 0, refusedConnections: 0,
     };
   }
 
@@ -52,7 +53,14 @@ class Hub {
     return this.lastRelayId;
   }
 
+  // False (and the socket closed) while an outage covers this client.
   attach(socket, authResult) {
+    if (this.down && this.now() < this.down.until && (this.down.clientId === undefined || this.down.clientId === authResult.clientId)) {
+      this.stats.refusedConnections += 1;
+      socket.on('error', () => {});
+      socket.close(1013, 'relay unavailable');
+      return false;
+    }
     socket.clientId = authResult.clientId || `anonymous-${++this.anon}`;
     socket.auth = authResult;
     socket.subs = new Map(); // topic -> subscription id
@@ -68,6 +76,7 @@ class Hub {
     socket.on('pong', () => { socket.alive = true; });
     socket.on('close', () => this.detach(socket));
     socket.on('error', () => {});
+    return true;
   }
 
   detach(socket) {
@@ -299,7 +308,10 @@ class Hub {
     }
   }
 
-  drop(clientId) {
+  // Terminates the client's sockets (every socket without a client id); with downMs, new sockets
+  // of the same clients are refused for that long.
+  drop(clientId, downMs = 0) {
+    this.down = downMs > 0 ? { clientId, until: this.now() + downMs } : null;
     let n = 0;
     for (const s of [...this.sockets]) {
       if (clientId !== undefined && s.clientId !== clientId) continue;
@@ -312,6 +324,7 @@ class Hub {
   reset() {
     this.mailbox.clear();
     this.delayMs = 0;
+    this.down = null;
     for (const t of this.timers) clearTimeout(t);
     this.timers.clear();
   }
@@ -335,6 +348,8 @@ class Hub {
       connections: this.sockets.size, subscriptions, topics: this.topics.size, queued,
       auth: this.auth, lastClientId: this.lastClientId, clients,
       config: { ttlCapMs: this.ttlCapMs, delayMs: this.delayMs, redeliverMs: this.redeliverMs },
+      outage: this.down && this.down.until > this.now()
+        ? { clientId: this.down.clientId || null, remainingMs: this.down.until - this.now() } : null,
       stats: this.stats,
     };
   }

@@ -26,7 +26,8 @@ exports.start = async (ctx) => {
     const body = H.parseObject(await H.readBody(req));
     if (cmd === 'drop') {
       if (body.clientId !== undefined && typeof body.clientId !== 'string') throw new H.HttpError(400, '"clientId" must be a text');
-      H.sendJson(res, 200, { ok: true, dropped: hub.drop(body.clientId) });
+      const downMs = H.intOption(body, 'downMs', { min: 0, max: 600000, fallback: 0 });
+      H.sendJson(res, 200, { ok: true, dropped: hub.drop(body.clientId, downMs) });
     } else if (cmd === 'delay') {
       hub.delayMs = H.intOption(body, 'ms', { min: 0, max: 600000, fallback: 0 });
       H.sendJson(res, 200, { ok: true });
@@ -54,8 +55,9 @@ exports.start = async (ctx) => {
   const onConnection = (socket, req) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     const result = checkToken(url.searchParams.get('auth'), { audiences, nowSeconds: Math.floor(now() / 1000) });
-    hub.attach(socket, result);
-    log(`connection from ${result.clientId || 'an anonymous client'}: auth ${result.reason}`);
+    const who = result.clientId || 'an anonymous client';
+    if (hub.attach(socket, result)) log(`connection from ${who}: auth ${result.reason}`);
+    else log(`connection from ${who} refused: outage`);
   };
   const attachWs = (server) => {
     const wss = new WebSocketServer({ server, maxPayload: options.maxFrame });

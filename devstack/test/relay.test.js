@@ -19,13 +19,13 @@ const sockets = [];
 const topic = (name) => crypto.createHash('sha256').update(name).digest('hex');
 
 // A client with its own Ed25519 key; `token` overrides what goes into ?auth= (null: none).
-function connect({ address = relay.settings.relayAddress, token, ca } = {}) {
+function connect({ address = relay.settings.relayAddress, token, ca, autoPong = true } = {}) {
   const { privateKey } = crypto.generateKeyPairSync('ed25519');
   const signed = signToken(privateKey, { aud: address, iat: Math.floor(clock / 1000) });
   const auth = token === undefined ? signed.token : token;
   const url = auth === null ? `${address}/?projectId=local` : `${address}/?auth=${auth}&projectId=local`;
   return new Promise((resolve, reject) => {
-    const ws = new WebSocket(url, ca ? { ca } : {});
+    const ws = new WebSocket(url, { autoPong, ...(ca ? { ca } : {}) });
     sockets.push(ws);
     ws.clientId = signed.clientId;
     ws.received = [];
@@ -64,7 +64,7 @@ const deliveries = (ws, t) => ws.received.filter((m) => m.method === 'irn_subscr
 const admin = async (cmd, body) => (await fetch(`${relay.admin}/${cmd}`, body === undefined ? {} : { method: 'POST', body: JSON.stringify(body) })).json();
 
 test.before(async () => {
-  relay = await relayService.start({ stateDir, tls, log: () => {}, relay: { now: () => clock, maxFrame: 64 * 1024, redeliverMs: 60 } });
+  relay = await relayService.start({ stateDir, tls, log: () => {}, relay: { now: () => clock, maxFrame: 64 * 1024, redeliverMs: 60, pingMs: 150 } });
 });
 test.after(async () => {
   for (const s of sockets) s.terminate();
@@ -218,4 +218,13 @@ test('auth tokens are checked and counted, never enforced; wss uses the stack CA
   assert.ok(st.auth.reasons['bad signature'] >= 1 && st.auth.reasons['audience is not this relay'] >= 1);
   assert.ok(st.lastClientId.startsWith('did:key:z6Mk'));
   await assert.rejects(connect({ address: relay.settings.relayAddressTls }), /self-signed|unable to verify|certificate/);
+});
+
+test('the relay pings every socket and ends one that stops answering', async () => {
+  const [live, mute] = await Promise.all([connect(), connect({ autoPong: false })]);
+  const pinged = new Promise((r) => live.once('ping', r));
+  const ended = new Promise((r) => mute.once('close', r));
+  await pinged;
+  await ended;
+  assert.equal(live.readyState, WebSocket.OPEN);
 });

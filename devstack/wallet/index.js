@@ -104,7 +104,13 @@ function parseWcUri(uri) {
 
 exports.closeConnector = closeConnector;
 
-const isV2Uri = (uri) => /^wc:[^@?]+@2(?:\?|$)/.test(uri);
+// A v2 pairing URI: version 2 with the v2 members (a v1-style "@2" with bridge and key is malformed).
+function isV2Uri(uri) {
+  const m = /^wc:[^@?]+@2(?:\?(.*))?$/.exec(uri);
+  if (!m) return false;
+  const q = new URLSearchParams(m[1] || '');
+  return m[1] === undefined || q.has('symKey') || q.has('relay-protocol');
+}
 
 // Starts the v2 wallet process and resolves with its port; its output goes to this service's log.
 function startV2({ relayUrl, stateDir, account, base, caFile, log }) {
@@ -383,11 +389,16 @@ exports.start = async (ctx) => {
   // The v2 wallet needs the stack's relay; a stack without one serves v1 only.
   const relayUrl = (ctx.settings && ctx.settings.relayAddress) || (ctx.walletV2 && ctx.walletV2.relayUrl);
   if (relayUrl) {
-    v2 = await startV2({
-      relayUrl, stateDir: ctx.stateDir, account: config.accounts[0], base,
-      caFile: ctx.tls && ctx.tls.caFile, log,
-    });
-    v2.child.on('exit', (code, signal) => log(`v2 wallet exited (${signal || code})`));
+    // Without it (say node_modules predates sign-client) the v1 road still serves; v2 URIs answer 503.
+    try {
+      v2 = await startV2({
+        relayUrl, stateDir: ctx.stateDir, account: config.accounts[0], base,
+        caFile: ctx.tls && ctx.tls.caFile, log,
+      });
+      v2.child.on('exit', (code, signal) => log(`v2 wallet exited (${signal || code})`));
+    } catch (e) {
+      log(`v2 wallet not started: ${e.message}`);
+    }
   }
   return {
     settings: {

@@ -13,6 +13,7 @@ const USER_DISCONNECTED = { code: 6000, message: 'User disconnected.' };
 const UNSUPPORTED_METHOD = { code: 5101, message: 'Unsupported methods.' };
 const UNAUTHORIZED_ACCOUNT = { code: 4100, message: 'The requested account has not been authorized.' };
 const MAX_LOG = 50;
+const ACK_WAIT_MS = 1000;
 
 class BadCommand extends Error {}
 
@@ -55,6 +56,7 @@ class V2Wallet {
       },
     });
     const c = this.client;
+    this.clientId = await c.core.crypto.getClientId();
     c.on('session_proposal', (e) => this.guarded('proposal', () => this.onProposal(e)));
     c.on('session_request', (e) => this.guarded('request', () => this.onRequest(e)));
     c.on('session_delete', ({ topic }) => push(this.ended, { at: Date.now(), topic: short(topic), by: 'dapp' }));
@@ -171,31 +173,34 @@ class V2Wallet {
     const chains = [chain, ...ns.chains.filter((c) => c !== chain)];
     const namespaces = { ...s.namespaces, eip155: { ...ns, chains, accounts: chains.map((c) => `${c}:${account}`) } };
     const { acknowledged } = await this.client.update({ topic: s.topic, namespaces });
-    await acknowledged();
+    // A dapp that has gone away never answers: report that instead of waiting for it.
+    let timer;
+    const late = new Promise((r) => { timer = setTimeout(() => r(false), ACK_WAIT_MS); });
+    try {
+      return await Promise.race([acknowledged().then(() => true), late]);
+    } finally { clearTimeout(timer); }
   }
 
   async changeChain(body) {
     if (!Number.isInteger(body.chainId) || body.chainId < 1) throw new BadCommand('"chainId" must be a positive integer');
     const chain = `eip155:${body.chainId}`;
-    const done = [];
-    for (const s of this.pick(body)) {
+    const done = await Promise.all(this.pick(body).map(async (s) => {
       const account = s.namespaces.eip155.accounts[0].split(':')[2];
-      await this.moveTo(s, chain, account);
+      const acknowledged = await this.moveTo(s, chain, account);
       await this.client.emit({ topic: s.topic, event: { name: 'chainChanged', data: body.chainId }, chainId: chain });
-      done.push(short(s.topic));
-    }
+      return { session: short(s.topic), acknowledged };
+    }));
     return { ok: true, changed: done };
   }
 
   async changeAccount(body) {
     if (!ADDRESS.test(body.account || '')) throw new BadCommand('"account" must be a 0x address');
-    const done = [];
-    for (const s of this.pick(body)) {
+    const done = await Promise.all(this.pick(body).map(async (s) => {
       const chain = s.namespaces.eip155.chains[0];
-      await this.moveTo(s, chain, body.account);
+      const acknowledged = await this.moveTo(s, chain, body.account);
       await this.client.emit({ topic: s.topic, event: { name: 'accountsChanged', data: [body.account] }, chainId: chain });
-      done.push(short(s.topic));
-    }
+      return { session: short(s.topic), acknowledged };
+    }));
     return { ok: true, changed: done };
   }
 
@@ -277,6 +282,7 @@ class V2Wallet {
     return {
       ...this.config,
       relayUrl: this.relayUrl,
+      clientId: this.clientId,
       relayConnected: !!(this.client && this.client.core.relayer.connected),
       sessions,
       proposals: this.proposals,
