@@ -44,7 +44,7 @@ async function serve(stateDir) {
   const f = files(stateDir);
   fs.rmSync(f.settings, { force: true });
   const tls = ensureCertificates(stateDir);
-  const settings = { caFile: tls.caFile, walletProtocol: 'v2', admin: {} };
+  const settings = { caFile: tls.caFile, admin: {} };
   const running = [];
   const log = (name) => (...a) => console.log(`[${name}]`, ...a);
   for (const name of SERVICES) {
