@@ -116,6 +116,8 @@ void HeadlessWalletSession::SignMessage(engine::HeadlessFrontend& frontend) {
         _out << "wallet: sign refused (no answer from the wallet in " << ANSWER_WAIT_SECONDS << " s)\n";
         return;
     }
+    // What the SDK posted with the answer (a chain change, the wallet's end) is printed before the levels.
+    frontend.RunFrames(2);
     const WalletAnswer& got = **answer;
     if (got.ok && got.result.is_string()) {
         _out << "wallet: signature " << got.result.get<std::string>() << "\n";

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "app/App.h"
 #include "tests/interop/app/WalletProtocolSettings.h"
@@ -101,4 +105,38 @@ TEST_F(AppWalletSessionV2Test, ARefusalIsPrintedAndSigningWithoutASessionIsRefus
     EXPECT_EQ(Play(options).walletLines, (std::vector<std::string>{"wallet: rejected",
                                                                    "wallet: sign refused (no wallet session is "
                                                                    "connected)"}));
+}
+
+TEST_F(AppWalletSessionV2Test, AChainChangeAndTheWalletsEndArePrintedWhenTheyHappen) {
+    // The wallet holds the signature request a while; meanwhile it switches chain and ends the session.
+    Admin(wallet + "/delay", nlohmann::json{{"ms", 3000}});
+    std::future<void> walletSide = std::async(std::launch::async, [this] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            const nlohmann::json state = Admin(wallet + "/state");
+            for (const nlohmann::json& request : state["lastRequests"]) {
+                if (request["method"] == "personal_sign" && request["outcome"] == "pending") {
+                    Admin(wallet + "/chain", nlohmann::json{{"chainId", 1}});
+                    Admin(wallet + "/end", nlohmann::json::object());
+                    return;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    App::Options options = Run();
+    options.connectWallet = true;
+    options.signMessage = "hello";
+    const RunLines run = Play(options);
+    walletSide.get();
+    // The wallet's messages and the request's end arrive close together: their lines may come in either order,
+    // but each once, and the chain change before the end.
+    const std::vector<std::string>& lines = run.walletLines;
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[0], "wallet: connected " + player + " chain 137");
+    const auto at = [&lines](const std::string& line) { return std::find(lines.begin(), lines.end(), line); };
+    EXPECT_NE(at("wallet: sign refused (the session ended)"), lines.end()) << run.out;
+    ASSERT_NE(at("wallet: chain changed 1"), lines.end()) << run.out;
+    ASSERT_NE(at("wallet: disconnected by the wallet"), lines.end()) << run.out;
+    EXPECT_LT(at("wallet: chain changed 1"), at("wallet: disconnected by the wallet")) << run.out;
 }
