@@ -78,7 +78,7 @@ std::string App::Usage() {
     return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] "
            "[--trace]\n"
            "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]] [--select-nft ID]\n"
-           "       [--connect-wallet] [--disconnect-wallet] [--screenshots DIR]\n"
+           "       [--connect-wallet] [--sign-message TEXT] [--disconnect-wallet] [--screenshots DIR]\n"
            "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
            "  --levels N     levels to play headless (default 1)\n"
            "  --seed S       seed of every random draw (default 1)\n"
@@ -96,6 +96,7 @@ std::string App::Usage() {
            "with\n"
            "                       --autoplay in the window the road goes through the SDK panel: connect, pick the\n"
            "                       NFT (--select-nft, else the first), play to a reward, disconnect, then close\n"
+           "  --sign-message TEXT  ask the connected wallet to sign the text (personal_sign; headless)\n"
            "  --disconnect-wallet  end the wallet session (headless)\n"
            "  --screenshots D      save a picture of each step of the window's wallet road in folder D\n"
            "  --help         this text\n";
@@ -172,6 +173,10 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
             options.connectWallet = true;
         } else if (arg == "--disconnect-wallet") {
             options.disconnectWallet = true;
+        } else if (arg == "--sign-message") {
+            std::string text;
+            if (!value(text)) return fail("--sign-message needs a text");
+            options.signMessage = std::move(text);
         } else if (arg == "--assets") {
             if (!value(options.assetsDir) || options.assetsDir.empty()) {
                 return fail("--assets needs a folder");
@@ -395,7 +400,9 @@ int App::RunHeadless(std::ostream& out) {
     if (_sdkBound) {
         wallet = std::make_unique<HeadlessWallet>(out, _options.selectNft);
     }
-    HeadlessWalletSession(out, _options.connectWallet, _options.disconnectWallet).BeforeLevels(frontend, _sdkBound);
+    // It lives through the levels, so what the wallet does meanwhile is printed.
+    HeadlessWalletSession session(out, _options.connectWallet, _options.disconnectWallet, _options.signMessage);
+    session.BeforeLevels(frontend, _sdkBound);
     if (wallet) {
         wallet->BeforeLevels(frontend);
     }

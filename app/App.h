@@ -4,6 +4,7 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,8 @@ public:
         std::string selectNft;         // the NFT to play the levels with (headless)
         bool connectWallet = false;    // press connect once the SDK is up (headless; in the window through the panel)
         bool disconnectWallet = false; // end the wallet session (headless)
-        std::string screenshots;       // a picture of every step of the window's wallet road, in this folder
+        std::optional<std::string> signMessage; // ask the connected wallet to sign this text (headless)
+        std::string screenshots;                // a picture of every step of the window's wallet road, in this folder
     };
     // RunDesktop's answer when there is no display (Run then plays headless).
     static constexpr int NO_DISPLAY = 3;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <thread>
 
@@ -11,10 +12,9 @@
 #include "sdk/setup/VeyraSdkSetup.h"
 #include "sdk/ui/PopupBaseBehaviour.h"
 #include "sdk/ui/QrConnectPopup.h"
-#include "sdk/wallet/session/VeyraWalletConnect.h"
 
 using VeyraSDK::Scripts::VeyraController;
-using VeyraSDK::Scripts::VeyraWalletConnect;
+using VeyraSDK::Scripts::WalletAnswer;
 using VeyraSDK::Scripts::WalletConnectClient;
 using VeyraSDK::Scripts::UI::PopupBaseBehaviour;
 using VeyraSDK::Scripts::UI::QrConnectPopup;
@@ -31,21 +31,29 @@ bool RunUntil(engine::HeadlessFrontend& frontend, int seconds, const std::functi
     return done();
 }
 
-VeyraWalletConnect* CurrentClient() {
+WalletConnectClient* CurrentClient() {
     VeyraController* sdk = VeyraController::Instance();
-    return sdk != nullptr ? dynamic_cast<VeyraWalletConnect*>(sdk->WalletConnectInstance()) : nullptr;
+    return sdk != nullptr ? sdk->WalletConnectInstance() : nullptr;
 }
 
 } // namespace
 
-HeadlessWalletSession::HeadlessWalletSession(std::ostream& out, bool connect, bool disconnect)
+HeadlessWalletSession::HeadlessWalletSession(std::ostream& out, bool connect, bool disconnect,
+                                             std::optional<std::string> signMessage)
     : _out(out),
       _connect(connect),
-      _disconnect(disconnect) {
-    _tokens.push_back(VeyraController::WalletConnectedToPolygon().Add([this](std::string) { _connected = true; }));
+      _disconnect(disconnect),
+      _signMessage(std::move(signMessage)) {
+    _tokens.push_back(VeyraController::WalletConnectedToPolygon().Add(
+        [this](std::string) { OnConnected(VeyraController::POLYGON_CHAIN_ID); }));
     _tokens.push_back(
-        VeyraController::WalletConnectedToNotPolygon().Add([this](std::string, int32_t) { _connected = true; }));
-    _tokens.push_back(VeyraController::WalletDisconnected().Add([this](std::string) { _disconnected = true; }));
+        VeyraController::WalletConnectedToNotPolygon().Add([this](std::string, int32_t chain) { OnConnected(chain); }));
+    _tokens.push_back(VeyraController::WalletDisconnected().Add([this](std::string) {
+        _disconnected = true;
+        _shownChain = 0;
+    }));
+    _tokens.push_back(
+        VeyraController::WalletEndedSession().Add([this] { _out << "wallet: disconnected by the wallet\n"; }));
     // A desktop without a wallet app shows the code for the phone's wallet; its contents carry the session key.
     _popupOpened = PopupBaseBehaviour::PopupOpened().Add([this](PopupBaseBehaviour* popup) {
         if (dynamic_cast<QrConnectPopup*>(popup) != nullptr) _out << "wallet: showing QR code\n";
@@ -59,8 +67,16 @@ void HeadlessWalletSession::Unsubscribe() {
     VeyraController::WalletConnectedToPolygon().Remove(_tokens[0]);
     VeyraController::WalletConnectedToNotPolygon().Remove(_tokens[1]);
     VeyraController::WalletDisconnected().Remove(_tokens[2]);
+    VeyraController::WalletEndedSession().Remove(_tokens[3]);
     PopupBaseBehaviour::PopupOpened().Remove(_popupOpened);
     _tokens.clear();
+}
+
+void HeadlessWalletSession::OnConnected(int32_t chainId) {
+    _connected = true;
+    // Once a connection is shown, a later one on another chain is the wallet switching chain.
+    if (_shownChain != 0 && chainId != _shownChain) _out << "wallet: chain changed " << chainId << "\n";
+    if (_shownChain != 0) _shownChain = chainId;
 }
 
 void HeadlessWalletSession::BeforeLevels(engine::HeadlessFrontend& frontend, bool sdkBound) {
@@ -81,9 +97,34 @@ void HeadlessWalletSession::BeforeLevels(engine::HeadlessFrontend& frontend, boo
     _disconnected = false;
     if (VeyraController::IsConnected()) {
         _out << "wallet: restored " << VeyraController::WalletData().WalletAddress << "\n";
+        _shownChain = VeyraController::WalletData().ConnectedChainId;
     }
     if (_connect) Connect(frontend);
+    if (_signMessage) SignMessage(frontend);
     if (_disconnect) Disconnect(frontend);
+}
+
+void HeadlessWalletSession::SignMessage(engine::HeadlessFrontend& frontend) {
+    VeyraController* sdk = VeyraController::Instance();
+    // Shared: the wallet may still answer after the wait is over.
+    auto answer = std::make_shared<std::optional<WalletAnswer>>();
+    if (sdk == nullptr) {
+        *answer = WalletAnswer{false, nullptr, "no SDK"};
+    } else {
+        sdk->SignMessage(*_signMessage, [answer](WalletAnswer a) { *answer = std::move(a); });
+    }
+    if (!RunUntil(frontend, ANSWER_WAIT_SECONDS, [answer] { return answer->has_value(); })) {
+        _out << "wallet: sign refused (no answer from the wallet in " << ANSWER_WAIT_SECONDS << " s)\n";
+        return;
+    }
+    // What the SDK posted with the answer (a chain change, the wallet's end) is printed before the levels.
+    frontend.RunFrames(2);
+    const WalletAnswer& got = **answer;
+    if (got.ok && got.result.is_string()) {
+        _out << "wallet: signature " << got.result.get<std::string>() << "\n";
+    } else {
+        _out << "wallet: sign refused (" << (got.ok ? "the wallet's answer is not a signature" : got.error) << ")\n";
+    }
 }
 
 void HeadlessWalletSession::Connect(engine::HeadlessFrontend& frontend) {
@@ -104,7 +145,7 @@ void HeadlessWalletSession::Connect(engine::HeadlessFrontend& frontend) {
         _out << "wallet: not connected (the wallet-session client never got ready)\n";
         return;
     }
-    VeyraWalletConnect* client = CurrentClient();
+    WalletConnectClient* client = CurrentClient();
     uint64_t rejectedToken = 0;
     if (client != nullptr) {
         rejectedToken = client->SessionRejected.Add([this](WalletConnectClient*, std::string message) {
@@ -120,6 +161,7 @@ void HeadlessWalletSession::Connect(engine::HeadlessFrontend& frontend) {
     if (_connected) {
         _out << "wallet: connected " << VeyraController::WalletData().WalletAddress << " chain "
              << VeyraController::WalletData().ConnectedChainId << "\n";
+        _shownChain = VeyraController::WalletData().ConnectedChainId;
     } else if (_rejected) {
         _out << "wallet: rejected" << (_refusal.empty() ? "" : " (" + _refusal + ")") << "\n";
     } else {

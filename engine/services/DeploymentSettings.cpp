@@ -16,8 +16,10 @@ struct KnownKey {
 };
 
 // Keys with no default that can serve: falling back would hand the wallet's connection URI (its key) to another
-// opener, or open the wallet session on a bridge the deployment did not choose. A wrong one stops the start.
-const char* const MUST_BE_VALID[] = {"walletOpener", "bridgeAddress", "bridgeAddressTls"};
+// opener, or open the wallet session on a protocol, bridge, relay or project the deployment did not choose. A
+// wrong one stops the start.
+const char* const MUST_BE_VALID[] = {"walletOpener", "bridgeAddress",   "bridgeAddressTls", "walletProtocol",
+                                     "relayAddress", "relayAddressTls", "walletProjectId"};
 
 bool MustBeValid(std::string_view key) {
     for (const char* strict : MUST_BE_VALID) {
@@ -35,7 +37,8 @@ const KnownKey KNOWN_KEYS[] = {
     {"bridgeAddressTls", Kind::Text},   {"walletOpener", Kind::Object},  {"installedWalletApps", Kind::TextList},
     {"cloudAnalyticsUrl", Kind::Text},  {"remoteConfigUrl", Kind::Text}, {"adGameIds", Kind::Object},
     {"debugTestWallet", Kind::Text},    {"admin", Kind::Object},         {"remoteSettings", Kind::Object},
-    {"ipfsGateway", Kind::Text},        {"walletRegistry", Kind::Text},
+    {"ipfsGateway", Kind::Text},        {"walletRegistry", Kind::Text},  {"walletProtocol", Kind::Text},
+    {"relayAddress", Kind::Text},       {"relayAddressTls", Kind::Text}, {"walletProjectId", Kind::Text},
 };
 
 const char* KindName(Kind kind) {
@@ -198,6 +201,20 @@ std::optional<DeploymentSettings> DeploymentSettings::FromJson(nlohmann::json va
         }
         if (kind != "http" && kind != "command" && kind != "system") {
             SetError(error, "settings: \"walletOpener\" kind must be \"system\", \"http\" or \"command\"");
+            return std::nullopt;
+        }
+    }
+    if (const auto protocol = values.find("walletProtocol");
+        protocol != values.end() && protocol->is_string() && *protocol != "v1" && *protocol != "v2") {
+        SetError(error, "settings: \"walletProtocol\" must be \"v1\" or \"v2\"");
+        return std::nullopt;
+    }
+    for (const char* key : {"relayAddress", "relayAddressTls"}) {
+        const auto relay = values.find(key);
+        if (relay == values.end() || !relay->is_string() || relay->get<std::string>().empty()) continue;
+        const std::string address = relay->get<std::string>();
+        if (address.rfind("ws://", 0) != 0 && address.rfind("wss://", 0) != 0) {
+            SetError(error, std::string("settings: \"") + key + "\" must be a ws:// or wss:// address");
             return std::nullopt;
         }
     }

@@ -62,6 +62,12 @@ public:
     std::string BridgeAddress() const { return GetString("bridgeAddress"); }
     std::string BridgeAddressTls() const { return GetString("bridgeAddressTls"); }
     WalletOpenerSettings WalletOpener() const;
+    // The wallet-session protocol: "v1" (a bridge) or "v2" (a relay); "v1" when not set.
+    std::string WalletProtocol() const { return GetString("walletProtocol", "v1"); }
+    // The v2 relay (ws:// or wss://) and the project id sent to it.
+    std::string RelayAddress() const { return GetString("relayAddress"); }
+    std::string RelayAddressTls() const { return GetString("relayAddressTls"); }
+    std::string WalletProjectId() const { return GetString("walletProjectId"); }
     std::vector<std::string> InstalledWalletApps() const { return GetStringList("installedWalletApps"); }
     // The wallet registry's JSON file, from which the wallet-session client picks its default wallet.
     std::string WalletRegistry() const { return GetString("walletRegistry"); }

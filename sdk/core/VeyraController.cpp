@@ -138,6 +138,7 @@ void VeyraController::HandleWalletConnectInit() {
         old->SessionConnected.Remove(this, &VeyraController::OnSessionConnect);
         old->SessionDisconnected.Remove(this, &VeyraController::OnSessionDisconnect);
         old->SessionRejected.Remove(this, &VeyraController::OnSessionRejected);
+        old->SessionUpdated.Remove(this, &VeyraController::OnSessionUpdate);
         old->WalletPrepared.Remove(this, &VeyraController::OnWalletPrepared);
         GetScene().DestroyImmediate(old);
         _walletConnectInstance.Reset();
@@ -165,6 +166,7 @@ void VeyraController::HandleWalletConnectInit() {
     client->SessionConnected.Add(this, &VeyraController::OnSessionConnect);
     client->SessionDisconnected.Add(this, &VeyraController::OnSessionDisconnect);
     client->SessionRejected.Add(this, &VeyraController::OnSessionRejected);
+    client->SessionUpdated.Add(this, &VeyraController::OnSessionUpdate);
 }
 
 void VeyraController::OnWalletPrepared() {
@@ -249,12 +251,41 @@ void VeyraController::OnSessionConnect(WalletConnectClient* sender, WalletConnec
     }
     _hub->WalletData().WalletAddress = firstAccount;
     _hub->WalletData().ConnectedChainId = session.ChainId;
+    // A live session replaces an address restored from an earlier run: ending it now goes to the wallet.
+    _connectedFromSavedData = false;
     Connected(_hub->IsConnectedToPolygon());
+}
+
+void VeyraController::OnSessionUpdate(WalletConnectClient*, WalletConnectSession session) {
+    if (!_hub->IsConnected() || session.Accounts.empty() || session.Accounts.front().empty()) return;
+    Scripts::WalletData& wallet = _hub->WalletData();
+    if (wallet.WalletAddress == session.Accounts.front() && wallet.ConnectedChainId == session.ChainId) return;
+    Logger().Log("Session Updated: chain " + std::to_string(session.ChainId));
+    const bool leftPolygon = _hub->IsConnectedToPolygon() && session.ChainId != POLYGON_CHAIN_ID;
+    wallet.WalletAddress = session.Accounts.front();
+    wallet.ConnectedChainId = session.ChainId;
+    // As for a first connection off Polygon: no NFT is selected there.
+    if (leftPolygon) ClearSelectedNft();
+    Connected(_hub->IsConnectedToPolygon());
+}
+
+void VeyraController::SignMessage(const std::string& text, std::function<void(WalletAnswer)> done) {
+    WalletConnectClient* client = _walletConnectInstance.Get();
+    if (client == nullptr || !_hub->IsConnected() || _connectedFromSavedData) {
+        done(WalletAnswer{false, nullptr, "no wallet session is connected"});
+        return;
+    }
+    Logger().Log("Asking the wallet to sign a message");
+    client->SendRequest(WalletRequest::PersonalSign(text, _hub->WalletData().WalletAddress), std::move(done));
 }
 
 void VeyraController::OnSessionDisconnect(WalletConnectClient* sender) {
     _walletResponseReceived = true;
-    Logger().Log("Disconnected");
+    Logger().Log(sender != nullptr && sender->EndedByWallet() ? "Disconnected by the wallet" : "Disconnected");
+    if (sender != nullptr && sender->EndedByWallet()) {
+        VeyraHub* hub = _hub;
+        Post([hub] { hub->WalletEndedSession.Invoke(); });
+    }
     Disconnected();
     HandleWalletConnectInit();
 }
@@ -371,6 +402,7 @@ void VeyraController::OnDestroy() {
         client->SessionConnected.Remove(this, &VeyraController::OnSessionConnect);
         client->SessionDisconnected.Remove(this, &VeyraController::OnSessionDisconnect);
         client->SessionRejected.Remove(this, &VeyraController::OnSessionRejected);
+        client->SessionUpdated.Remove(this, &VeyraController::OnSessionUpdate);
         client->WalletPrepared.Remove(this, &VeyraController::OnWalletPrepared);
     }
     Dispose();

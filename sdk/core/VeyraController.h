@@ -67,6 +67,7 @@ public:
     }
     static engine::Event<std::string>& WalletConnectedToPolygon() { return Hub().WalletConnectedToPolygon; }
     static engine::Event<std::string>& WalletDisconnected() { return Hub().WalletDisconnected; }
+    static engine::Event<>& WalletEndedSession() { return Hub().WalletEndedSession; }
     static engine::Event<NftDataPtr>& NftSelected() { return Hub().NftSelected; }
     static bool ConnectsByCode() { return Hub().ConnectsByCode(); }
     static engine::Event<std::string>& ConnectionCodeShown() { return Hub().ConnectionCodeShown; }
@@ -102,6 +103,9 @@ public:
     void OnNftSelected(NftDataPtr nftData);
     void OnSessionConnect(WalletConnectClient* sender, WalletConnectSession session);
     void OnSessionDisconnect(WalletConnectClient* sender);
+    // The wallet changed the accounts or chain: WalletData follows, and the connection events are raised again
+    // (the NFT list follows them: refreshed on Polygon, cleared off it).
+    void OnSessionUpdate(WalletConnectClient* sender, WalletConnectSession session);
     void OnSessionRejected(WalletConnectClient* sender, std::string message);
     void OnConnectionCodeClosed();
     // The connection code is shown and the session waits for the phone's wallet.
@@ -109,6 +113,9 @@ public:
 
     void OpenDeepLink();
     void DisconnectWallet();
+    // Asks the connected wallet to sign the text (personal_sign); done runs once on the frame loop with the
+    // signature (a 0x text) or why there is none.
+    void SignMessage(const std::string& text, std::function<void(WalletAnswer)> done);
 
     // Engine notifications.
     void Awake() override;

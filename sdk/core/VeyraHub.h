@@ -44,6 +44,8 @@ public:
     engine::Event<std::string, int32_t> WalletConnectedToNotPolygon; // (address, chain id)
     engine::Event<std::string> WalletConnectedToPolygon;             // (address)
     engine::Event<std::string> WalletDisconnected;                   // (address)
+    // The wallet (not the SDK) ended the session; raised just before WalletDisconnected.
+    engine::Event<> WalletEndedSession;
     engine::Event<NftDataPtr> NftSelected;
     // The code road (ConnectsByCode), raised directly on the frame loop. (connection URI): show it as a code; the
     // URI carries the session key, so it is never logged.

@@ -1,15 +1,17 @@
 #pragma once
-// The wallet-session (WalletConnect v1) client as the orchestrator uses it: a component the orchestrator
-// instantiates from a template as a child of its own object, and destroys and makes anew on every reset.
-// Everything here runs on the frame loop; implementations raise their events there. A handler may end the
+// The wallet-session client (either protocol, v1 over a bridge or v2 over a relay) as the orchestrator uses it: a
+// component the orchestrator instantiates from a template as a child of its own object, and destroys and makes anew on
+// every reset. Everything here runs on the frame loop; implementations raise their events there. A handler may end the
 // client (the orchestrator resets it on a session end): raise an event last and touch nothing of the client
 // after it returns unless IsDestroyed() says it is still there.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "sdk/core/WalletRequests.h"
 
 namespace VeyraSDK::Scripts {
 
@@ -38,6 +40,8 @@ public:
     // (sender, the wallet's message): the wallet refused the session. The client then starts a fresh session by
     // itself, so the next deep link asks again.
     engine::Event<WalletConnectClient*, std::string> SessionRejected;
+    // (sender, session): the wallet changed the accounts or the chain of the connected session.
+    engine::Event<WalletConnectClient*, WalletConnectSession> SessionUpdated;
 
     // Starts a fresh session (new handshake topic and key) with the template's settings; prepares the default
     // wallet and, with the wait flag set, connects to the bridge and waits for the wallet's approval.
@@ -52,6 +56,16 @@ public:
     virtual void Disconnect() = 0;
     // The text form of the client as a sender in log lines.
     virtual std::string SenderText() const { return Name(); }
+    // Asks the wallet of the connected session; done runs once, on the frame loop, with the wallet's result or
+    // why there is none. A client that cannot ask answers at once.
+    virtual void SendRequest(WalletRequest request, std::function<void(WalletAnswer)> done) {
+        done(WalletAnswer{false, nullptr, "this wallet session cannot send requests"});
+    }
+    // True once the wallet (not the SDK) ended the session, so SessionDisconnected's handlers can tell.
+    bool EndedByWallet() const { return _endedByWallet; }
+
+protected:
+    bool _endedByWallet = false;
 };
 
 } // namespace VeyraSDK::Scripts

@@ -24,6 +24,7 @@
 #include "sdk/setup/VeyraSdkParts.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
 #include "sdk/wallet/session/VeyraWalletConnect.h"
+#include "sdk/wallet/session/v2/WalletSessionClient.h"
 
 namespace VeyraSDK::Scripts::Setup {
 
@@ -119,10 +120,19 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     wallet.device = device;
     wallet.log = &environment.engine->GetLog();
     VeyraWalletBindings::Bind(wallet);
-    // The wallet-session client the orchestrator makes afresh on every reset, from its template.
-    VeyraWalletConnect::RegisterTemplate(environment.engine->GetTemplates(), VeyraWalletConnect::SettingsFrom(settings),
-                                         VeyraWalletConnect::PlatformFrom(services));
-    registry.WalletConnectTemplate = VeyraWalletConnect::TEMPLATE_NAME;
+    // The wallet-session client the orchestrator makes afresh on every reset, from the template of the protocol.
+    if (settings.WalletProtocol() == "v2") {
+        using Session::V2::WalletSessionClient;
+        WalletSessionClient::RegisterTemplate(environment.engine->GetTemplates(),
+                                              WalletSessionClient::SettingsFrom(settings),
+                                              WalletSessionClient::PlatformFrom(services));
+        registry.WalletConnectTemplate = WalletSessionClient::TEMPLATE_NAME;
+    } else {
+        VeyraWalletConnect::RegisterTemplate(environment.engine->GetTemplates(),
+                                             VeyraWalletConnect::SettingsFrom(settings),
+                                             VeyraWalletConnect::PlatformFrom(services));
+        registry.WalletConnectTemplate = VeyraWalletConnect::TEMPLATE_NAME;
+    }
 
     VeyraControllerOptions orchestrator;
     orchestrator.debugKeys = environment.debugKeys;

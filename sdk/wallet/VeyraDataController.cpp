@@ -170,6 +170,7 @@ void VeyraDataController::OnFrameLoop(std::function<void()> work, float delay) {
 
 void VeyraDataController::Init() {
     Hub().WalletConnectedToPolygon.Add(this, &VeyraDataController::OnWalletConnectedToPolygon);
+    Hub().WalletConnectedToNotPolygon.Add(this, &VeyraDataController::OnWalletConnectedToNotPolygon);
     Hub().WalletDisconnected.Add(this, &VeyraDataController::OnWalletDisconnected);
     Hub().WalletData().PropertyChanged.Add(this, &VeyraDataController::OnNftIdChanged);
     VeyraCallsController::NftDatasRefreshed().Add(this, &VeyraDataController::OnNftDatasRefreshed);
@@ -196,6 +197,7 @@ void VeyraDataController::Init() {
 void VeyraDataController::Dispose() {
     _isInitialized = false;
     Hub().WalletConnectedToPolygon.Remove(this, &VeyraDataController::OnWalletConnectedToPolygon);
+    Hub().WalletConnectedToNotPolygon.Remove(this, &VeyraDataController::OnWalletConnectedToNotPolygon);
     Hub().WalletDisconnected.Remove(this, &VeyraDataController::OnWalletDisconnected);
     Hub().WalletData().PropertyChanged.Remove(this, &VeyraDataController::OnNftIdChanged);
     VeyraCallsController::NftDatasRefreshed().Remove(this, &VeyraDataController::OnNftDatasRefreshed);
@@ -209,6 +211,13 @@ void VeyraDataController::Dispose() {
 }
 
 void VeyraDataController::OnWalletConnectedToPolygon(std::string walletAddress) { SaveWalletAddress(walletAddress); }
+
+void VeyraDataController::OnWalletConnectedToNotPolygon(std::string, int32_t) {
+    // The wallet moved off Polygon: its NFTs there are not the player's to use now.
+    if (_nftDatas.empty()) return;
+    _nftDatas.clear();
+    AllNftDatasUpdateCompleted().Invoke(_nftDatas);
+}
 
 void VeyraDataController::OnWalletDisconnected(std::string walletAddress) {
     if (engine::PreferencesStore* preferences = Preferences()) {

@@ -87,6 +87,7 @@ public:
     const std::vector<NftDataPtr>& NftDatas() const { return _nftDatas; }
 
     void OnWalletConnectedToPolygon(std::string walletAddress);
+    void OnWalletConnectedToNotPolygon(std::string walletAddress, int32_t chainId);
     void OnWalletDisconnected(std::string walletAddress);
     void OnNftIdChanged(WalletData* sender, std::string nftId);
     void OnNftDatasRefreshed(std::vector<NftDataPtr> nftDatas);

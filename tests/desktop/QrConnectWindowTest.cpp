@@ -82,7 +82,16 @@ protected:
         std::ifstream in(stack);
         nlohmann::json values = nlohmann::json::parse(in);
         values["installedWalletApps"] = nlohmann::json::array();
+        values["walletProtocol"] = "v1";
         std::ofstream(dir / "settings.json") << values.dump(2);
+    }
+    // The same settings with the relay's protocol, and its wallet as the phone's.
+    void UseV2() {
+        nlohmann::json values = nlohmann::json::parse(ReadFile(dir / "settings.json"));
+        values["walletProtocol"] = "v2";
+        std::ofstream(dir / "settings.json") << values.dump(2);
+        wallet = settings.Admin("walletV2");
+        Admin(wallet + "/reset", nlohmann::json::object());
     }
     void TearDown() override {
         if (pid > 0) {
@@ -197,6 +206,27 @@ TEST_F(QrConnectWindowTest, APhoneScanningTheWindowsCodeConnectsTheWallet) {
     const nlohmann::json session = Admin(wallet + "/state")["sessions"][0];
     EXPECT_EQ(session["handshakeTopic"], topic);
     EXPECT_EQ(session["accounts"], nlohmann::json::array({settings.DebugTestWallet()}));
+}
+
+TEST_F(QrConnectWindowTest, UnderV2TheCodeCarriesThePairingUriAndConnects) {
+    UseV2();
+    StartGame();
+    const std::string uri = ScanTheWindow();
+    ASSERT_EQ(uri.rfind("wc:", 0), 0u) << ReadFile(dir / "out.txt");
+    EXPECT_NE(uri.find("@2?expiryTimestamp="), std::string::npos) << uri;
+    EXPECT_NE(uri.find("&relay-protocol=irn&symKey="), std::string::npos) << uri;
+    const nlohmann::json opened = Admin(settings.WalletOpener().url, nlohmann::json{{"uri", uri}});
+    EXPECT_EQ(opened["ok"], true) << opened.dump();
+    EXPECT_TRUE(WaitFor(60, [&] { return fs::exists(dir / "shots" / "3-nft-list.png"); })) << ReadFile(dir / "out.txt");
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // the picture is written whole
+    const std::string out = StopGame(true);
+    EXPECT_NE(out.find("wallet: showing QR code\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("wallet: connected " + settings.DebugTestWallet() + " chain 137\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("nfts: 2\n"), std::string::npos) << out;
+    const std::string topic = uri.substr(3, uri.find('@') - 3);
+    const std::string key = uri.substr(uri.find("symKey=") + 7);
+    EXPECT_EQ(out.find(topic), std::string::npos) << out;
+    EXPECT_EQ(out.find(key), std::string::npos) << out;
 }
 
 TEST_F(QrConnectWindowTest, AWalletThatRefusesIsShownInTheWindow) {

@@ -195,6 +195,17 @@ std::optional<WCSessionRequestResponse> WCSessionRequestResponse::FromJson(const
     return response;
 }
 
+std::optional<WalletRpcResponse> WalletRpcResponse::FromJson(const json& value, std::string* error) {
+    std::optional<JsonRpcResponse> base = JsonRpcResponse::FromJson(value, error);
+    if (!base) {
+        return std::nullopt;
+    }
+    WalletRpcResponse response;
+    static_cast<JsonRpcResponse&>(response) = *base;
+    if (const auto result = value.find("result"); result != value.end()) response.result = *result;
+    return response;
+}
+
 WCSessionUpdate::WCSessionUpdate(const WCSessionData& sessionData)
     : JsonRpcRequest(METHOD, json::array({sessionData.ToJson()})),
       data(sessionData) {}

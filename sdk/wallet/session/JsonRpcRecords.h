@@ -86,6 +86,12 @@ struct WCSessionRequestResponse : JsonRpcResponse {
     static std::optional<WCSessionRequestResponse> FromJson(const nlohmann::json& value, std::string* error);
 };
 
+// The wallet's answer to one of the dapp's requests (personal_sign, ...): any "result" value, or the error.
+struct WalletRpcResponse : JsonRpcResponse {
+    nlohmann::json result;
+    static std::optional<WalletRpcResponse> FromJson(const nlohmann::json& value, std::string* error);
+};
+
 // "wc_sessionUpdate": either side's change of the session; approved false ends it.
 struct WCSessionUpdate : JsonRpcRequest {
     static constexpr const char* METHOD = "wc_sessionUpdate";

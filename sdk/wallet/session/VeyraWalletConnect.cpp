@@ -353,6 +353,7 @@ void VeyraWalletConnect::OnSessionUpdate(JsonRpcEvent<WCSessionUpdate>& event) {
     }
     if (!data.approved) {
         VQLogger::Log(LOG_TAG, "The wallet ended the session");
+        _endedByWallet = true;
         EndSession();
         return;
     }
@@ -367,6 +368,49 @@ void VeyraWalletConnect::OnSessionUpdate(JsonRpcEvent<WCSessionUpdate>& event) {
     Raise([this, session] { SessionUpdated.Invoke(this, session); });
 }
 
+void VeyraWalletConnect::SendRequest(WalletRequest request, std::function<void(WalletAnswer)> done) {
+    if (!_connected || _peerId.empty()) {
+        Raise([done = std::move(done)] { done(WalletAnswer{false, nullptr, "no wallet session is connected"}); });
+        return;
+    }
+    JsonRpcRequest rpc(request.method, request.params);
+    const int64_t id = rpc.ID;
+    _requests[id] = PendingRequest{std::move(done)};
+    _eventDelegator.ListenForResponse<WalletRpcResponse>(id, [this, id](JsonRpcEvent<WalletRpcResponse>& event) {
+        _eventDelegator.Remove(event.Response().EventId());
+        const auto pending = _requests.find(id);
+        if (pending == _requests.end()) return;
+        std::function<void(WalletAnswer)> answerTo = std::move(pending->second.done);
+        _requests.erase(pending);
+        const WalletRpcResponse& response = event.Response();
+        WalletAnswer answer;
+        if (response.IsError()) {
+            answer.error = response.Error->Message.empty() ? "the wallet refused" : response.Error->Message;
+        } else {
+            answer.ok = true;
+            answer.result = response.result;
+        }
+        Raise([answerTo = std::move(answerTo), answer] { answerTo(answer); });
+    });
+    VQLogger::Log(LOG_TAG, "Asked the wallet: " + request.method);
+    if (!Publish(_peerId, rpc)) {
+        _eventDelegator.Remove(JsonRpcResponse::ResponseEventId(id));
+        std::function<void(WalletAnswer)> answerTo = std::move(_requests[id].done);
+        _requests.erase(id);
+        Raise([answerTo = std::move(answerTo)] {
+            answerTo(WalletAnswer{false, nullptr, "the request could not be sent to the wallet"});
+        });
+    }
+}
+
+void VeyraWalletConnect::FailRequests(const std::string& why) {
+    for (auto& [id, pending] : _requests) {
+        _eventDelegator.Remove(JsonRpcResponse::ResponseEventId(id));
+        Raise([done = std::move(pending.done), why] { done(WalletAnswer{false, nullptr, why}); });
+    }
+    _requests.clear();
+}
+
 void VeyraWalletConnect::Disconnect() {
     if (_connected && !_peerId.empty()) {
         WCSessionData ended;
@@ -379,6 +423,7 @@ void VeyraWalletConnect::Disconnect() {
 }
 
 void VeyraWalletConnect::EndSession() {
+    FailRequests("the session ended");
     _connected = false;
     _peerId.clear();
     Raise([this] { SessionDisconnected.Invoke(this); });
@@ -387,6 +432,19 @@ void VeyraWalletConnect::EndSession() {
 void VeyraWalletConnect::Raise(std::function<void()> raise) { _pendingEvents.push_back(std::move(raise)); }
 
 void VeyraWalletConnect::Update() {
+    const double elapsed = GetEngine().GetTime().UnscaledDeltaTime();
+    for (auto it = _requests.begin(); it != _requests.end();) {
+        it->second.secondsLeft -= elapsed;
+        if (it->second.secondsLeft > 0) {
+            ++it;
+            continue;
+        }
+        _eventDelegator.Remove(JsonRpcResponse::ResponseEventId(it->first));
+        Raise([done = std::move(it->second.done)] {
+            done(WalletAnswer{false, nullptr, "no answer from the wallet in 300 s"});
+        });
+        it = _requests.erase(it);
+    }
     if (_pendingEvents.empty()) {
         return;
     }

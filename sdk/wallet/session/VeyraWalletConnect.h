@@ -11,6 +11,7 @@
 // The session key and the connection URI are never written to a log.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,9 +82,9 @@ public:
     void OpenDeepLink() override;
     void OpenDeepLink(Wallets wallet) override;
     void Disconnect() override;
-
-    // The wallet changed the accounts or chain of a connected session.
-    engine::Event<WalletConnectClient*, WalletConnectSession> SessionUpdated;
+    // A JSON-RPC request to the wallet's peer id; a wallet that does not answer in REQUEST_SECONDS times out.
+    void SendRequest(WalletRequest request, std::function<void(WalletAnswer)> done) override;
+    static constexpr double REQUEST_SECONDS = 300.0;
 
     bool Connected() const { return _connected; }
     bool Prepared() const { return _prepared; }
@@ -133,6 +134,12 @@ private:
     bool _prepared = false;
     bool _connected = false;
     std::vector<std::function<void()>> _pendingEvents;
+    struct PendingRequest {
+        std::function<void(WalletAnswer)> done;
+        double secondsLeft = REQUEST_SECONDS;
+    };
+    std::map<int64_t, PendingRequest> _requests; // by request id
+    void FailRequests(const std::string& why);
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true); // web callbacks may outlive the client
 };
 

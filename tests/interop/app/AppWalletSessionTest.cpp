@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <sstream>
 
 #include "app/App.h"
+#include "tests/interop/app/WalletProtocolSettings.h"
 #include "tests/interop/wallet/session/StackAdmin.h"
 
 namespace {
@@ -42,16 +44,20 @@ protected:
         settings = stack_admin::StackSettings();
         wallet = settings.Admin("wallet");
         Admin(wallet + "/reset", nlohmann::json::object());
+        // These runs are the bridge protocol's, whatever the settings' default.
+        protocol = std::make_unique<WalletProtocolSettings>("v1");
         dir = std::filesystem::path(testing::TempDir()) /
               ("veyra-app-wallet-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(dir);
     }
     void TearDown() override {
+        protocol.reset();
         Admin(wallet + "/reset", nlohmann::json::object());
         std::filesystem::remove_all(dir);
     }
     engine::DeploymentSettings settings;
     std::string wallet;
+    std::unique_ptr<WalletProtocolSettings> protocol;
     std::filesystem::path dir;
 };
 

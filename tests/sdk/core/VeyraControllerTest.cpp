@@ -6,6 +6,7 @@
 
 #include "SdkRig.h"
 #include "sdk/core/ControllerInterfaces.h"
+#include "sdk/core/WalletRequests.h"
 
 using namespace VeyraSDK::Scripts;
 using sdk_test_support::SdkRig;
@@ -228,6 +229,73 @@ TEST_F(OrchestratorTest, AnApprovalWithoutAnAddressIsRefusedAndResetsTheClient) 
         local.engine.Quit();
         g_journal = &journal;
     }
+}
+
+TEST_F(OrchestratorTest, AWalletSideChangeOrEndReachesTheSdkAsConnectionEvents) {
+    Build();
+    rig.Login();
+    std::vector<std::string> seen;
+    rig.hub.WalletConnectedToPolygon.Add([&](std::string a) { seen.push_back("polygon " + a); });
+    rig.hub.WalletConnectedToNotPolygon.Add(
+        [&](std::string a, int32_t chain) { seen.push_back("other " + a + " " + std::to_string(chain)); });
+    rig.hub.WalletEndedSession.Add([&] { seen.push_back("ended by the wallet"); });
+    rig.hub.WalletDisconnected.Add([&](std::string a) { seen.push_back("disconnected " + a); });
+    rig.Client()->Approve({"0xabcabcabcabcabcabcabcabcabcabcabcabcabca"}, 137);
+    rig.Frames(2);
+    auto nft = std::make_shared<NftData>();
+    nft->NftId = "7";
+    rig.controller->OnNftSelected(nft);
+    struct Step {
+        std::vector<std::string> accounts;
+        int chain;
+        std::string event; // "" for none
+    };
+    for (const Step& step : std::vector<Step>{
+             {{"0xabcabcabcabcabcabcabcabcabcabcabcabcabca"}, 1, "other 0xabcabcabcabcabcabcabcabcabcabcabcabcabca 1"},
+             {{"0xabcabcabcabcabcabcabcabcabcabcabcabcabca"}, 1, ""},
+             {{}, 137, ""},
+             {{"0xabcabcabcabcabcabcabcabcabcabcabcabcabca"},
+              137,
+              "polygon 0xabcabcabcabcabcabcabcabcabcabcabcabcabca"},
+             {{"0xdefdefdefdefdefdefdefdefdefdefdefdefdefd", "0xabcabcabcabcabcabcabcabcabcabcabcabcabca"},
+              137,
+              "polygon 0xdefdefdefdefdefdefdefdefdefdefdefdefdefd"}}) {
+        seen.clear();
+        rig.Client()->Update(step.accounts, step.chain);
+        rig.Frames(2);
+        EXPECT_EQ(seen, step.event.empty() ? std::vector<std::string>{} : std::vector<std::string>{step.event})
+            << step.chain;
+        if (!step.accounts.empty()) EXPECT_EQ(rig.hub.WalletData().ConnectedChainId, step.chain);
+    }
+    EXPECT_EQ(rig.hub.WalletData().WalletAddress, "0xdefdefdefdefdefdefdefdefdefdefdefdefdefd");
+    EXPECT_TRUE(rig.hub.WalletData().SelectedNftData()->NftId.empty()) << "cleared when the wallet left Polygon";
+    seen.clear();
+    rig.Client()->EndSessionFromTheWallet();
+    rig.Frames(2);
+    EXPECT_EQ(seen, (std::vector<std::string>{"ended by the wallet",
+                                              "disconnected 0xdefdefdefdefdefdefdefdefdefdefdefdefdefd"}));
+    EXPECT_FALSE(rig.hub.IsConnected());
+}
+
+TEST_F(OrchestratorTest, SignMessageAsksTheConnectedWalletOnly) {
+    Build();
+    rig.Login();
+    std::vector<WalletAnswer> answers;
+    const auto keep = [&answers](WalletAnswer a) { answers.push_back(a); };
+    rig.controller->SignMessage("hello", keep);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].error, "no wallet session is connected");
+    EXPECT_TRUE(rig.script.requests.empty());
+
+    rig.Client()->Approve({"0xabcabcabcabcabcabcabcabcabcabcabcabcabca"}, 137);
+    rig.script.answer = WalletAnswer{true, "0xsig", ""};
+    rig.controller->SignMessage("hello", keep);
+    ASSERT_EQ(rig.script.requests.size(), 1u);
+    EXPECT_EQ(rig.script.requests[0].method, "personal_sign");
+    EXPECT_EQ(rig.script.requests[0].params,
+              nlohmann::json({"0x68656c6c6f", "0xabcabcabcabcabcabcabcabcabcabcabcabcabca"}));
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].result, "0xsig");
 }
 
 TEST_F(OrchestratorTest, ConnectWhileConnectedDisconnectsAndOpensTheLinkOnTheNextPreparedClient) {

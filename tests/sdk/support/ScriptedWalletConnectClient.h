@@ -2,6 +2,7 @@
 // A wallet-session client that tests drive by hand: it records what the SDK asked of it, and the test says
 // when the client is prepared, when the wallet approves and when the session ends. Register it as a template
 // with Register(templates) and give the orchestrator ScriptedWalletConnectClient::TEMPLATE.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ public:
         int clientsMade = 0;
         int clientsDestroyed = 0;
         std::vector<std::string> calls; // "initialize", "deeplink", "disconnect", "quit", "destroy"
+        std::vector<VeyraSDK::Scripts::WalletRequest> requests; // what SendRequest was asked, in order
+        VeyraSDK::Scripts::WalletAnswer answer;                 // what SendRequest answers at once
     };
 
     static void Register(engine::Templates& templates, Script& script) {
@@ -51,6 +54,11 @@ public:
         _script.calls.push_back("disconnect");
         if (_script.disconnectAnswers) EndSession();
     }
+    void SendRequest(VeyraSDK::Scripts::WalletRequest request,
+                     std::function<void(VeyraSDK::Scripts::WalletAnswer)> done) override {
+        _script.requests.push_back(std::move(request));
+        done(_script.answer);
+    }
     void OnApplicationQuit() override { _script.calls.push_back("quit"); }
     void OnDestroy() override {
         ++_script.clientsDestroyed;
@@ -70,6 +78,17 @@ public:
         SessionConnected.Invoke(this, session);
     }
     void EndSession() { SessionDisconnected.Invoke(this); }
+    void EndSessionFromTheWallet() {
+        _endedByWallet = true;
+        SessionDisconnected.Invoke(this);
+    }
+    void Update(std::vector<std::string> accounts, int chainId) {
+        VeyraSDK::Scripts::WalletConnectSession session;
+        session.Accounts = std::move(accounts);
+        session.ChainId = chainId;
+        session.ConnectionUri = _uri;
+        SessionUpdated.Invoke(this, session);
+    }
     void Reject(std::string message = "User rejected the session") { SessionRejected.Invoke(this, message); }
 
 private:

@@ -245,6 +245,20 @@ TEST(VeyraDataController, ABalancePassAsksEachNftInTurnThenAnnouncesTheList) {
                              "window:90, nftId:101"));
 }
 
+TEST(VeyraDataController, TheWalletMovingOffPolygonClearsTheList) {
+    DataRig rig;
+    rig.ledger->Set("101", "5", 60);
+    VeyraCallsController::NftDatasRefreshed().Invoke(DataRig::Nfts({"101"}));
+    ASSERT_TRUE(rig.Until([&] { return !rig.completed.empty(); }));
+    rig.hub.WalletConnectedToNotPolygon.Invoke(WALLET, 1);
+    ASSERT_EQ(rig.completed.size(), 2u);
+    EXPECT_TRUE(rig.completed[1].empty());
+    EXPECT_TRUE(rig.controller->NftDatas().empty());
+    // Already empty: nothing more to announce.
+    rig.hub.WalletConnectedToNotPolygon.Invoke(WALLET, 10);
+    EXPECT_EQ(rig.completed.size(), 2u);
+}
+
 TEST(VeyraDataController, AFailedBalanceWaitsOutTheBudgetAndKeepsThePreviousValues) {
     DataRig rig;
     rig.ledger->Set("7", "5", 600);

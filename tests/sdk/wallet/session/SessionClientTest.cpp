@@ -187,6 +187,56 @@ TEST(VeyraWalletConnect, FramesThatAreNotTheSessionsOwnAreDroppedWithALogLine) {
     EXPECT_EQ(rig.events, std::vector<std::string>{"connected"});
 }
 
+TEST(VeyraWalletConnect, ARequestGoesToThePeerAndGetsItsAnswerItsRefusalOrATimeOut) {
+    ClientRig rig;
+    std::vector<WalletAnswer> answers;
+    const auto keep = [&answers](WalletAnswer a) { answers.push_back(a); };
+    rig.client->SendRequest(WalletRequest::PersonalSign("hello", WALLET), keep);
+    rig.engine.Frame(0.016);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].error, "no wallet session is connected");
+
+    rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({WALLET})));
+    struct Case {
+        nlohmann::json reply; // "result" or "error" member of the wallet's answer
+        bool ok;
+        std::string error;
+    };
+    for (const Case& c :
+         {Case{{{"result", "0xsig"}}, true, ""},
+          Case{{{"error", {{"code", -32000}, {"message", "User rejected"}}}}, false, "User rejected"}}) {
+        answers.clear();
+        rig.client->SendRequest(WalletRequest::PersonalSign("hello", WALLET), keep);
+        EXPECT_EQ(nlohmann::json::parse(rig.Socket().sent.back())["topic"], "wallet-peer");
+        const nlohmann::json request = rig.LastPublished();
+        EXPECT_EQ(request["method"], "personal_sign");
+        EXPECT_EQ(request["params"], nlohmann::json({"0x68656c6c6f", WALLET}));
+        nlohmann::json reply = c.reply;
+        reply["id"] = request["id"];
+        reply["jsonrpc"] = "2.0";
+        rig.Deliver(rig.Frame(rig.client->ClientId(), reply));
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_EQ(answers[0].ok, c.ok);
+        if (c.ok) EXPECT_EQ(answers[0].result, "0xsig");
+        EXPECT_EQ(answers[0].error, c.error);
+    }
+    // No answer: a time-out after 300 s of frames; the session ending fails what is still waiting.
+    answers.clear();
+    rig.client->SendRequest(WalletRequest::PersonalSign("late", WALLET), keep);
+    for (int i = 0; i < 299 * 4; ++i)
+        rig.engine.Frame(0.25);
+    EXPECT_TRUE(answers.empty());
+    for (int i = 0; i < 8; ++i)
+        rig.engine.Frame(0.25);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].error, "no answer from the wallet in 300 s");
+    rig.client->SendRequest(WalletRequest::PersonalSign("ended", WALLET), keep);
+    rig.client->Disconnect();
+    rig.engine.Frame(0.016);
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[1].error, "the session ended");
+}
+
 TEST(VeyraWalletConnect, DisconnectTellsTheWalletAndAWalletsEndIsADisconnect) {
     {
         ClientRig rig;
