@@ -1,6 +1,6 @@
 #pragma once
-// One SDK per engine: the orchestrator's hub, the registry the parts join, the SDK logger, the dispatcher's
-// pending list and each part's own state (its class-wide events, its services), made on first use with
+// One SDK per engine: the orchestrator's hub, the registry the parts join, the SDK logger, the orchestrator
+// and each part's own state (its class-wide events, its services), made on first use with
 // VeyraSdk::Of(engine) and gone with the engine, after every scene object. Code that has its engine reaches
 // the SDK through it; the static API the game calls (VeyraController.*, VQLogger, the class-wide events) is a
 // facade over Current(): the SDK of the engine that last ran a frame or made one, else a detached SDK for code
@@ -45,7 +45,9 @@ public:
     VeyraHub& Hub() { return _hub; }
     SdkRegistry& Registry() { return _registry; }
     SdkLogger& Logger() { return _logger; }
-    MainThreadDispatcher::PendingList& Pending() { return _pending; }
+    // The dispatcher's pending list. Still one for the process: work posted from a backend thread while no SDK
+    // or another engine's is current (a run ending, the next one starting) must reach a frame loop, as it did.
+    MainThreadDispatcher::PendingList& Pending();
 
     // The orchestrator VeyraController::Initialize made for this engine; none before, or once it is destroyed.
     VeyraController* Controller() const;
@@ -73,7 +75,6 @@ private:
 
     engine::Engine* _engine = nullptr;
     SdkLogger _logger;
-    MainThreadDispatcher::PendingList _pending;
     VeyraHub _hub;
     SdkRegistry _registry;
     engine::Ref<engine::Component> _controller;
