@@ -13,10 +13,10 @@
 #include "sdk/wallet/session/VeyraWalletConnect.h"
 
 using VeyraSDK::Scripts::VeyraController;
-using VeyraSDK::Scripts::VeyraWalletConnect;
 using VeyraSDK::Scripts::WalletConnectClient;
 using VeyraSDK::Scripts::UI::PopupBaseBehaviour;
 using VeyraSDK::Scripts::UI::QrConnectPopup;
+using VeyraSDK::Scripts::Wallet::Session::VeyraWalletConnect;
 
 namespace {
 

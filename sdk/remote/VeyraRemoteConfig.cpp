@@ -6,7 +6,7 @@
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraSdk.h"
 
-namespace VeyraSDK::Scripts::Analytics {
+namespace VeyraSDK::Scripts::Remote {
 
 namespace {
 constexpr const char* CLOUD_TAG = "VeyraCloudController";
@@ -115,4 +115,4 @@ bool VeyraRemoteConfig::IsVeyraActive() const {
     return active;
 }
 
-} // namespace VeyraSDK::Scripts::Analytics
+} // namespace VeyraSDK::Scripts::Remote

@@ -27,6 +27,7 @@
 namespace VeyraSDK::Scripts::Setup {
 
 using namespace VeyraSDK::Scripts::Analytics;
+using namespace VeyraSDK::Scripts::Remote;
 
 namespace {
 // The adapters and the queue an engine's SDK uses; they live from Install to Uninstall, or to the engine's end.
@@ -111,9 +112,10 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     wallet.log = &environment.engine->GetLog();
     VeyraWalletBindings::Bind(wallet);
     // The wallet-session client the orchestrator makes afresh on every reset, from its template.
-    VeyraWalletConnect::RegisterTemplate(environment.engine->GetTemplates(), VeyraWalletConnect::SettingsFrom(settings),
-                                         VeyraWalletConnect::PlatformFrom(services));
-    registry.WalletConnectTemplate = VeyraWalletConnect::TEMPLATE_NAME;
+    Wallet::Session::VeyraWalletConnect::RegisterTemplate(environment.engine->GetTemplates(),
+                                                          Wallet::Session::VeyraWalletConnect::SettingsFrom(settings),
+                                                          Wallet::Session::VeyraWalletConnect::PlatformFrom(services));
+    registry.WalletConnectTemplate = Wallet::Session::VeyraWalletConnect::TEMPLATE_NAME;
 
     VeyraControllerOptions orchestrator;
     orchestrator.debugKeys = environment.debugKeys;

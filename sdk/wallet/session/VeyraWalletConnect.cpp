@@ -16,7 +16,7 @@
 #include "sdk/wallet/session/NativeWebSocketTransport.h"
 #include "sdk/wallet/session/WalletConnectUri.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 namespace {
 
@@ -415,4 +415,4 @@ void VeyraWalletConnect::OnDestroy() {
     }
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

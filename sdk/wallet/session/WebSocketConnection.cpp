@@ -1,6 +1,6 @@
 #include "sdk/wallet/session/WebSocketConnection.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 namespace {
 
@@ -33,4 +33,4 @@ WebSocketFactory MakeEngineWebSocketFactory(std::string caFile, engine::ServiceL
     };
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -7,7 +7,7 @@
 
 #include "engine/services/WebSocketClient.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 class WebSocketConnection {
 public:
@@ -28,4 +28,4 @@ using WebSocketFactory = std::function<std::unique_ptr<WebSocketConnection>(
 // Sockets on the engine's client, with wss verified against the system store plus caFile.
 WebSocketFactory MakeEngineWebSocketFactory(std::string caFile, engine::ServiceLog log = {});
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session
