@@ -82,6 +82,27 @@ private:
     std::vector<std::pair<std::type_index, Owned>> _parts;
 };
 
+// A part the static API reaches whole (Get, made with defaults on first need) and replaces whole (Replace).
+template <class T> class ReplaceablePart {
+public:
+    T& Get() {
+        std::lock_guard<std::mutex> hold(_lock);
+        if (!_object) _object = std::make_unique<T>();
+        return *_object;
+    }
+    // The old one goes once the lock is let go: its destructor may come back to the static API.
+    void Replace(std::unique_ptr<T> fresh) {
+        std::unique_ptr<T> old;
+        std::lock_guard<std::mutex> hold(_lock);
+        old = std::move(_object);
+        _object = std::move(fresh);
+    }
+
+private:
+    std::mutex _lock;
+    std::unique_ptr<T> _object;
+};
+
 // The current SDK's copy of a class-wide event: a facade accessor T::Name() returns ClassWide<&T::Name>().
 template <auto Accessor> auto& ClassWide() {
     using EventType = std::remove_reference_t<std::invoke_result_t<decltype(Accessor)>>;
