@@ -14,29 +14,13 @@ namespace VeyraSDK::Scripts::Analytics {
 
 namespace {
 // The current SDK's one, replaced by Configure.
-struct Slot {
-    std::mutex lock;
-    std::unique_ptr<VeyraAnalytics> shared;
-};
-Slot& SharedSlot() { return VeyraSdk::Current().Part<Slot>(); }
+ReplaceablePart<VeyraAnalytics>& SharedSlot() { return VeyraSdk::Current().Part<ReplaceablePart<VeyraAnalytics>>(); }
 } // namespace
 
-VeyraAnalytics& VeyraAnalytics::Shared() {
-    Slot& slot = SharedSlot();
-    std::lock_guard lock(slot.lock);
-    if (!slot.shared) slot.shared = std::make_unique<VeyraAnalytics>();
-    return *slot.shared;
-}
+VeyraAnalytics& VeyraAnalytics::Shared() { return SharedSlot().Get(); }
 
 void VeyraAnalytics::Configure(VeyraAnalyticsOptions options) {
-    std::unique_ptr<VeyraAnalytics> fresh = std::make_unique<VeyraAnalytics>(std::move(options));
-    std::unique_ptr<VeyraAnalytics> old;
-    {
-        Slot& slot = SharedSlot();
-        std::lock_guard lock(slot.lock);
-        old = std::move(slot.shared);
-        slot.shared = std::move(fresh);
-    }
+    SharedSlot().Replace(std::make_unique<VeyraAnalytics>(std::move(options)));
 }
 
 VeyraAnalytics::VeyraAnalytics(VeyraAnalyticsOptions options)

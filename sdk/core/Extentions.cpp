@@ -10,10 +10,10 @@ namespace VeyraSDK::Scripts {
 
 namespace {
 
-engine::Routine PollWithTimeOut(int maxAttempCount, int delayMs, std::function<bool()> condition,
+engine::Routine PollWithTimeOut(int maxAttemptCount, int delayMs, std::function<bool()> condition,
                                 std::function<void()> action) {
     int attempts = 0;
-    while (!(condition && condition()) && attempts < maxAttempCount) {
+    while (!(condition && condition()) && attempts < maxAttemptCount) {
         co_await engine::WaitForSecondsRealtime{float(delayMs) / 1000.0f};
         ++attempts;
     }
@@ -22,10 +22,11 @@ engine::Routine PollWithTimeOut(int maxAttempCount, int delayMs, std::function<b
 
 } // namespace
 
-engine::RoutineHandle Extentions::StartTimeOut(engine::Component& host, int maxAttempCount, int delayBetweenEachAttempt,
-                                               std::function<bool()> condition, std::function<void()> action) {
+engine::RoutineHandle Extentions::StartTimeOut(engine::Component& host, int maxAttemptCount,
+                                               int delayBetweenEachAttempt, std::function<bool()> condition,
+                                               std::function<void()> action) {
     return host.StartRoutine(
-        PollWithTimeOut(maxAttempCount, delayBetweenEachAttempt, std::move(condition), std::move(action)));
+        PollWithTimeOut(maxAttemptCount, delayBetweenEachAttempt, std::move(condition), std::move(action)));
 }
 
 UtcDateTime Extentions::ToDateTime(int64_t timestamp) { return UtcDateTime(std::chrono::milliseconds(timestamp)); }

@@ -43,10 +43,10 @@ private:
 };
 
 struct Extentions {
-    // Polls the condition up to maxAttempCount + 1 times, delayBetweenEachAttempt real milliseconds apart, then
+    // Polls the condition up to maxAttemptCount + 1 times, delayBetweenEachAttempt real milliseconds apart, then
     // runs the action (condition met or not). A stepped routine on the host: returns at its first wait, and
     // runs the action before returning when the condition is already true.
-    static engine::RoutineHandle StartTimeOut(engine::Component& host, int maxAttempCount, int delayBetweenEachAttempt,
+    static engine::RoutineHandle StartTimeOut(engine::Component& host, int maxAttemptCount, int delayBetweenEachAttempt,
                                               std::function<bool()> condition, std::function<void()> action);
 
     // Milliseconds since 1970-01-01 00:00:00 UTC to a UTC date-time.

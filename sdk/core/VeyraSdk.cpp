@@ -37,6 +37,11 @@ VeyraSdk& VeyraSdk::Current() {
 
 void VeyraSdk::MakeCurrent() { g_current.store(this); }
 
+MainThreadDispatcher::PendingList& VeyraSdk::Pending() {
+    static MainThreadDispatcher::PendingList pending;
+    return pending;
+}
+
 VeyraController* VeyraSdk::Controller() const { return static_cast<VeyraController*>(_controller.Get()); }
 
 void VeyraSdk::SetController(VeyraController* controller) { _controller = controller; }

@@ -1,6 +1,6 @@
 #pragma once
-// One SDK per engine: the orchestrator's hub, the registry the parts join, the SDK logger, the dispatcher's
-// pending list and each part's own state (its class-wide events, its services), made on first use with
+// One SDK per engine: the orchestrator's hub, the registry the parts join, the SDK logger, the orchestrator
+// and each part's own state (its class-wide events, its services), made on first use with
 // VeyraSdk::Of(engine) and gone with the engine, after every scene object. Code that has its engine reaches
 // the SDK through it; the static API the game calls (VeyraController.*, VQLogger, the class-wide events) is a
 // facade over Current(): the SDK of the engine that last ran a frame or made one, else a detached SDK for code
@@ -45,7 +45,9 @@ public:
     VeyraHub& Hub() { return _hub; }
     SdkRegistry& Registry() { return _registry; }
     SdkLogger& Logger() { return _logger; }
-    MainThreadDispatcher::PendingList& Pending() { return _pending; }
+    // The dispatcher's pending list. Still one for the process: work posted from a backend thread while no SDK
+    // or another engine's is current (a run ending, the next one starting) must reach a frame loop, as it did.
+    MainThreadDispatcher::PendingList& Pending();
 
     // The orchestrator VeyraController::Initialize made for this engine; none before, or once it is destroyed.
     VeyraController* Controller() const;
@@ -73,12 +75,32 @@ private:
 
     engine::Engine* _engine = nullptr;
     SdkLogger _logger;
-    MainThreadDispatcher::PendingList _pending;
     VeyraHub _hub;
     SdkRegistry _registry;
     engine::Ref<engine::Component> _controller;
     std::mutex _partsLock;
     std::vector<std::pair<std::type_index, Owned>> _parts;
+};
+
+// A part the static API reaches whole (Get, made with defaults on first need) and replaces whole (Replace).
+template <class T> class ReplaceablePart {
+public:
+    T& Get() {
+        std::lock_guard<std::mutex> hold(_lock);
+        if (!_object) _object = std::make_unique<T>();
+        return *_object;
+    }
+    // The old one goes once the lock is let go: its destructor may come back to the static API.
+    void Replace(std::unique_ptr<T> fresh) {
+        std::unique_ptr<T> old;
+        std::lock_guard<std::mutex> hold(_lock);
+        old = std::move(_object);
+        _object = std::move(fresh);
+    }
+
+private:
+    std::mutex _lock;
+    std::unique_ptr<T> _object;
 };
 
 // The current SDK's copy of a class-wide event: a facade accessor T::Name() returns ClassWide<&T::Name>().

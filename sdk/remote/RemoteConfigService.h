@@ -9,7 +9,7 @@
 
 #include "engine/services/RemoteConfigClient.h"
 
-namespace VeyraSDK::Scripts::Analytics {
+namespace VeyraSDK::Scripts::Remote {
 
 class RemoteConfigService {
 public:
@@ -44,4 +44,4 @@ private:
     engine::RemoteConfigClient& _client;
 };
 
-} // namespace VeyraSDK::Scripts::Analytics
+} // namespace VeyraSDK::Scripts::Remote

@@ -3,7 +3,7 @@
 #include "sdk/remote/VeyraCloudController.h"
 #include "sdk/remote/VeyraRemoteController.h"
 
-namespace VeyraSDK::Scripts::Analytics {
+namespace VeyraSDK::Scripts::Remote {
 
 void VeyraCloudController::JoinSdk(SdkRegistry& registry) { registry.AddController<VeyraCloudController>(); }
 
@@ -16,4 +16,4 @@ void VeyraRemoteController::JoinSdk(SdkRegistry& registry) {
         [](VeyraController& c) { RemoteValuesActivated().Remove(&c, &VeyraController::OnRemoteValuesActivated); });
 }
 
-} // namespace VeyraSDK::Scripts::Analytics
+} // namespace VeyraSDK::Scripts::Remote

@@ -9,7 +9,7 @@ namespace VeyraSDK::Scripts {
 class SdkRegistry;
 }
 
-namespace VeyraSDK::Scripts::Analytics {
+namespace VeyraSDK::Scripts::Remote {
 
 class VeyraCloudController : public IController {
 public:
@@ -31,4 +31,4 @@ private:
     VeyraRemoteConfig& _config;
 };
 
-} // namespace VeyraSDK::Scripts::Analytics
+} // namespace VeyraSDK::Scripts::Remote

@@ -6,34 +6,22 @@
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraSdk.h"
 
-namespace VeyraSDK::Scripts::Analytics {
+namespace VeyraSDK::Scripts::Remote {
 
 namespace {
 constexpr const char* CLOUD_TAG = "VeyraCloudController";
 constexpr const char* REMOTE_TAG = "VeyraRemoteController";
 
 // The current SDK's one, replaced by Configure.
-struct Slot {
-    std::mutex lock;
-    std::unique_ptr<VeyraRemoteConfig> shared;
-};
-Slot& SharedSlot() { return VeyraSdk::Current().Part<Slot>(); }
+ReplaceablePart<VeyraRemoteConfig>& SharedSlot() {
+    return VeyraSdk::Current().Part<ReplaceablePart<VeyraRemoteConfig>>();
+}
 } // namespace
 
-VeyraRemoteConfig& VeyraRemoteConfig::Shared() {
-    Slot& slot = SharedSlot();
-    std::lock_guard lock(slot.lock);
-    if (!slot.shared) slot.shared = std::make_unique<VeyraRemoteConfig>();
-    return *slot.shared;
-}
+VeyraRemoteConfig& VeyraRemoteConfig::Shared() { return SharedSlot().Get(); }
 
 void VeyraRemoteConfig::Configure(RemoteConfigService* service, SdkLogger* logger) {
-    auto fresh = std::make_unique<VeyraRemoteConfig>(service, logger);
-    std::unique_ptr<VeyraRemoteConfig> old;
-    Slot& slot = SharedSlot();
-    std::lock_guard lock(slot.lock);
-    old = std::move(slot.shared);
-    slot.shared = std::move(fresh);
+    SharedSlot().Replace(std::make_unique<VeyraRemoteConfig>(service, logger));
 }
 
 VeyraRemoteConfig::VeyraRemoteConfig(RemoteConfigService* service, SdkLogger* logger)
@@ -115,4 +103,4 @@ bool VeyraRemoteConfig::IsVeyraActive() const {
     return active;
 }
 
-} // namespace VeyraSDK::Scripts::Analytics
+} // namespace VeyraSDK::Scripts::Remote

@@ -13,7 +13,7 @@ namespace VeyraSDK::Scripts {
 class SdkLogger;
 }
 
-namespace VeyraSDK::Scripts::Analytics {
+namespace VeyraSDK::Scripts::Remote {
 
 class VeyraRemoteConfig {
 public:
@@ -56,4 +56,4 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
-} // namespace VeyraSDK::Scripts::Analytics
+} // namespace VeyraSDK::Scripts::Remote

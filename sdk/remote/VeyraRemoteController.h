@@ -10,7 +10,7 @@ namespace VeyraSDK::Scripts {
 class SdkRegistry;
 }
 
-namespace VeyraSDK::Scripts::Analytics {
+namespace VeyraSDK::Scripts::Remote {
 
 class VeyraRemoteController : public IRemoteController {
 public:
@@ -35,4 +35,4 @@ private:
     VeyraRemoteConfig& _config;
 };
 
-} // namespace VeyraSDK::Scripts::Analytics
+} // namespace VeyraSDK::Scripts::Remote

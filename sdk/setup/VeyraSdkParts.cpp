@@ -27,16 +27,16 @@ void JoinSdkParts(SdkRegistry& registry) {
     VeyraDataController::JoinSdk(
         registry, [] { return &Analytics::VeyraEvent::LevelCompleted(); },
         [] { return &UI::NftSelectionPanelBehaviour::NftSelectionPanelClicked(); });
-    Analytics::VeyraCloudController::JoinSdk(registry);
-    Analytics::VeyraRemoteController::JoinSdk(registry);
+    Remote::VeyraCloudController::JoinSdk(registry);
+    Remote::VeyraRemoteController::JoinSdk(registry);
     VeyraWalletCheckController::JoinSdk(registry);
     // The panel's widgets go when the SDK is switched off remotely.
     UI::VeyraWidgetBase::RemoteSwitch& remote = UI::VeyraWidgetBase::Remote();
-    remote.isDisposed = [] { return Analytics::VeyraRemoteConfig::Shared().RemoteIsDisposed(); };
+    remote.isDisposed = [] { return Remote::VeyraRemoteConfig::Shared().RemoteIsDisposed(); };
     remote.subscribeToInit = [](std::function<void()> action) {
-        Analytics::VeyraRemoteController::SubscribeToInit(std::move(action));
+        Remote::VeyraRemoteController::SubscribeToInit(std::move(action));
     };
-    remote.isVeyraActive = [] { return Analytics::VeyraRemoteController::IsVeyraActive(); };
+    remote.isVeyraActive = [] { return Remote::VeyraRemoteController::IsVeyraActive(); };
     // The panel: the template's object part; its view controller is initialised last.
     UI::VeyraViewController::JoinSdk(registry);
 }

@@ -29,6 +29,7 @@
 namespace VeyraSDK::Scripts::Setup {
 
 using namespace VeyraSDK::Scripts::Analytics;
+using namespace VeyraSDK::Scripts::Remote;
 
 namespace {
 // The adapters and the queue an engine's SDK uses; they live from Install to Uninstall, or to the engine's end.
@@ -122,16 +123,16 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     VeyraWalletBindings::Bind(wallet);
     // The wallet-session client the orchestrator makes afresh on every reset, from the template of the protocol.
     if (settings.WalletProtocol() == "v2") {
-        using Session::V2::WalletSessionClient;
+        using Wallet::Session::V2::WalletSessionClient;
         WalletSessionClient::RegisterTemplate(environment.engine->GetTemplates(),
                                               WalletSessionClient::SettingsFrom(settings),
                                               WalletSessionClient::PlatformFrom(services));
         registry.WalletConnectTemplate = WalletSessionClient::TEMPLATE_NAME;
     } else {
-        VeyraWalletConnect::RegisterTemplate(environment.engine->GetTemplates(),
-                                             VeyraWalletConnect::SettingsFrom(settings),
-                                             VeyraWalletConnect::PlatformFrom(services));
-        registry.WalletConnectTemplate = VeyraWalletConnect::TEMPLATE_NAME;
+        Wallet::Session::VeyraWalletConnect::RegisterTemplate(
+            environment.engine->GetTemplates(), Wallet::Session::VeyraWalletConnect::SettingsFrom(settings),
+            Wallet::Session::VeyraWalletConnect::PlatformFrom(services));
+        registry.WalletConnectTemplate = Wallet::Session::VeyraWalletConnect::TEMPLATE_NAME;
     }
 
     VeyraControllerOptions orchestrator;

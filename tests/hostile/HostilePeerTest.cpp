@@ -27,6 +27,7 @@
 #include "tests/sdk/wallet/WalletTestSupport.h"
 
 using namespace VeyraSDK::Scripts;
+using namespace VeyraSDK::Scripts::Wallet::Session;
 using engine::testing::HttpExchange;
 using engine::testing::HttpResponse;
 using hostile::RecordingPeer;

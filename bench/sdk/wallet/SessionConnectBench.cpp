@@ -23,6 +23,7 @@
 #include "sdk/wallet/session/v2/WalletSessionClient.h"
 
 using namespace VeyraSDK::Scripts;
+using namespace VeyraSDK::Scripts::Wallet::Session;
 
 namespace {
 
@@ -101,14 +102,15 @@ void BM_ConnectPressToApproval(benchmark::State& state) {
 
         std::filesystem::remove_all(folder);
         engine::ProtectedStorage secrets((folder / "protected").string());
-        Session::V2::WalletSessionSettings v2Settings = Session::V2::WalletSessionClient::SettingsFrom(peers.settings);
+        Wallet::Session::V2::WalletSessionSettings v2Settings =
+            Wallet::Session::V2::WalletSessionClient::SettingsFrom(peers.settings);
         v2Settings.relayAddress = peers.settings.RelayAddress();
-        Session::V2::WalletSessionPlatform v2Platform;
+        Wallet::Session::V2::WalletSessionPlatform v2Platform;
         v2Platform.urlOpener = peers.opener.get();
         v2Platform.secrets = &secrets;
         v2Platform.sockets = MakeEngineWebSocketFactory(engine.GetMainThreadQueue(), peers.settings.CaFile());
-        auto& second =
-            engine.GetScene().CreateObject("V2").AddComponent<Session::V2::WalletSessionClient>(v2Settings, v2Platform);
+        auto& second = engine.GetScene().CreateObject("V2").AddComponent<Wallet::Session::V2::WalletSessionClient>(
+            v2Settings, v2Platform);
         const double v2Ms = PressToApproval(peers, second, engine);
         if (v1Ms < 0 || v2Ms < 0) {
             state.SkipWithError(v1Ms < 0 ? "no v1 approval in 20 s" : "no v2 approval in 20 s");

@@ -9,7 +9,7 @@
 
 #include "sdk/wallet/session/Hex.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::optional<std::string> AESCipher::DecryptWithKey(const std::vector<uint8_t>&
     return plain;
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

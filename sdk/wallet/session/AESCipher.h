@@ -10,7 +10,7 @@
 
 #include "sdk/wallet/session/EncryptedPayload.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 class AESCipher {
 public:
@@ -32,4 +32,4 @@ public:
                                                                std::string* error);
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

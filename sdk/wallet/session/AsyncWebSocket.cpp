@@ -4,7 +4,7 @@
 #include "sdk/core/VQLogger.h"
 #include "sdk/wallet/session/NativeWebSocketTransport.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 void AsyncWebSocket::Start() {
     url = NativeWebSocketTransport::ToWebSocketUrl(url);
@@ -43,4 +43,4 @@ bool AsyncWebSocket::SendMessage(const NetworkMessage& message) {
     return client != nullptr && client->SendText(message.ToJson());
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

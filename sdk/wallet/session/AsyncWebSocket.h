@@ -12,7 +12,7 @@
 #include "sdk/wallet/session/NetworkMessage.h"
 #include "sdk/wallet/session/WebSocketConnection.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 class NativeWebSocketTransport;
 
@@ -37,4 +37,4 @@ public:
     bool IsOpen() const { return client != nullptr && client->IsOpen(); }
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 std::string EncryptedPayload::ToJson() const {
     return nlohmann::json{{"data", data}, {"hmac", hmac}, {"iv", iv}}.dump();
@@ -26,4 +26,4 @@ std::optional<EncryptedPayload> EncryptedPayload::FromJson(std::string_view json
     return payload;
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

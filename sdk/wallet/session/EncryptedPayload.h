@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 struct EncryptedPayload {
     std::string data;
@@ -18,4 +18,4 @@ struct EncryptedPayload {
     static std::optional<EncryptedPayload> FromJson(std::string_view json, std::string* error);
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

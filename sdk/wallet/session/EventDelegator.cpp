@@ -1,6 +1,6 @@
 #include "sdk/wallet/session/EventDelegator.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 bool EventDelegator::Trigger(const std::string& eventId, std::string_view json) {
     const auto it = _providers.find(eventId);
@@ -31,4 +31,4 @@ std::string EventDelegator::EventIdOf(const nlohmann::json& value) {
     return {};
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -15,7 +15,7 @@
 
 #include "sdk/wallet/session/JsonRpcRecords.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 // One routed record; its response can be set only once.
 template <class T> class JsonRpcEvent {
@@ -74,4 +74,4 @@ private:
     std::map<std::string, std::vector<Provider>> _providers;
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

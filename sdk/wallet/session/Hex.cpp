@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::string Hex::ToHex(const uint8_t* data, size_t size, bool includeDashes) {
     return out;
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 struct Hex {
     // Pairs of digits to bytes; none for an odd length or a character that is not a hex digit.
@@ -19,4 +19,4 @@ struct Hex {
     }
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

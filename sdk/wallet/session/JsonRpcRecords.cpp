@@ -2,7 +2,7 @@
 
 #include "sdk/wallet/session/RpcPayloadId.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 namespace {
 
@@ -229,4 +229,4 @@ std::optional<WCSessionUpdate> WCSessionUpdate::FromJson(const json& value, std:
     return update;
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

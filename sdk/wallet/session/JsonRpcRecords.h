@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 // The app's or the wallet's metadata.
 struct ClientMeta {
@@ -102,4 +102,4 @@ struct WCSessionUpdate : JsonRpcRequest {
     static std::optional<WCSessionUpdate> FromJson(const nlohmann::json& value, std::string* error);
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -7,7 +7,7 @@
 #include "sdk/core/VQLogger.h"
 #include "sdk/wallet/session/AsyncWebSocket.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 namespace {
 
@@ -132,4 +132,4 @@ void NativeWebSocketTransport::OnSocketDestroyed(AsyncWebSocket* socket) {
 // Graceful, unlike Dispose: what was already sent still reaches the bridge.
 void NativeWebSocketTransport::OnDestroy() { Close(); }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -13,7 +13,7 @@
 #include "sdk/wallet/session/NetworkMessage.h"
 #include "sdk/wallet/session/WebSocketConnection.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 class AsyncWebSocket;
 class EventDelegator;
@@ -75,4 +75,4 @@ private:
     std::function<void(bool)> _openDone;
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

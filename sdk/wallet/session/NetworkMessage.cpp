@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 std::string NetworkMessage::ToJson() const {
     return nlohmann::json{{"topic", Topic}, {"type", Type}, {"payload", Payload}, {"silent", Silent}}.dump();
@@ -44,4 +44,4 @@ std::optional<NetworkMessage> NetworkMessage::FromJson(std::string_view json, st
     return message;
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

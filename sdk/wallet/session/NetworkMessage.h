@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 struct NetworkMessage {
     static constexpr size_t MAX_TOPIC_LENGTH = 256;
@@ -20,4 +20,4 @@ struct NetworkMessage {
     static std::optional<NetworkMessage> FromJson(std::string_view json, std::string* error);
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

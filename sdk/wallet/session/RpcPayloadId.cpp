@@ -4,7 +4,7 @@
 #include <mutex>
 #include <random>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 int64_t RpcPayloadId::Generate() {
     // One generator per process, seeded once.
@@ -21,4 +21,4 @@ int64_t RpcPayloadId::Generate() {
     return Compose(now, r);
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -3,7 +3,7 @@
 // grow with time and two requests of one millisecond rarely meet.
 #include <cstdint>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 struct RpcPayloadId {
     static int64_t Generate();
@@ -13,4 +13,4 @@ struct RpcPayloadId {
     }
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -21,7 +21,7 @@
 #include "sdk/wallet/session/NativeWebSocketTransport.h"
 #include "sdk/wallet/session/WalletConnectUri.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 namespace {
 
@@ -483,4 +483,4 @@ void VeyraWalletConnect::OnDestroy() {
     }
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

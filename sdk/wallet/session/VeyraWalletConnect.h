@@ -33,7 +33,7 @@ class UrlOpener;
 class WebClient;
 } // namespace engine
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 class NativeWebSocketTransport;
 struct MessageReceivedEventArgs;
@@ -143,4 +143,4 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true); // web callbacks may outlive the client
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

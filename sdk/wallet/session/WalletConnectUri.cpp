@@ -1,6 +1,6 @@
 #include "sdk/wallet/session/WalletConnectUri.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 std::string WalletConnectUri::UrlEncode(std::string_view text) {
     static constexpr char DIGITS[] = "0123456789ABCDEF";
@@ -27,4 +27,4 @@ std::string WalletConnectUri::Build(std::string_view handshakeTopic, std::string
            "&key=" + UrlEncode(keyHex);
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 struct WalletConnectUri {
     static constexpr const char* PROTOCOL_VERSION = "1";
@@ -14,4 +14,4 @@ struct WalletConnectUri {
     static std::string UrlEncode(std::string_view text);
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 namespace {
 
@@ -71,4 +71,4 @@ const WalletRegistryEntry* WalletRegistry::Find(std::string_view walletName) con
     return nullptr;
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 struct WalletRegistryEntry {
     std::string id;
@@ -35,4 +35,4 @@ private:
     std::vector<WalletRegistryEntry> _entries;
 };
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -1,6 +1,6 @@
 #include "sdk/wallet/session/WebSocketConnection.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 namespace {
 
@@ -36,4 +36,4 @@ WebSocketFactory MakeEngineWebSocketFactory(engine::MainThreadQueue& queue, std:
     };
 }
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

@@ -7,7 +7,7 @@
 
 #include "engine/services/WebSocketClient.h"
 
-namespace VeyraSDK::Scripts {
+namespace VeyraSDK::Scripts::Wallet::Session {
 
 class WebSocketConnection {
 public:
@@ -30,4 +30,4 @@ using WebSocketFactory = std::function<std::unique_ptr<WebSocketConnection>(
 WebSocketFactory MakeEngineWebSocketFactory(engine::MainThreadQueue& queue, std::string caFile,
                                             engine::ServiceLog log = {});
 
-} // namespace VeyraSDK::Scripts
+} // namespace VeyraSDK::Scripts::Wallet::Session

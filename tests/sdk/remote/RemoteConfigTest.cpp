@@ -6,7 +6,7 @@
 #include "sdk/remote/VeyraRemoteController.h"
 
 using namespace VeyraSDK::Scripts;
-using namespace VeyraSDK::Scripts::Analytics;
+using namespace VeyraSDK::Scripts::Remote;
 
 namespace {
 

@@ -25,8 +25,8 @@ TEST(SdkPartsTest, ThePartsJoinInTheSdksInitialisationOrder) {
         typeid(Analytics::VeyraAnalyticsController),
         typeid(VeyraCallsController),
         typeid(VeyraDataController),
-        typeid(Analytics::VeyraCloudController),
-        typeid(Analytics::VeyraRemoteController),
+        typeid(Remote::VeyraCloudController),
+        typeid(Remote::VeyraRemoteController),
         typeid(VeyraWalletCheckController),
     };
     EXPECT_EQ(registry.ControllerTypes(), expected);

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "RecordingSink.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/analytics/VeyraEvent.h"
-#include "sdk/core/IAnalytic.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraSdk.h"
@@ -21,27 +21,6 @@
 namespace VeyraSDK::Scripts {
 namespace {
 
-class NamesSink final : public IAnalytic {
-public:
-    explicit NamesSink(std::vector<std::string>* names) : _names(names) {}
-    bool IsInitialized() const override { return true; }
-    void Init() override {}
-    void Dispose() override {}
-    void SendSessionStartedEvent() override {}
-    void SendSessionPausedEvent() override {}
-    void SendSessionContinuedEvent() override {}
-    void SendSessionEndedEvent() override {}
-    void SendLevelStartedEvent(const EventParameters&) override {}
-    void SendLevelFailedEvent(const EventParameters&) override {}
-    void SendLevelCompletedEvent(const EventParameters&) override {}
-    void SendCustomEvent(const std::string& name, const EventParameters&) override { _names->push_back(name); }
-    void SendWalletConnectedEvent(const std::string& address) override { _names->push_back("connected " + address); }
-    void SendWalletDisconnectedEvent(const std::string&) override {}
-
-private:
-    std::vector<std::string>* _names;
-};
-
 struct Side {
     engine::Engine engine{[] {
         engine::EngineConfig c;
@@ -49,7 +28,7 @@ struct Side {
         return c;
     }()};
     VeyraSdk& sdk = VeyraSdk::Of(engine);
-    std::vector<std::string> analytics; // what this side's sink heard
+    std::vector<std::pair<std::string, EventParameters>> analytics; // what this side's sink heard
     engine::Event<> loggedIn;
 
     Side() {
@@ -59,7 +38,7 @@ struct Side {
         options.loggedIn = &loggedIn;
         options.makeSinks = [this](Analytics::VeyraAnalytics&) {
             std::vector<std::unique_ptr<IAnalytic>> sinks;
-            sinks.push_back(std::make_unique<NamesSink>(&analytics));
+            sinks.push_back(std::make_unique<sdk_test_support::RecordingSink>(&analytics));
             return sinks;
         };
         Analytics::VeyraAnalytics::Configure(std::move(options));
@@ -92,8 +71,10 @@ TEST(TwoSdks, EachEngineKeepsItsOwnWalletAnalyticsEventsAndOrchestrator) {
     }
     EXPECT_EQ(a.sdk.Hub().WalletData().WalletAddress, "0xaaaa");
     EXPECT_EQ(b.sdk.Hub().WalletData().WalletAddress, "0xbbbb");
-    EXPECT_EQ(a.analytics, std::vector<std::string>{"Only_A"});
-    EXPECT_EQ(b.analytics, std::vector<std::string>{"Only_B"});
+    ASSERT_EQ(a.analytics.size(), 1u);
+    EXPECT_EQ(a.analytics[0].first, "Only_A");
+    ASSERT_EQ(b.analytics.size(), 1u);
+    EXPECT_EQ(b.analytics[0].first, "Only_B");
 
     // A class-wide event raised in one SDK is heard by that SDK's listeners only.
     std::vector<int> heardA, heardB;

@@ -1,3 +1,4 @@
+#include "RecordingSink.h"
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
@@ -132,37 +133,13 @@ TEST_F(ButtonsTest, VisibilityFollowsTheWalletAndTheSelection) {
 namespace panel_test {
 namespace {
 
-// Records the custom events the analytics hub fans out.
-class RecordingSink : public IAnalytic {
-public:
-    explicit RecordingSink(std::vector<std::pair<std::string, EventParameters>>* events) : _events(events) {}
-    bool IsInitialized() const override { return true; }
-    void Init() override {}
-    void Dispose() override {}
-    void SendSessionStartedEvent() override {}
-    void SendSessionPausedEvent() override {}
-    void SendSessionContinuedEvent() override {}
-    void SendSessionEndedEvent() override {}
-    void SendLevelStartedEvent(const EventParameters&) override {}
-    void SendLevelFailedEvent(const EventParameters&) override {}
-    void SendLevelCompletedEvent(const EventParameters&) override {}
-    void SendCustomEvent(const std::string& name, const EventParameters& parameters) override {
-        _events->emplace_back(name, parameters);
-    }
-    void SendWalletConnectedEvent(const std::string&) override {}
-    void SendWalletDisconnectedEvent(const std::string&) override {}
-
-private:
-    std::vector<std::pair<std::string, EventParameters>>* _events;
-};
-
 // The get-a-wallet button opens its popup and tells analytics, with the layout's event name and parameter.
 TEST_F(ButtonsTest, ACustomUiEventButtonSendsItsEvent) {
     std::vector<std::pair<std::string, EventParameters>> events;
     Analytics::VeyraAnalyticsOptions options;
     options.makeSinks = [&events](Analytics::VeyraAnalytics&) {
         std::vector<std::unique_ptr<IAnalytic>> sinks;
-        sinks.push_back(std::make_unique<RecordingSink>(&events));
+        sinks.push_back(std::make_unique<sdk_test_support::RecordingSink>(&events));
         return sinks;
     };
     Analytics::VeyraAnalytics::Configure(std::move(options));

@@ -18,6 +18,7 @@
 #include "sdk/wallet/session/Hex.h"
 
 using namespace VeyraSDK::Scripts;
+using namespace VeyraSDK::Scripts::Wallet::Session;
 
 namespace {
 

@@ -17,6 +17,7 @@
 #include "sdk/wallet/session/NetworkMessage.h"
 
 using namespace VeyraSDK::Scripts;
+using namespace VeyraSDK::Scripts::Wallet::Session;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 namespace {
 constexpr const char ALPHABET[] = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
@@ -56,4 +56,4 @@ std::optional<Bytes> Base58Decode(std::string_view text) {
     return out;
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

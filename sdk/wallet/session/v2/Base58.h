@@ -6,10 +6,10 @@
 
 #include "sdk/wallet/session/v2/Bytes.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 std::string Base58Encode(const Bytes& bytes);
 // None for a character outside the alphabet.
 std::optional<Bytes> Base58Decode(std::string_view text);
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

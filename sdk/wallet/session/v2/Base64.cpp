@@ -1,6 +1,6 @@
 #include "sdk/wallet/session/v2/Base64.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::optional<Bytes> Base64Decode(std::string_view text) {
     return out;
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

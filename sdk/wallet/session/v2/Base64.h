@@ -7,7 +7,7 @@
 
 #include "sdk/wallet/session/v2/Bytes.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 std::string Base64Encode(const uint8_t* data, size_t size);
 inline std::string Base64Encode(const Bytes& bytes) { return Base64Encode(bytes.data(), bytes.size()); }
@@ -18,4 +18,4 @@ inline std::string Base64UrlEncode(std::string_view text) {
     return Base64UrlEncode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -2,7 +2,7 @@
 
 #include <openssl/rand.h>
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 namespace {
 int Digit(char c) {
@@ -49,4 +49,4 @@ Bytes RandomBytes(size_t count) {
     return bytes;
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

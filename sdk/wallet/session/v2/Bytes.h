@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -21,4 +21,4 @@ bool IsLowerHex(std::string_view text, size_t size);
 // Random bytes from OpenSSL; empty when the generator fails (no session can be made then).
 Bytes RandomBytes(size_t count);
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -6,7 +6,7 @@
 
 #include "sdk/wallet/session/v2/OpenSslHandles.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 bool ChaCha20Poly1305::Seal(const uint8_t* key, const uint8_t* nonce, const uint8_t* plain, size_t plainSize,
                             const uint8_t* aad, size_t aadSize, Bytes* out) {
@@ -66,4 +66,4 @@ bool ChaCha20Poly1305::Open(const uint8_t* key, const uint8_t* nonce, const uint
     return true;
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

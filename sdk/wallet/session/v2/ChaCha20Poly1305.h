@@ -5,7 +5,7 @@
 
 #include "sdk/wallet/session/v2/Bytes.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 struct ChaCha20Poly1305 {
     static constexpr size_t KEY_BYTES = 32;
@@ -20,4 +20,4 @@ struct ChaCha20Poly1305 {
                      const uint8_t* aad, size_t aadSize, Bytes* out);
 };
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

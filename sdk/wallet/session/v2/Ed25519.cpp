@@ -4,7 +4,7 @@
 
 #include "sdk/wallet/session/v2/OpenSslHandles.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 namespace {
 
@@ -46,4 +46,4 @@ bool Ed25519::Verify(const Bytes& publicKey, std::string_view message, const Byt
     return EVP_DigestVerify(context.get(), signature.data(), signature.size(), Data(message), message.size()) == 1;
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

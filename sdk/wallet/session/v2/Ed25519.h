@@ -5,7 +5,7 @@
 
 #include "sdk/wallet/session/v2/Bytes.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 struct Ed25519 {
     static constexpr size_t SEED_BYTES = 32;
@@ -18,4 +18,4 @@ struct Ed25519 {
     static bool Verify(const Bytes& publicKey, std::string_view message, const Bytes& signature);
 };
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

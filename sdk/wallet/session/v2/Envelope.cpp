@@ -7,7 +7,7 @@
 #include "sdk/wallet/session/v2/ChaCha20Poly1305.h"
 #include "sdk/wallet/session/v2/X25519.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 namespace {
 
@@ -123,4 +123,4 @@ std::optional<std::string> Envelope::OpenBytes(const Bytes& envelope, const Byte
     return std::string(plain.begin(), plain.end());
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

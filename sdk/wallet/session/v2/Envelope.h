@@ -10,7 +10,7 @@
 
 #include "sdk/wallet/session/v2/Bytes.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 struct Envelope {
     static constexpr uint8_t TYPE_0 = 0;
@@ -42,4 +42,4 @@ struct Envelope {
                                                 const Bytes& receiverPrivateKey, std::string* error);
 };
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

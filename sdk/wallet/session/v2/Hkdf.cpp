@@ -4,7 +4,7 @@
 #include <openssl/kdf.h>
 #include <openssl/params.h>
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 Bytes HkdfSha256(const Bytes& ikm, const Bytes& salt, const Bytes& info, size_t length) {
     if (length == 0 || length > 255 * 32) return {};
@@ -31,4 +31,4 @@ Bytes HkdfSha256(const Bytes& ikm, const Bytes& salt, const Bytes& info, size_t 
     return out;
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 struct OpenSslFree {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -17,4 +17,4 @@ using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, OpenSslFree>;
 using MdCtx = std::unique_ptr<EVP_MD_CTX, OpenSslFree>;
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, OpenSslFree>;
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

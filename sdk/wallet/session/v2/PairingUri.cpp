@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 std::string PairingUri::ToString() const {
     std::string uri = "wc:" + topic + "@2?";
@@ -51,4 +51,4 @@ std::optional<PairingUri> PairingUri::Parse(std::string_view uri, std::string* e
     return parsed;
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -9,7 +9,7 @@
 
 #include "sdk/wallet/session/v2/Bytes.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 struct PairingUri {
     std::string topic;
@@ -23,4 +23,4 @@ struct PairingUri {
     static std::optional<PairingUri> Parse(std::string_view uri, std::string* error);
 };
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -8,7 +8,7 @@
 #include "sdk/wallet/session/v2/Base64.h"
 #include "sdk/wallet/session/v2/Ed25519.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 namespace {
 constexpr const char* DID_PREFIX = "did:key:z";
@@ -48,4 +48,4 @@ std::string RelayAuthToken::Sign(const Bytes& seed, const std::string& subject, 
     return signingInput + "." + Base64UrlEncode(signature.data(), signature.size());
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -9,7 +9,7 @@
 
 #include "sdk/wallet/session/v2/Bytes.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 struct RelayAuthToken {
     static constexpr int64_t VALID_SECONDS = 86400;
@@ -23,4 +23,4 @@ struct RelayAuthToken {
                             int64_t issuedAtSeconds);
 };
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

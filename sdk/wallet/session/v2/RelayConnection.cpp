@@ -6,7 +6,7 @@
 #include "sdk/wallet/session/v2/RelayRpc.h"
 #include "sdk/wallet/session/v2/Sha256.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 namespace {
 
@@ -227,4 +227,4 @@ void RelayConnection::Log(const std::string& line) const {
     if (_options.logLine) _options.logLine(line);
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

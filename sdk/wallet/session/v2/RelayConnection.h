@@ -21,7 +21,7 @@
 #include "sdk/wallet/session/WebSocketConnection.h"
 #include "sdk/wallet/session/v2/Bytes.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 struct RelayConnectionOptions {
     std::string relayAddress; // ws:// or wss://, also the token's audience exactly
@@ -103,4 +103,4 @@ private:
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

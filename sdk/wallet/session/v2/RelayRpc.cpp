@@ -2,7 +2,7 @@
 
 #include "sdk/wallet/session/v2/Bytes.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 namespace {
 
@@ -107,4 +107,4 @@ std::optional<RelayRpc::Frame> RelayRpc::Read(std::string_view text, std::string
     return fail("a relay frame is neither a request nor an answer");
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 struct RelayRpc {
     // A frame longer than this is dropped unread.
@@ -48,4 +48,4 @@ struct RelayRpc {
     static std::optional<Frame> Read(std::string_view text, std::string* error);
 };
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

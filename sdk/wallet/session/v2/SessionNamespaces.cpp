@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 namespace {
 
@@ -104,4 +104,4 @@ int32_t SessionNamespaces::ChainFor(int32_t preferred) const {
     return accounts.empty() ? 0 : accounts.front().chainId;
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

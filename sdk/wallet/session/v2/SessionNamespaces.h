@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 struct SessionAccount {
     int32_t chainId = 0;
@@ -38,4 +38,4 @@ struct SessionNamespaces {
     int32_t ChainFor(int32_t preferred) const;
 };
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -2,7 +2,7 @@
 
 #include "engine/services/ProtectedStorage.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 nlohmann::json SessionRecord::ToJson() const {
     return {{"topic", topic},
@@ -64,4 +64,4 @@ Bytes SessionRecord::ClientSeed(engine::ProtectedStorage* storage) {
     return seed;
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -14,7 +14,7 @@ namespace engine {
 class ProtectedStorage;
 }
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 struct SessionRecord {
     static constexpr const char* STORAGE_KEY = "walletSession.v2.session";
@@ -42,4 +42,4 @@ struct SessionRecord {
     static Bytes ClientSeed(engine::ProtectedStorage* storage);
 };
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 Bytes Sha256(const uint8_t* data, size_t size) {
     Bytes digest(32);
@@ -13,4 +13,4 @@ Bytes Sha256(const uint8_t* data, size_t size) {
 
 std::string TopicOf(const Bytes& key) { return ToHex(Sha256(key)); }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -5,7 +5,7 @@
 
 #include "sdk/wallet/session/v2/Bytes.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 Bytes Sha256(const uint8_t* data, size_t size);
 inline Bytes Sha256(const Bytes& data) { return Sha256(data.data(), data.size()); }
@@ -15,4 +15,4 @@ inline Bytes Sha256(std::string_view text) {
 // hex(SHA-256(key)): the pairing topic of a pairing key, the session topic of a session key.
 std::string TopicOf(const Bytes& key);
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

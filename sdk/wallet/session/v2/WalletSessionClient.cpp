@@ -17,7 +17,7 @@
 #include "sdk/wallet/session/v2/Sha256.h"
 #include "sdk/wallet/session/v2/X25519.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 namespace {
 
@@ -639,4 +639,4 @@ void WalletSessionClient::OnDestroy() {
     }
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

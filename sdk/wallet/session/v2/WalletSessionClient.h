@@ -35,7 +35,7 @@ class Templates;
 class UrlOpener;
 } // namespace engine
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 class RelayConnection;
 
@@ -144,4 +144,4 @@ private:
     std::vector<std::function<void()>> _pendingEvents;
 };
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -6,7 +6,7 @@
 #include "sdk/wallet/session/v2/Hkdf.h"
 #include "sdk/wallet/session/v2/OpenSslHandles.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 std::optional<X25519KeyPair> X25519KeyPair::Generate() {
     Bytes privateKey = RandomBytes(KEY_BYTES);
@@ -56,4 +56,4 @@ std::optional<Bytes> DeriveSymKey(const Bytes& selfPrivate, const Bytes& peerPub
     return key;
 }
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

@@ -5,7 +5,7 @@
 
 #include "sdk/wallet/session/v2/Bytes.h"
 
-namespace VeyraSDK::Scripts::Session::V2 {
+namespace VeyraSDK::Scripts::Wallet::Session::V2 {
 
 struct X25519KeyPair {
     static constexpr size_t KEY_BYTES = 32;
@@ -24,4 +24,4 @@ std::optional<Bytes> X25519SharedSecret(const Bytes& selfPrivate, const Bytes& p
 // HKDF-SHA256(X25519(selfPrivate, peerPublic)): the symmetric key of a session or a type-1 envelope.
 std::optional<Bytes> DeriveSymKey(const Bytes& selfPrivate, const Bytes& peerPublic);
 
-} // namespace VeyraSDK::Scripts::Session::V2
+} // namespace VeyraSDK::Scripts::Wallet::Session::V2

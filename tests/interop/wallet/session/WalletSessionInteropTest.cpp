@@ -20,6 +20,7 @@
 #include "tests/interop/wallet/session/StackAdmin.h"
 
 using namespace VeyraSDK::Scripts;
+using namespace VeyraSDK::Scripts::Wallet::Session;
 
 namespace {
 

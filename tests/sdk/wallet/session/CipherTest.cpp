@@ -6,6 +6,7 @@
 #include "sdk/wallet/session/Hex.h"
 
 using namespace VeyraSDK::Scripts;
+using namespace VeyraSDK::Scripts::Wallet::Session;
 
 namespace {
 

@@ -40,7 +40,7 @@ struct FakeSocketState {
     }
 };
 
-class FakeWebSocket : public VeyraSDK::Scripts::WebSocketConnection {
+class FakeWebSocket : public VeyraSDK::Scripts::Wallet::Session::WebSocketConnection {
 public:
     explicit FakeWebSocket(std::shared_ptr<FakeSocketState> state) : _state(std::move(state)) {}
     void Connect() override { _state->connected = true; }
@@ -64,13 +64,14 @@ private:
 };
 
 // Every socket the factory made, newest last.
-inline VeyraSDK::Scripts::WebSocketFactory FakeFactory(std::vector<std::shared_ptr<FakeSocketState>>* made) {
+inline VeyraSDK::Scripts::Wallet::Session::WebSocketFactory FakeFactory(
+    std::vector<std::shared_ptr<FakeSocketState>>* made) {
     return [made](const std::string& url, engine::WebSocketClient::Callbacks callbacks) {
         auto state = std::make_shared<FakeSocketState>();
         state->url = url;
         state->callbacks = std::move(callbacks);
         made->push_back(state);
-        return std::unique_ptr<VeyraSDK::Scripts::WebSocketConnection>(new FakeWebSocket(state));
+        return std::unique_ptr<VeyraSDK::Scripts::Wallet::Session::WebSocketConnection>(new FakeWebSocket(state));
     };
 }
 

@@ -4,6 +4,7 @@
 #include "sdk/wallet/session/WalletRegistry.h"
 
 using namespace VeyraSDK::Scripts;
+using namespace VeyraSDK::Scripts::Wallet::Session;
 
 TEST(WalletRegistry, FindsTheDefaultWalletByNameOrShortNameWithoutRegardToCase) {
     const char* json = R"({

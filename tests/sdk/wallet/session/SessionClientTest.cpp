@@ -12,6 +12,7 @@
 #include "tests/sdk/wallet/session/FakeWebSocket.h"
 
 using namespace VeyraSDK::Scripts;
+using namespace VeyraSDK::Scripts::Wallet::Session;
 using wallet_test::FakeSocketState;
 
 namespace {

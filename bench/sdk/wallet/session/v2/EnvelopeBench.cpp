@@ -13,7 +13,7 @@
 
 #include "sdk/wallet/session/v2/Envelope.h"
 
-using namespace VeyraSDK::Scripts::Session::V2;
+using namespace VeyraSDK::Scripts::Wallet::Session::V2;
 
 namespace {
 

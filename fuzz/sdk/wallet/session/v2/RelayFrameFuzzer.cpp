@@ -9,7 +9,7 @@
 #include "sdk/wallet/session/v2/PairingUri.h"
 #include "sdk/wallet/session/v2/RelayRpc.h"
 
-using namespace VeyraSDK::Scripts::Session::V2;
+using namespace VeyraSDK::Scripts::Wallet::Session::V2;
 
 namespace {
 

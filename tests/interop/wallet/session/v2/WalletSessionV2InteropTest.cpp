@@ -28,7 +28,8 @@
 #include "tests/interop/wallet/session/StackAdmin.h"
 
 using namespace VeyraSDK::Scripts;
-using namespace VeyraSDK::Scripts::Session::V2;
+using namespace VeyraSDK::Scripts::Wallet::Session;
+using namespace VeyraSDK::Scripts::Wallet::Session::V2;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "sdk/wallet/session/v2/Sha256.h"
 #include "sdk/wallet/session/v2/X25519.h"
 
-using namespace VeyraSDK::Scripts::Session::V2;
+using namespace VeyraSDK::Scripts::Wallet::Session::V2;
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "sdk/wallet/session/v2/RelayConnection.h"
 #include "tests/sdk/wallet/session/FakeWebSocket.h"
 
-using namespace VeyraSDK::Scripts::Session::V2;
+using namespace VeyraSDK::Scripts::Wallet::Session::V2;
 using wallet_test::FakeSocketState;
 
 namespace {

@@ -19,7 +19,7 @@
 #include "tests/sdk/wallet/session/FakeWebSocket.h"
 
 using namespace VeyraSDK::Scripts;
-using namespace VeyraSDK::Scripts::Session::V2;
+using namespace VeyraSDK::Scripts::Wallet::Session::V2;
 using wallet_test::FakeSocketState;
 
 namespace {
