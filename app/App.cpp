@@ -78,7 +78,7 @@ std::string App::Usage() {
     return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] "
            "[--trace]\n"
            "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]] [--select-nft ID]\n"
-           "       [--connect-wallet] [--disconnect-wallet] [--screenshots DIR]\n"
+           "       [--connect-wallet] [--disconnect-wallet] [--screenshots DIR] [--wallet-app]\n"
            "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
            "  --levels N     levels to play headless (default 1)\n"
            "  --seed S       seed of every random draw (default 1)\n"
@@ -98,6 +98,8 @@ std::string App::Usage() {
            "                       NFT (--select-nft, else the first), play to a reward, disconnect, then close\n"
            "  --disconnect-wallet  end the wallet session (headless)\n"
            "  --screenshots D      save a picture of each step of the window's wallet road in folder D\n"
+           "  --wallet-app         in the window too, the settings' installedWalletApps are installed: connect\n"
+           "                       opens the wallet by deep link (a window's default is the code for a phone)\n"
            "  --help         this text\n";
 }
 
@@ -170,6 +172,8 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
             }
         } else if (arg == "--connect-wallet") {
             options.connectWallet = true;
+        } else if (arg == "--wallet-app") {
+            options.walletApp = true;
         } else if (arg == "--disconnect-wallet") {
             options.disconnectWallet = true;
         } else if (arg == "--assets") {

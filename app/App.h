@@ -42,6 +42,7 @@ public:
         bool connectWallet = false;    // press connect once the SDK is up (headless; in the window through the panel)
         bool disconnectWallet = false; // end the wallet session (headless)
         std::string screenshots;       // a picture of every step of the window's wallet road, in this folder
+        bool walletApp = false;        // in the window too, the settings' wallet apps count as installed
     };
     // RunDesktop's answer when there is no display (Run then plays headless).
     static constexpr int NO_DISPLAY = 3;

@@ -11,6 +11,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/frontend/desktop/DesktopFrontend.h"
+#include "engine/services/DeviceInfo.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "game/Autopilot.h"
@@ -93,6 +95,8 @@ int App::RunDesktop(std::ostream& out, std::ostream& err) {
             << "\n";
         return NO_DISPLAY;
     }
+    // A desktop has no wallet app: the player's phone scans the code. The settings' list stands for a phone's.
+    if (!_options.walletApp) _engine->UseModule<engine::Services>().GetDeviceInfo().SetInstalledApps({});
     StartEngine();
     std::shared_ptr<DesktopAutoplay> autoplay;
     std::shared_ptr<DesktopWalletRoad> road;
