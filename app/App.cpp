@@ -78,7 +78,7 @@ std::string App::Usage() {
     return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] "
            "[--trace]\n"
            "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]] [--select-nft ID]\n"
-           "       [--connect-wallet] [--disconnect-wallet] [--screenshots DIR] [--wallet-app]\n"
+           "       [--connect-wallet] [--disconnect-wallet] [--screenshots DIR] [--wallet-app] [--copy-link]\n"
            "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
            "  --levels N     levels to play headless (default 1)\n"
            "  --seed S       seed of every random draw (default 1)\n"
@@ -100,6 +100,8 @@ std::string App::Usage() {
            "  --screenshots D      save a picture of each step of the window's wallet road in folder D\n"
            "  --wallet-app         in the window too, the settings' installedWalletApps are installed: connect\n"
            "                       opens the wallet by deep link (a window's default is the code for a phone)\n"
+           "  --copy-link          the window's wallet road presses the code's COPY LINK (the link goes on the\n"
+           "                       desktop's clipboard)\n"
            "  --help         this text\n";
 }
 
@@ -172,6 +174,8 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
             }
         } else if (arg == "--connect-wallet") {
             options.connectWallet = true;
+        } else if (arg == "--copy-link") {
+            options.copyLink = true;
         } else if (arg == "--wallet-app") {
             options.walletApp = true;
         } else if (arg == "--disconnect-wallet") {
