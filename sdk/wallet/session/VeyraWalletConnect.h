@@ -35,6 +35,7 @@ class WebClient;
 namespace VeyraSDK::Scripts {
 
 class NativeWebSocketTransport;
+class WalletListLoader;
 struct MessageReceivedEventArgs;
 
 // The template's settings of the client.
@@ -81,6 +82,9 @@ public:
     void OpenDeepLink() override;
     void OpenDeepLink(Wallets wallet) override;
     void Disconnect() override;
+    void FetchWalletList() override;
+    bool WalletListReady() const override;
+    std::vector<WalletChoice> WalletList() const override;
 
     // The wallet changed the accounts or chain of a connected session.
     engine::Event<WalletConnectClient*, WalletConnectSession> SessionUpdated;
@@ -127,6 +131,7 @@ private:
     NativeWebSocketTransport* _transport = nullptr;
     std::optional<WalletRegistryEntry> _selectedWallet;
     std::optional<engine::DecodedPicture> _walletIcon;
+    std::unique_ptr<WalletListLoader> _walletList; // for a chooser, made on its first ask
     bool _initialized = false;
     bool _bridgeReady = false;
     bool _walletChosen = false;
