@@ -47,6 +47,25 @@ std::string Entry(const std::string& id, const std::string& name, const std::str
            ":\"}, \"image_url\": {\"sm\": \"\", \"md\": \"" + icon + "\", \"lg\": \"\"}}";
 }
 
+std::string Registry(const std::vector<std::string>& entries) {
+    std::string json = "{";
+    for (const std::string& entry : entries)
+        json.append(json.size() > 1 ? ", " : "").append(entry);
+    return json.append("}");
+}
+
+engine::UrlOpener::Options HeadlessOpener() {
+    engine::UrlOpener::Options options;
+    options.mode = engine::UrlOpener::Mode::Headless;
+    return options;
+}
+
+engine::WebClient::Options WebOptions(engine::Engine& engine) {
+    engine::WebClient::Options options;
+    options.queue = &engine.GetMainThreadQueue();
+    return options;
+}
+
 class ChooseWalletScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,12 +119,11 @@ protected:
         return screen;
     }
 
-    // Frames until the condition holds or 10 s of real time pass; the web client answers between frames.
+    // Frames until the condition holds or 10 s of real time pass; the web client's answers run in the frames.
     bool RunUntil(const std::function<bool()>& done) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
-            web.Update();
             frontend.RunFrames(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
@@ -114,8 +132,8 @@ protected:
 
     engine::Engine engine;
     engine::HeadlessFrontend frontend{engine, 1.0f / 60.0f};
-    engine::WebClient web{engine::WebClient::Options{}};
-    engine::UrlOpener opener{engine::UrlOpener::Options{engine::UrlOpener::Mode::Headless}, &web};
+    engine::WebClient web{WebOptions(engine)};
+    engine::UrlOpener opener{HeadlessOpener(), &web};
     std::string registry;
     std::string icon = ReadFile(std::string(VEYRA_TEST_ASSETS) + "/Veyra/DefaultProfilePicture.png");
     LocalHttpServer server{[this](const HttpExchange& e) { return Serve(e); }, false};
@@ -123,10 +141,10 @@ protected:
 };
 
 TEST_F(ChooseWalletScreenTest, OneButtonPerKnownWalletInTheRegistrysOrderWithItsIcon) {
-    registry = "{" + Entry("trust", "Trust", server.Url("/icon.png")) + ", " +
-               Entry("rainbow", "Rainbow", server.Url("/icon.png")) + ", " +
-               Entry("metamask", "MetaMask", server.Url("/icon.png")) + ", " +
-               Entry("mm-copy", "metamask", server.Url("/icon.png")) + "}";
+    registry = Registry({Entry("trust", "Trust", server.Url("/icon.png")),
+                         Entry("rainbow", "Rainbow", server.Url("/icon.png")),
+                         Entry("metamask", "MetaMask", server.Url("/icon.png")),
+                         Entry("mm-copy", "metamask", server.Url("/icon.png"))});
     VeyraWalletConnect& client = MakeClient();
     ChooseWalletScreen& screen = MakeScreen(&client);
     frontend.RunFrames(1);
@@ -168,14 +186,14 @@ TEST_F(ChooseWalletScreenTest, BadRegistriesIconsAndTemplatesLeaveItEmptyOrIconl
         bool icon;
     } cases[] = {
         {"not JSON", "{\"metamask\": ", "WalletButton", 0, false},
-        {"no wallet it knows", "{" + Entry("rainbow", "Rainbow", "") + "}", "WalletButton", 0, false},
-        {"an icon that is no picture", "{" + Entry("metamask", "MetaMask", server.Url("/registry.json")) + "}",
+        {"no wallet it knows", Registry({Entry("rainbow", "Rainbow", "")}), "WalletButton", 0, false},
+        {"an icon that is no picture", Registry({Entry("metamask", "MetaMask", server.Url("/registry.json"))}),
          "WalletButton", 1, false},
-        {"an icon that is not there", "{" + Entry("metamask", "MetaMask", server.Url("/gone.png")) + "}",
+        {"an icon that is not there", Registry({Entry("metamask", "MetaMask", server.Url("/gone.png"))}),
          "WalletButton", 1, false},
-        {"an icon address that is no web address", "{" + Entry("metamask", "MetaMask", "file:///etc/passwd") + "}",
+        {"an icon address that is no web address", Registry({Entry("metamask", "MetaMask", "file:///etc/passwd")}),
          "WalletButton", 1, false},
-        {"a template without a button", "{" + Entry("metamask", "MetaMask", server.Url("/icon.png")) + "}",
+        {"a template without a button", Registry({Entry("metamask", "MetaMask", server.Url("/icon.png"))}),
          "NotAButton", 0, false},
     };
     for (const Case& c : cases) {
@@ -192,13 +210,12 @@ TEST_F(ChooseWalletScreenTest, BadRegistriesIconsAndTemplatesLeaveItEmptyOrIconl
     }
 
     // A client gone before its list came: the chooser stops waiting and shows nothing.
-    registry = "{" + Entry("metamask", "MetaMask", server.Url("/icon.png")) + "}";
+    registry = Registry({Entry("metamask", "MetaMask", server.Url("/icon.png"))});
     VeyraWalletConnect& client = MakeClient();
     ChooseWalletScreen& screen = MakeScreen(&client);
     frontend.RunFrames(1);
     engine.GetScene().DestroyImmediate(&client.GetGameObject());
     for (int i = 0; i < 30; ++i) {
-        web.Update();
         frontend.RunFrames(1);
     }
     EXPECT_TRUE(screen.Buttons().empty());
