@@ -165,11 +165,10 @@ protected:
 
     // The game in its window, walking the wallet road through the panel, its output in a file.
     void StartGame(const std::vector<std::string>& extra = {}) {
-        std::vector<std::string> args = {VEYRA_ARENA_EXE,    "--window",
-                                         "405x720",          "--autoplay",
-                                         "--connect-wallet", "--verbose",
-                                         "--screenshots",    (dir / "shots").string(),
-                                         "--data-dir",       (dir / "data").string()};
+        // The window's own size: the first window fits the display.
+        std::vector<std::string> args = {VEYRA_ARENA_EXE, "--autoplay",           "--connect-wallet",
+                                         "--verbose",     "--screenshots",        (dir / "shots").string(),
+                                         "--data-dir",    (dir / "data").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         pid = Spawn(args, {"DISPLAY=" + display}, dir / "out.txt");
         ASSERT_GT(pid, 0);
