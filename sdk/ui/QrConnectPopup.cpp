@@ -30,7 +30,7 @@ void QrConnectPopup::OnDestroy() {
 }
 
 void QrConnectPopup::Close() {
-    _uri.clear();
+    ForgetLink();
     PopupBaseBehaviour::Close();
     // The orchestrator ignores this when the session already ended (approved, or reset).
     VeyraController::ConnectionCodeClosed().Invoke();
@@ -42,6 +42,7 @@ void QrConnectPopup::OnCodeShown(std::string uri) {
     _texture = picture ? engine::MakeTexture(*picture, "ConnectionCode") : nullptr;
     if (_texture) _texture->SetFilter(engine::Texture::FilterMode::Point);
     if (_codeImage) _codeImage->SetTexture(_texture);
+    ForgetLink();
     _uri = _texture ? std::move(uri) : std::string();
     ShowCode(_texture != nullptr);
     if (_texture) {
@@ -57,7 +58,7 @@ void QrConnectPopup::OnCodeShown(std::string uri) {
 void QrConnectPopup::OnCodeRejected() {
     if (!GetGameObject().ActiveSelf()) return;
     // That session is over: its code must not be scanned again, nor its link copied.
-    _uri.clear();
+    ForgetLink();
     ShowCode(false);
     SetInstruction(REJECTED_TEXT);
     VQLogger::Log("[QrConnectPopup] The wallet refused the connection");
@@ -82,9 +83,19 @@ void QrConnectPopup::OnCopyLinkClicked() {
     if (_uri.empty()) return;
     const engine::Clipboard* clipboard = GetEngine().FindModule<engine::Clipboard>();
     const bool copied = clipboard != nullptr && clipboard->SetText(_uri);
+    _copied = _copied || copied;
     SetInstruction(copied ? COPIED_TEXT : NO_CLIPBOARD_TEXT);
     VQLogger::Log(copied ? "[QrConnectPopup] The connection link was copied"
                          : "[QrConnectPopup] No clipboard for the connection link");
+}
+
+void QrConnectPopup::ForgetLink() {
+    if (_copied) {
+        if (const engine::Clipboard* clipboard = GetEngine().FindModule<engine::Clipboard>())
+            clipboard->ClearIfHolding(_uri);
+    }
+    _copied = false;
+    _uri.clear();
 }
 
 void QrConnectPopup::SetInstruction(const char* text) {

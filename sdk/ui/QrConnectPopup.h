@@ -4,7 +4,8 @@
 // when the orchestrator shows the code, closes by itself once the wallet approves or the session is reset,
 // shows the wallet's refusal, and a close by the player ends the pending session (the next press shows a fresh
 // code). The URI carries the session key: it is drawn, and put on the clipboard only by the player's own press
-// of "Copy link"; it is never logged. Frame loop.
+// of "Copy link", and taken off it again once its session is over (if the clipboard still holds it); it is
+// never logged. Frame loop.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,11 +47,14 @@ private:
     void OnCopyLinkClicked();
     // The code and its link show together: neither outlives the session they belong to.
     void ShowCode(bool shown);
+    // The session of the link is over: it goes, from the clipboard too.
+    void ForgetLink();
 
     engine::Ref<engine::RawImage> _codeImage;
     engine::Ref<engine::Button> _copyLinkButton; // optional
     bool _copyListening = false;
-    std::string _uri; // the code's link while it may be used
+    std::string _uri;     // the code's link while it may be used
+    bool _copied = false; // _uri was put on the clipboard
     engine::Ref<engine::Text> _instructionText;
     std::shared_ptr<engine::Texture> _texture;
     engine::QrCodeStyle _style; // 8 pixels a module, a 4-module quiet zone

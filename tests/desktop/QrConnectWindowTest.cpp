@@ -272,6 +272,8 @@ TEST_F(QrConnectWindowTest, CopyLinkAndTheStacksScanCommandConnectTheWindow) {
     EXPECT_NE(said.find("scan: the wallet took the link"), std::string::npos) << said;
     EXPECT_EQ(said.find("key="), std::string::npos) << said;
     EXPECT_TRUE(WaitFor(60, [&] { return fs::exists(dir / "shots" / "3-nft-list.png"); })) << ReadFile(dir / "out.txt");
+    // The session's key does not linger on the clipboard once the session is made.
+    EXPECT_EQ(OnTheDisplay("xclip -o -selection clipboard").first, "");
     std::this_thread::sleep_for(std::chrono::seconds(1)); // the picture is written whole
     const std::string out = StopGame(true);
     EXPECT_NE(out.find("wallet: connected " + settings.DebugTestWallet() + " chain 137\n"), std::string::npos) << out;

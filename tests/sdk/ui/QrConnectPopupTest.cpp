@@ -116,13 +116,20 @@ TEST_F(QrConnectPopupTest, TheCloseButtonAsksToEndThePendingSession) {
 }
 
 TEST_F(QrConnectPopupTest, CopyLinkPutsTheShownUriOnTheClipboardOnlyWhenPressed) {
+    // A desktop's clipboard: what it holds, and every text put there.
+    std::string held = "the player's own text";
     std::vector<std::string> copied;
     bool accepts = true;
     engine::Clipboard& clipboard = engine.UseModule<engine::Clipboard>();
-    clipboard.SetWriter([&](std::string_view text) {
-        if (accepts) copied.emplace_back(text);
-        return accepts;
-    });
+    auto plugIn = [&] {
+        clipboard.SetBackend(
+            [&](std::string_view text) {
+                if (accepts) copied.emplace_back(held = text);
+                return accepts;
+            },
+            [&] { return held; });
+    };
+    plugIn();
     engine::Button& copy = *Object("QrConnectCopyLinkButton").GetComponent<engine::Button>();
     VeyraController::ConnectionCodeShown().Invoke(kUri);
     EXPECT_TRUE(Object("QrConnectCopyLinkButton").ActiveInHierarchy());
@@ -134,6 +141,28 @@ TEST_F(QrConnectPopupTest, CopyLinkPutsTheShownUriOnTheClipboardOnlyWhenPressed)
     for (const std::string& line : logLines)
         EXPECT_EQ(line.find("key="), std::string::npos) << line;
 
+    // Once the link's session is over it leaves the clipboard, unless the player has copied something since.
+    struct Ending {
+        const char* what;
+        std::function<void()> end;
+        bool copiedSince;
+        std::string left;
+    } endings[] = {
+        {"approved", [] { VeyraController::Hub().WalletConnectedToPolygon.Invoke("0x44"); }, false, ""},
+        {"closed by the player", [&] { popup->Close(); }, false, ""},
+        {"refused", [] { VeyraController::ConnectionCodeRejected().Invoke(); }, false, ""},
+        {"a fresh code", [] { VeyraController::ConnectionCodeShown().Invoke(kUri + "0"); }, false, ""},
+        {"closed after the player copied", [&] { popup->Close(); }, true, "copied since"},
+    };
+    for (const Ending& e : endings) {
+        VeyraController::ConnectionCodeShown().Invoke(kUri);
+        ASSERT_TRUE(copy.Click()) << e.what;
+        ASSERT_EQ(held, kUri) << e.what;
+        if (e.copiedSince) held = "copied since";
+        e.end();
+        EXPECT_EQ(held, e.left) << e.what;
+    }
+
     // No link once the session it belongs to is over, nor where there is no clipboard.
     struct Case {
         const char* what;
@@ -143,15 +172,12 @@ TEST_F(QrConnectPopupTest, CopyLinkPutsTheShownUriOnTheClipboardOnlyWhenPressed)
     } cases[] = {
         {"refused", [] { VeyraController::ConnectionCodeRejected().Invoke(); }, false, QrConnectPopup::REJECTED_TEXT},
         {"clipboard refuses", [&] { accepts = false; }, true, QrConnectPopup::NO_CLIPBOARD_TEXT},
-        {"headless", [&] { clipboard.SetWriter({}); }, true, QrConnectPopup::NO_CLIPBOARD_TEXT},
+        {"headless", [&] { clipboard.SetBackend({}, {}); }, true, QrConnectPopup::NO_CLIPBOARD_TEXT},
     };
     for (const Case& c : cases) {
+        plugIn();
         copied.clear();
         accepts = true;
-        clipboard.SetWriter([&](std::string_view text) {
-            if (accepts) copied.emplace_back(text);
-            return accepts;
-        });
         VeyraController::ConnectionCodeShown().Invoke(kUri);
         c.before();
         EXPECT_EQ(Object("QrConnectCopyLinkButton").ActiveInHierarchy(), c.buttonShown) << c.what;
@@ -160,12 +186,13 @@ TEST_F(QrConnectPopupTest, CopyLinkPutsTheShownUriOnTheClipboardOnlyWhenPressed)
         EXPECT_EQ(Instruction(), c.instruction) << c.what;
     }
     // A closed popup's link is gone with it.
+    plugIn();
     VeyraController::ConnectionCodeShown().Invoke(kUri);
     popup->Close();
-    accepts = true;
+    copied.clear();
     copy.Click();
     EXPECT_TRUE(copied.empty());
-    clipboard.SetWriter({});
+    clipboard.SetBackend({}, {});
 }
 
 TEST_F(QrConnectPopupTest, ACodeThatCannotBeMadeSaysSoWithoutTheText) {
