@@ -79,6 +79,7 @@ std::string App::Usage() {
            "[--trace]\n"
            "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]] [--select-nft ID]\n"
            "       [--connect-wallet] [--sign-message TEXT] [--disconnect-wallet] [--screenshots DIR]\n"
+           "       [--wallet-app] [--copy-link]\n"
            "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
            "  --levels N     levels to play headless (default 1)\n"
            "  --seed S       seed of every random draw (default 1)\n"
@@ -99,6 +100,10 @@ std::string App::Usage() {
            "  --sign-message TEXT  ask the connected wallet to sign the text (personal_sign; headless)\n"
            "  --disconnect-wallet  end the wallet session (headless)\n"
            "  --screenshots D      save a picture of each step of the window's wallet road in folder D\n"
+           "  --wallet-app         in the window too, the settings' installedWalletApps are installed: connect\n"
+           "                       opens the wallet by deep link (a window's default is the code for a phone)\n"
+           "  --copy-link          the window's wallet road presses the code's COPY LINK (the link goes on the\n"
+           "                       desktop's clipboard)\n"
            "  --help         this text\n";
 }
 
@@ -171,6 +176,10 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
             }
         } else if (arg == "--connect-wallet") {
             options.connectWallet = true;
+        } else if (arg == "--copy-link") {
+            options.copyLink = true;
+        } else if (arg == "--wallet-app") {
+            options.walletApp = true;
         } else if (arg == "--disconnect-wallet") {
             options.disconnectWallet = true;
         } else if (arg == "--sign-message") {

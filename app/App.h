@@ -44,6 +44,8 @@ public:
         bool disconnectWallet = false; // end the wallet session (headless)
         std::optional<std::string> signMessage; // ask the connected wallet to sign this text (headless)
         std::string screenshots;                // a picture of every step of the window's wallet road, in this folder
+        bool walletApp = false;                 // in the window too, the settings' wallet apps count as installed
+        bool copyLink = false;                  // the window's wallet road presses the code's COPY LINK
     };
     // RunDesktop's answer when there is no display (Run then plays headless).
     static constexpr int NO_DISPLAY = 3;

@@ -11,6 +11,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/frontend/desktop/DesktopFrontend.h"
+#include "engine/services/DeviceInfo.h"
+#include "engine/services/Services.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
 #include "game/Autopilot.h"
@@ -93,13 +95,16 @@ int App::RunDesktop(std::ostream& out, std::ostream& err) {
             << "\n";
         return NO_DISPLAY;
     }
+    // A desktop has no wallet app: the player's phone scans the code. The settings' list stands for a phone's.
+    if (!_options.walletApp) _engine->UseModule<engine::Services>().GetDeviceInfo().SetInstalledApps({});
     StartEngine();
     std::shared_ptr<DesktopAutoplay> autoplay;
     std::shared_ptr<DesktopWalletRoad> road;
     if (_options.autoplay) {
         autoplay = std::make_shared<DesktopAutoplay>(_options.seed ^ 0xA070u);
         if (_options.connectWallet && _sdkBound) {
-            road = std::make_shared<DesktopWalletRoad>(out, _options.selectNft, _options.screenshots);
+            road =
+                std::make_shared<DesktopWalletRoad>(out, _options.selectNft, _options.screenshots, _options.copyLink);
             autoplay->SetMayPlay([road] { return road->MayPlay() || road->Done(); });
         } else if (_options.connectWallet) {
             out << "wallet: not connected (no backend in the settings, so no SDK)\n";

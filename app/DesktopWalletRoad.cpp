@@ -9,18 +9,21 @@
 #include "engine/frontend/desktop/DesktopFrontend.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "game/Game.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
 #include "sdk/ui/NftImageBehaviour.h"
 #include "sdk/ui/NftImagesView.h"
+#include "sdk/ui/QrConnectPopup.h"
 #include "sdk/ui/VeyraViewController.h"
 
 using VeyraSDK::Scripts::NftDataPtr;
 using VeyraSDK::Scripts::VeyraController;
 using VeyraSDK::Scripts::VeyraSdk;
 using VeyraSDK::Scripts::WalletEvents;
+using VeyraSDK::Scripts::UI::QrConnectPopup;
 using VeyraSDK::Scripts::UI::VeyraViewController;
 
 namespace {
@@ -49,11 +52,12 @@ std::string CurrentScreen() {
 
 } // namespace
 
-DesktopWalletRoad::DesktopWalletRoad(std::ostream& out, std::string selectNft, std::string screenshotDir)
+DesktopWalletRoad::DesktopWalletRoad(std::ostream& out, std::string selectNft, std::string screenshotDir, bool copyLink)
     : _out(out),
       _selectNft(std::move(selectNft)),
       _screenshotDir(std::move(screenshotDir)),
-      _since(std::chrono::steady_clock::now()) {
+      _since(std::chrono::steady_clock::now()),
+      _copyLink(copyLink) {
     WalletEvents& wallet = VeyraSdk::Current().Part<WalletEvents>();
     _tokens.push_back(wallet.AllNftDatasUpdateCompleted.Add([this](std::vector<NftDataPtr> list) {
         _list = std::move(list);
@@ -99,6 +103,13 @@ bool DesktopWalletRoad::WaitForTheCode(engine::desktop::DesktopFrontend& fronten
     if (!_codeRejected) {
         // The settled code, for whoever plays the phone's part (its contents never reach the output).
         if (open && _codeFrames == 20) Picture(frontend, "qr-code");
+        if (open && _copyLink && _codeFrames == 30) ClickWhenUsable(frontend, "QrConnectCopyLinkButton");
+        if (open && _copyLink && _codeFrames == 40) {
+            engine::GameObject* text = Find("QrConnectInstruction");
+            const bool copied = text != nullptr && text->GetComponent<engine::Text>() != nullptr &&
+                                text->GetComponent<engine::Text>()->GetText() == QrConnectPopup::COPIED_TEXT;
+            _out << (copied ? "wallet: link copied" : "wallet: link not copied") << std::endl;
+        }
         return false;
     }
     if (!open) {

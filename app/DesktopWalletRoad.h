@@ -28,8 +28,8 @@ public:
     static constexpr int STEP_SECONDS = 30;
 
     // selectNft: the NFT to pick, empty for the first one; screenshotDir: where the steps' pictures go, empty
-    // for none.
-    DesktopWalletRoad(std::ostream& out, std::string selectNft, std::string screenshotDir);
+    // for none; copyLink: press the code's COPY LINK once it shows (the link goes on the desktop's clipboard).
+    DesktopWalletRoad(std::ostream& out, std::string selectNft, std::string screenshotDir, bool copyLink = false);
     ~DesktopWalletRoad();
     DesktopWalletRoad(const DesktopWalletRoad&) = delete;
     DesktopWalletRoad& operator=(const DesktopWalletRoad&) = delete;
@@ -86,6 +86,7 @@ private:
     int _levelsEnded = 0;
     std::string _lastState;
     std::vector<uint64_t> _tokens;
+    bool _copyLink = false;
     bool _codeShown = false;
     bool _codeRejected = false;
     int _codeFrames = 0;

@@ -3,6 +3,7 @@
 // Starts and stops the whole dev stack: one background process hosting every service on loopback.
 //   node stack.js start [--state-dir DIR] [--foreground]
 //   node stack.js stop  [--state-dir DIR]
+//   node stack.js scan | paste [...]   the player's phone for a game on this desktop (see scan.js)
 const fs = require('fs');
 const path = require('path');
 const { spawn } = require('child_process');
@@ -126,11 +127,12 @@ async function stop(opts) {
 }
 
 async function main() {
+  if (['scan', 'paste'].includes(process.argv[2])) return require('./scan').main(process.argv.slice(2));
   const opts = parseArgs(process.argv.slice(2));
   if (opts.cmd === 'start') return start(opts);
   if (opts.cmd === 'stop') return stop(opts);
   if (opts.cmd === 'serve') { await serve(opts.stateDir); return null; }
-  console.error('usage: stack.js start|stop [--state-dir DIR] [--foreground]');
+  console.error('usage: stack.js start|stop|scan|paste [--state-dir DIR] [--foreground]');
   return 2;
 }
 

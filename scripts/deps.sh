@@ -9,7 +9,7 @@ PKGS=(
   libboost-dev libboost-system-dev libgtest-dev libgmock-dev libbenchmark-dev
   libthrift-dev thrift-compiler zlib1g-dev libpng-dev libqrencode-dev libzbar-dev zbar-tools
   libsdl2-dev libimgui-dev libgl-dev libgl1-mesa-dri libegl-dev xvfb xauth fonts-dejavu-core
-  openssl ca-certificates curl ccache
+  openssl ca-certificates curl ccache x11-apps x11-utils xclip
 )
 # The machine's own Node.js 20 serves; take Debian's only where none is installed.
 command -v node >/dev/null 2>&1 || PKGS+=(nodejs)

@@ -41,7 +41,7 @@ done
 # The SDK panel: the window's wallet road against the dev stack, one picture per step.
 node devstack/stack.js start --state-dir "$WORK/stack" >/dev/null
 VEYRA_SETTINGS=$WORK/stack/settings.json xvfb-run -a -s "-screen 0 1280x720x24" "$ARENA" --data-dir "$WORK/data-sdk" \
-  --autoplay --connect-wallet --select-nft 7 --screenshots "$WORK/road" 2>/dev/null
+  --autoplay --wallet-app --connect-wallet --select-nft 7 --screenshots "$WORK/road" 2>/dev/null
 for pair in 1-collapsed:sdk-widget 2-not-connected:sdk-not-connected 3-nft-list:sdk-nft-list \
   4-nft-selected:sdk-nft-selected 5-reward:sdk-reward; do
   cp "$WORK/road/${pair%%:*}.png" "$OUT/${pair##*:}.png"

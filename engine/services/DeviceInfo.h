@@ -49,6 +49,10 @@ public:
     const std::string& DeviceModel() const { return _description.deviceModel; }
     const std::string& OperatingSystem() const { return _description.operatingSystem; }
     NetworkReachability InternetReachability() const;
+    // The identifiers of the apps this device has installed, as a stand-in lists them (a desktop's own programs
+    // are not asked): Android package names or the other platforms' identifiers.
+    const std::vector<std::string>& InstalledApps() const { return _installedApps; }
+    void SetInstalledApps(std::vector<std::string> apps) { _installedApps = std::move(apps); }
 
     void SetPlatform(RuntimePlatform platform) { _description.platform = platform; }
     void SetReachability(ReachabilityProbe probe) { _reachability = std::move(probe); }
@@ -64,6 +68,7 @@ private:
     ReachabilityProbe _reachability;
     AdvertisingIdSource _advertisingId;
     std::vector<AdvertisingIdCallback> _pending;
+    std::vector<std::string> _installedApps;
 };
 
 } // namespace engine

@@ -100,6 +100,7 @@ bool Services::Open(const ServicesConfig& config, std::string* error) {
     _remoteSettings->ApplyJson(_settings->RemoteSettingsValues());
     _deviceInfo =
         std::make_unique<DeviceInfo>(DeviceInfo::DescribeSystem(config.applicationId, config.applicationVersion));
+    _deviceInfo->SetInstalledApps(_settings->InstalledWalletApps());
 
     WebClient::Options web;
     web.workers = config.webWorkers;

@@ -6,11 +6,13 @@
 // after it returns unless IsDestroyed() says it is still there.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
+#include "engine/services/PictureDecoder.h"
 #include "sdk/core/WalletRequests.h"
 
 namespace VeyraSDK::Scripts {
@@ -25,6 +27,13 @@ struct WalletConnectSession {
     int32_t NetworkId = 0;
     std::string ConnectionUri;     // never logged: it carries the session key
     std::string WalletMetadataUrl; // the wallet's own metadata URL
+};
+
+// One wallet app of the wallet registry that the client knows, as a chooser shows it.
+struct WalletChoice {
+    Wallets wallet = Wallets::None;
+    std::string name;
+    std::optional<engine::DecodedPicture> icon; // the entry's medium-size icon; none when it could not be loaded
 };
 
 class WalletConnectClient : public engine::Component {
@@ -54,6 +63,12 @@ public:
     virtual void OpenDeepLink(Wallets wallet) = 0;
     // Ends the session at the bridge; SessionDisconnected follows.
     virtual void Disconnect() = 0;
+    // The registry's entries of the wallets this client knows, in the registry's key order, with their icons.
+    // FetchWalletList starts the fetch (once); WalletListReady says it has ended, with or without entries; a
+    // client without a registry never gets ready.
+    virtual void FetchWalletList() {}
+    virtual bool WalletListReady() const { return false; }
+    virtual std::vector<WalletChoice> WalletList() const { return {}; }
     // The text form of the client as a sender in log lines.
     virtual std::string SenderText() const { return Name(); }
     // Asks the wallet of the connected session; done runs once, on the frame loop, with the wallet's result or

@@ -1,5 +1,7 @@
 #include "sdk/ui/QrConnectPopup.h"
 
+#include "engine/core/Clipboard.h"
+#include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/services/PictureTexture.h"
 #include "sdk/core/VQLogger.h"
@@ -15,10 +17,20 @@ void QrConnectPopup::Init() {
         _events.Add(VeyraController::WalletConnectedToNotPolygon(), this, &QrConnectPopup::OnConnectedNotPolygon);
         _events.Add(VeyraController::SocketDisconnected(), this, &QrConnectPopup::OnSocketDisconnected);
     }
+    if (_copyLinkButton && !_copyListening) {
+        _copyLinkButton->OnClick().Add(this, &QrConnectPopup::OnCopyLinkClicked);
+        _copyListening = true;
+    }
     PopupBaseBehaviour::Init();
 }
 
+void QrConnectPopup::OnDestroy() {
+    if (_copyListening && _copyLinkButton) _copyLinkButton->OnClick().Remove(this, &QrConnectPopup::OnCopyLinkClicked);
+    PopupBaseBehaviour::OnDestroy();
+}
+
 void QrConnectPopup::Close() {
+    ForgetLink();
     PopupBaseBehaviour::Close();
     // The orchestrator ignores this when the session already ended (approved, or reset).
     VeyraController::ConnectionCodeClosed().Invoke();
@@ -29,10 +41,10 @@ void QrConnectPopup::OnCodeShown(std::string uri) {
     std::optional<engine::DecodedPicture> picture = engine::QrCodeEncoder(_style).Encode(uri, &error);
     _texture = picture ? engine::MakeTexture(*picture, "ConnectionCode") : nullptr;
     if (_texture) _texture->SetFilter(engine::Texture::FilterMode::Point);
-    if (_codeImage) {
-        _codeImage->SetTexture(_texture);
-        _codeImage->GetGameObject().SetActive(_texture != nullptr);
-    }
+    if (_codeImage) _codeImage->SetTexture(_texture);
+    ForgetLink();
+    _uri = _texture ? std::move(uri) : std::string();
+    ShowCode(_texture != nullptr);
     if (_texture) {
         SetInstruction(SCAN_TEXT);
     } else {
@@ -45,8 +57,9 @@ void QrConnectPopup::OnCodeShown(std::string uri) {
 
 void QrConnectPopup::OnCodeRejected() {
     if (!GetGameObject().ActiveSelf()) return;
-    // That session is over: its code must not be scanned again.
-    if (_codeImage) _codeImage->GetGameObject().SetActive(false);
+    // That session is over: its code must not be scanned again, nor its link copied.
+    ForgetLink();
+    ShowCode(false);
     SetInstruction(REJECTED_TEXT);
     VQLogger::Log("[QrConnectPopup] The wallet refused the connection");
 }
@@ -59,6 +72,30 @@ void QrConnectPopup::OnSocketDisconnected() { CloseIfOpen(); }
 
 void QrConnectPopup::CloseIfOpen() {
     if (GetGameObject().ActiveSelf()) Close();
+}
+
+void QrConnectPopup::ShowCode(bool shown) {
+    if (_codeImage) _codeImage->GetGameObject().SetActive(shown);
+    if (_copyLinkButton) _copyLinkButton->GetGameObject().SetActive(shown);
+}
+
+void QrConnectPopup::OnCopyLinkClicked() {
+    if (_uri.empty()) return;
+    const engine::Clipboard* clipboard = GetEngine().FindModule<engine::Clipboard>();
+    const bool copied = clipboard != nullptr && clipboard->SetText(_uri);
+    _copied = _copied || copied;
+    SetInstruction(copied ? COPIED_TEXT : NO_CLIPBOARD_TEXT);
+    VQLogger::Log(copied ? "[QrConnectPopup] The connection link was copied"
+                         : "[QrConnectPopup] No clipboard for the connection link");
+}
+
+void QrConnectPopup::ForgetLink() {
+    if (_copied) {
+        if (const engine::Clipboard* clipboard = GetEngine().FindModule<engine::Clipboard>())
+            clipboard->ClearIfHolding(_uri);
+    }
+    _copied = false;
+    _uri.clear();
 }
 
 void QrConnectPopup::SetInstruction(const char* text) {

@@ -142,10 +142,12 @@ void VeyraPanelContent::AddFactories(UiLayout::Palette& palette, const json& dat
         const std::string close = RefName(spec, "_closeButton");
         const std::string code = RefName(spec, "_codeImage");
         const std::string text = RefName(spec, "_instructionText");
-        built.Defer([&popup, close, code, text](const Built& b) {
+        const std::string copy = spec.value("refs", json::object()).value("_copyLinkButton", std::string());
+        built.Defer([&popup, close, code, text, copy](const Built& b) {
             popup._closeButton = &Find<engine::Button>(b, close);
             popup._codeImage = &Find<engine::RawImage>(b, code);
             popup._instructionText = &Find<engine::Text>(b, text);
+            if (!copy.empty()) popup._copyLinkButton = &Find<engine::Button>(b, copy);
         });
     };
     f["PopupOpenerBehaviour"] = [](GameObject& object, const json& spec, Built& built) {

@@ -1,7 +1,7 @@
 #pragma once
 // Asks the device whether an app is installed. On Android through the app-check plugin
 // "com.lumenplug.appcheck.SearchApps" over the Java bridge (bound lazily, on the first check); elsewhere the
-// device stand-in answers from its list of installed apps (the settings' "installedWalletApps").
+// device stand-in answers from its list of installed apps (by default the settings' "installedWalletApps").
 #include <functional>
 #include <string>
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "engine/services/DeploymentSettings.h"
 #include "engine/services/DeviceInfo.h"
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
@@ -54,8 +53,8 @@ VeyraWalletCheckController::VeyraWalletCheckController(VeyraWalletCheckControlle
     }
     if (!_options.installed) {
         _options.installed = [](const std::string& identifier) {
-            const engine::DeploymentSettings* settings = VeyraWalletBindings::Current().settings;
-            return settings != nullptr && ListedAsInstalled(settings->InstalledWalletApps(), identifier);
+            const engine::DeviceInfo* device = VeyraWalletBindings::Current().device;
+            return device != nullptr && ListedAsInstalled(device->InstalledApps(), identifier);
         };
     }
 }

@@ -19,7 +19,7 @@ class VeyraHub;
 
 struct VeyraWalletCheckControllerOptions {
     std::function<bool()> isAndroid;      // default: the bound device's platform
-    GetAppInfo::InstalledQuery installed; // default: the bound settings' "installedWalletApps"
+    GetAppInfo::InstalledQuery installed; // default: the bound device's installed apps
     VeyraHub* hub = nullptr;              // default: the process-wide one (SubscribeToInit)
     SdkLogger* logger = nullptr;          // default: VQLogger
 };

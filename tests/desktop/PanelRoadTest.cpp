@@ -69,7 +69,7 @@ TEST(PanelRoad, ConnectPickPlayRewardDisconnectThroughThePanel) {
     const fs::path shots = dir / "shots";
     const std::string out =
         Output(std::string("xvfb-run -a -s \"-screen 0 1280x720x24\" \"") + VEYRA_ARENA_EXE + "\" --data-dir \"" +
-               (dir / "data").string() + "\" --autoplay --connect-wallet --select-nft 7 --screenshots \"" +
+               (dir / "data").string() + "\" --autoplay --wallet-app --connect-wallet --select-nft 7 --screenshots \"" +
                shots.string() + "\" 2>/dev/null");
     EXPECT_NE(out.find("wallet: connected 0x"), std::string::npos) << out;
     EXPECT_NE(out.find("\nnft 7 \""), std::string::npos) << out;

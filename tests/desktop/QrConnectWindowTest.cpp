@@ -1,10 +1,13 @@
-// A desktop without a wallet app, in the game's real window with the dev stack: the window's wallet road shows
-// the connection code, the saved picture of the window is read with zbarimg as a phone's camera would read
-// the screen, the URI goes to the stack's reference wallet, and the window goes on to the connected panel with
-// the NFT list; with a wallet that refuses, the window shows the refusal instead.
+// A desktop in the game's real window with the dev stack: the window's wallet road shows the connection code
+// (the window's default: a desktop has no wallet app), the code is read off the window as a phone's camera
+// would read the screen, or its COPY LINK puts the link on the desktop's clipboard, the link goes to the
+// stack's reference wallet, and the window goes on to the connected panel with the NFT list; with a wallet
+// that refuses, the window shows the refusal instead. The game runs on an X server of its own, a laptop's
+// 1366x768.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -39,9 +42,8 @@ std::string ReadFile(const fs::path& path) {
     return text.str();
 }
 
-// What zbarimg reads in the picture; empty when it finds no code.
-std::string Scan(const fs::path& picture) {
-    const std::string command = "zbarimg --raw -q \"" + picture.string() + "\" 2>/dev/null";
+// What a shell command prints, without its trailing line ends.
+std::string Output(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return {};
     std::string text;
@@ -52,6 +54,47 @@ std::string Scan(const fs::path& picture) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
         text.pop_back();
     return text;
+}
+
+// What zbarimg reads in the picture; empty when it finds no code.
+std::string Scan(const fs::path& picture) {
+    return Output("zbarimg --raw -q \"" + picture.string() + "\" 2>/dev/null");
+}
+
+// Runs argv with the extra environment, in a process group of its own, its output (both streams) in a file.
+pid_t Spawn(std::vector<std::string> args, const std::vector<std::string>& extraEnv, const fs::path& out,
+            int keepFd = -1) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (keepFd >= 0) posix_spawn_file_actions_adddup2(&actions, keepFd, 3);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const std::string& x : extraEnv)
+            replaced = replaced || x.rfind(name, 0) == 0;
+        if (!replaced) env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return pid;
 }
 
 bool WaitFor(int seconds, const std::function<bool()>& done) {
@@ -66,11 +109,10 @@ bool WaitFor(int seconds, const std::function<bool()>& done) {
 class QrConnectWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("command -v xvfb-run >/dev/null && command -v zbarimg >/dev/null") != 0) {
-            GTEST_SKIP() << "needs xvfb-run and zbarimg";
+        if (std::system("command -v Xvfb >/dev/null && command -v zbarimg >/dev/null") != 0) {
+            GTEST_SKIP() << "needs Xvfb and zbarimg";
         }
-        const char* stack = std::getenv("VEYRA_SETTINGS");
-        ASSERT_NE(stack, nullptr);
+        ASSERT_NE(std::getenv("VEYRA_SETTINGS"), nullptr);
         settings = stack_admin::StackSettings();
         wallet = settings.Admin("wallet");
         Admin(wallet + "/reset", nlohmann::json::object());
@@ -78,10 +120,9 @@ protected:
                                            testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
-        // The stack's settings on a desktop without a wallet app.
-        std::ifstream in(stack);
-        nlohmann::json values = nlohmann::json::parse(in);
-        values["installedWalletApps"] = nlohmann::json::array();
+        StartDisplay();
+        // The stack's settings with the bridge's protocol; UseV2 switches them to the relay's.
+        nlohmann::json values = nlohmann::json::parse(ReadFile(std::getenv("VEYRA_SETTINGS")));
         values["walletProtocol"] = "v1";
         std::ofstream(dir / "settings.json") << values.dump(2);
     }
@@ -94,9 +135,11 @@ protected:
         Admin(wallet + "/reset", nlohmann::json::object());
     }
     void TearDown() override {
-        if (pid > 0) {
-            kill(-pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
+        for (pid_t* p : {&pid, &xserver}) {
+            if (*p > 0) {
+                kill(-*p, SIGKILL);
+                waitpid(*p, nullptr, 0);
+            }
         }
         if (!wallet.empty()) Admin(wallet + "/reset", nlohmann::json::object());
         if (const char* keep = std::getenv("VEYRA_SCREENSHOT_DIR")) {
@@ -113,45 +156,43 @@ protected:
         fs::remove_all(dir, ignored);
     }
 
-    // The game in its window on an X server of its own (its clicks move that server's pointer only), walking the
-    // wallet road through the panel, its output in a file.
-    void StartGame() {
-        const std::string out = (dir / "out.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        std::vector<std::string> args = {"xvfb-run",
-                                         "-a",
-                                         "-s",
-                                         "-screen 0 540x960x24",
-                                         VEYRA_ARENA_EXE,
-                                         "--autoplay",
-                                         "--connect-wallet",
-                                         "--verbose",
-                                         "--screenshots",
-                                         (dir / "shots").string(),
-                                         "--data-dir",
-                                         (dir / "data").string()};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env = {"VEYRA_SETTINGS=" + (dir / "settings.json").string()};
-        for (char** e = environ; *e != nullptr; ++e)
-            if (std::string(*e).rfind("VEYRA_SETTINGS=", 0) != 0) env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : env)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-        // A process group of its own, so the X server goes with the game.
-        posix_spawnattr_t attributes;
-        posix_spawnattr_init(&attributes);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attributes, 0);
-        ASSERT_EQ(posix_spawnp(&pid, "xvfb-run", &actions, &attributes, argv.data(), envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
+    // An X server of the test's own at a laptop's size: the game's clicks move its pointer only, and the
+    // clipboard and the screen the tools read are its own. The server names its display once it is up.
+    void StartDisplay() {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        xserver = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1366x768x24", "-nolisten", "tcp"}, {},
+                        dir / "xvfb.txt", fds[1]);
+        close(fds[1]);
+        ASSERT_GT(xserver, 0);
+        std::string number;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&ready, 1, 20000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        ASSERT_FALSE(number.empty()) << ReadFile(dir / "xvfb.txt");
+        display = ":" + number;
+    }
+
+    // The game in its window, walking the wallet road through the panel, its output in a file.
+    void StartGame(const std::vector<std::string>& extra = {}) {
+        // The window's own size: the first window fits the display.
+        std::vector<std::string> args = {VEYRA_ARENA_EXE, "--autoplay",           "--connect-wallet",
+                                         "--verbose",     "--screenshots",        (dir / "shots").string(),
+                                         "--data-dir",    (dir / "data").string()};
+        args.insert(args.end(), extra.begin(), extra.end());
+        pid =
+            Spawn(args, {"DISPLAY=" + display, "VEYRA_SETTINGS=" + (dir / "settings.json").string()}, dir / "out.txt");
+        ASSERT_GT(pid, 0);
+    }
+
+    // A command on the test's display; what it printed and its exit status.
+    std::pair<std::string, int> OnTheDisplay(const std::string& command) {
+        const fs::path out = dir / "command.txt";
+        const int status =
+            std::system(("DISPLAY=" + display + " " + command + " >\"" + out.string() + "\" 2>&1").c_str());
+        return {ReadFile(out), WIFEXITED(status) ? WEXITSTATUS(status) : -1};
     }
 
     // The code as a phone reads it off the window's picture.
@@ -176,6 +217,8 @@ protected:
     engine::DeploymentSettings settings;
     std::string wallet;
     fs::path dir;
+    std::string display;
+    pid_t xserver = 0;
     pid_t pid = 0;
 };
 
@@ -243,4 +286,32 @@ TEST_F(QrConnectWindowTest, AWalletThatRefusesIsShownInTheWindow) {
     ASSERT_TRUE(fs::exists(dir / "shots" / "qr-rejected.png"));
     EXPECT_EQ(Scan(dir / "shots" / "qr-rejected.png"), "") << "no code to scan after the refusal";
     EXPECT_EQ(Admin(wallet + "/state")["sessions"][0]["status"], "rejected");
+}
+
+TEST_F(QrConnectWindowTest, CopyLinkAndTheStacksScanCommandConnectTheWindow) {
+    if (std::system("command -v xclip >/dev/null && command -v xwd >/dev/null") != 0) {
+        GTEST_SKIP() << "needs xclip and xwd";
+    }
+    StartGame({"--copy-link"});
+    const std::string shown = ScanTheWindow();
+    ASSERT_EQ(shown.rfind("wc:", 0), 0u) << ReadFile(dir / "out.txt");
+    // COPY LINK, pressed through the window's own events: the desktop's clipboard holds the code's link.
+    ASSERT_TRUE(WaitFor(60, [&] { return ReadFile(dir / "out.txt").find("wallet: link") != std::string::npos; }));
+    EXPECT_NE(ReadFile(dir / "out.txt").find("wallet: link copied\n"), std::string::npos) << ReadFile(dir / "out.txt");
+    EXPECT_EQ(OnTheDisplay("xclip -o -selection clipboard").first, shown);
+    // The stack's one-line phone reads the code off the screen itself and hands it to its wallet.
+    const auto [said, status] =
+        OnTheDisplay(std::string("node \"") + VEYRA_DEVSTACK_DIR + "/stack.js\" scan --wait 30");
+    EXPECT_EQ(status, 0) << said;
+    EXPECT_NE(said.find("scan: the wallet took the link"), std::string::npos) << said;
+    EXPECT_EQ(said.find("key="), std::string::npos) << said;
+    EXPECT_TRUE(WaitFor(60, [&] { return fs::exists(dir / "shots" / "3-nft-list.png"); })) << ReadFile(dir / "out.txt");
+    // The session's key does not linger on the clipboard once the session is made.
+    EXPECT_EQ(OnTheDisplay("xclip -o -selection clipboard").first, "");
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // the picture is written whole
+    const std::string out = StopGame(true);
+    EXPECT_NE(out.find("wallet: connected " + settings.DebugTestWallet() + " chain 137\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find(shown.substr(shown.find("&key=") + 5)), std::string::npos) << "the key reaches no line";
+    const std::string topic = shown.substr(3, shown.find('@') - 3);
+    EXPECT_EQ(Admin(wallet + "/state")["sessions"][0]["handshakeTopic"], topic);
 }

@@ -1,11 +1,14 @@
 #include "engine/frontend/desktop/DesktopFrontend.h"
 
+#include "engine/core/Clipboard.h"
 #include "engine/core/Engine.h"
 #include "engine/ui/RectTransform.h"
 
 #include <SDL.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 namespace engine::desktop {
 
@@ -28,11 +31,21 @@ bool DesktopFrontend::Open(const WindowSettings& settings, std::string* error) {
     }
     _window.WindowSize(&_windowWidth, &_windowHeight);
     _engine.GetScreen().SetSize(_windowWidth, _windowHeight);
+    // The desktop's clipboard, which SDL serves to other programs while the window is open.
+    _engine.UseModule<Clipboard>().SetBackend(
+        [](std::string_view text) { return SDL_SetClipboardText(std::string(text).c_str()) == 0; },
+        [] {
+            char* text = SDL_GetClipboardText();
+            std::string copy = text != nullptr ? text : "";
+            SDL_free(text);
+            return copy;
+        });
     return true;
 }
 
 void DesktopFrontend::Close() {
     if (!_window.IsOpen()) return;
+    if (Clipboard* clipboard = _engine.FindModule<Clipboard>()) clipboard->SetBackend({}, {});
     SDL_GL_MakeCurrent(_window.Handle(), _window.Context());
     _imgui.Shutdown();
     _ui.Shutdown();

@@ -20,6 +20,7 @@
 #include "sdk/wallet/session/Hex.h"
 #include "sdk/wallet/session/NativeWebSocketTransport.h"
 #include "sdk/wallet/session/WalletConnectUri.h"
+#include "sdk/wallet/session/WalletListLoader.h"
 
 namespace VeyraSDK::Scripts::Wallet::Session {
 
@@ -265,10 +266,35 @@ void VeyraWalletConnect::OpenDeepLink() {
 void VeyraWalletConnect::OpenDeepLink(Wallets wallet) {
     if (wallet != _settings.defaultWallet) {
         _settings.defaultWallet = wallet;
-        _walletChosen = false;
-        FetchRegistry();
+        // A chooser's list already holds the entry: no second fetch before the link opens.
+        const WalletRegistryEntry* listed = _walletList ? _walletList->EntryOf(wallet) : nullptr;
+        if (listed != nullptr) {
+            _selectedWallet = *listed;
+            _walletIcon.reset();
+            for (const WalletChoice& choice : _walletList->Choices())
+                if (choice.wallet == wallet) _walletIcon = choice.icon;
+        } else {
+            _walletChosen = false;
+            FetchRegistry();
+        }
     }
     OpenDeepLink();
+}
+
+void VeyraWalletConnect::FetchWalletList() {
+    if (!_walletList) {
+        _walletList = std::make_unique<WalletListLoader>(
+            _platform.web, _settings.registryUrl,
+            std::vector<std::pair<Wallets, std::string>>{{Wallets::MetaMask, WalletName(Wallets::MetaMask)},
+                                                         {Wallets::Trust, WalletName(Wallets::Trust)}});
+    }
+    _walletList->Start();
+}
+
+bool VeyraWalletConnect::WalletListReady() const { return _walletList && _walletList->Ready(); }
+
+std::vector<WalletChoice> VeyraWalletConnect::WalletList() const {
+    return _walletList ? _walletList->Choices() : std::vector<WalletChoice>{};
 }
 
 void VeyraWalletConnect::OnTransportMessage(NativeWebSocketTransport*, const MessageReceivedEventArgs& args) {

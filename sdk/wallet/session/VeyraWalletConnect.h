@@ -36,6 +36,7 @@ class WebClient;
 namespace VeyraSDK::Scripts::Wallet::Session {
 
 class NativeWebSocketTransport;
+class WalletListLoader;
 struct MessageReceivedEventArgs;
 
 // The template's settings of the client.
@@ -85,6 +86,9 @@ public:
     // A JSON-RPC request to the wallet's peer id; a wallet that does not answer in REQUEST_SECONDS times out.
     void SendRequest(WalletRequest request, std::function<void(WalletAnswer)> done) override;
     static constexpr double REQUEST_SECONDS = 300.0;
+    void FetchWalletList() override;
+    bool WalletListReady() const override;
+    std::vector<WalletChoice> WalletList() const override;
 
     bool Connected() const { return _connected; }
     bool Prepared() const { return _prepared; }
@@ -128,6 +132,7 @@ private:
     NativeWebSocketTransport* _transport = nullptr;
     std::optional<WalletRegistryEntry> _selectedWallet;
     std::optional<engine::DecodedPicture> _walletIcon;
+    std::unique_ptr<WalletListLoader> _walletList; // for a chooser, made on its first ask
     bool _initialized = false;
     bool _bridgeReady = false;
     bool _walletChosen = false;

@@ -1,5 +1,10 @@
 // The desktop's code road in the panel: the popup draws the session's connection URI as a code a phone reads
 // back exactly, follows the wallet's answer, and a close by the player asks for the session's end.
+#include <functional>
+#include <string_view>
+
+#include "engine/core/Clipboard.h"
+#include "engine/core/Engine.h"
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RawImage.h"
@@ -108,6 +113,86 @@ TEST_F(QrConnectPopupTest, TheCloseButtonAsksToEndThePendingSession) {
     ASSERT_TRUE(Object("QrConnectPopupCloseButton").GetComponent<engine::Button>()->Click());
     EXPECT_FALSE(Open());
     EXPECT_EQ(closes, before + 1);
+}
+
+TEST_F(QrConnectPopupTest, CopyLinkPutsTheShownUriOnTheClipboardOnlyWhenPressed) {
+    // A desktop's clipboard: what it holds, and every text put there.
+    std::string held = "the player's own text";
+    std::vector<std::string> copied;
+    bool accepts = true;
+    engine::Clipboard& clipboard = engine.UseModule<engine::Clipboard>();
+    auto plugIn = [&] {
+        clipboard.SetBackend(
+            [&](std::string_view text) {
+                if (accepts) copied.emplace_back(held = text);
+                return accepts;
+            },
+            [&] { return held; });
+    };
+    plugIn();
+    engine::Button& copy = *Object("QrConnectCopyLinkButton").GetComponent<engine::Button>();
+    VeyraController::ConnectionCodeShown().Invoke(kUri);
+    EXPECT_TRUE(Object("QrConnectCopyLinkButton").ActiveInHierarchy());
+    EXPECT_TRUE(copied.empty()) << "nothing reaches the clipboard before the press";
+    ASSERT_TRUE(copy.Click());
+    EXPECT_EQ(copied, std::vector<std::string>{kUri});
+    EXPECT_EQ(Instruction(), QrConnectPopup::COPIED_TEXT);
+    EXPECT_TRUE(Open()) << "the code stays for a scan";
+    for (const std::string& line : logLines)
+        EXPECT_EQ(line.find("key="), std::string::npos) << line;
+
+    // Once the link's session is over it leaves the clipboard, unless the player has copied something since.
+    struct Ending {
+        const char* what;
+        std::function<void()> end;
+        bool copiedSince;
+        std::string left;
+    } endings[] = {
+        {"approved", [] { VeyraController::Hub().WalletConnectedToPolygon.Invoke("0x44"); }, false, ""},
+        {"closed by the player", [&] { popup->Close(); }, false, ""},
+        {"refused", [] { VeyraController::ConnectionCodeRejected().Invoke(); }, false, ""},
+        {"a fresh code", [] { VeyraController::ConnectionCodeShown().Invoke(kUri + "0"); }, false, ""},
+        {"closed after the player copied", [&] { popup->Close(); }, true, "copied since"},
+    };
+    for (const Ending& e : endings) {
+        VeyraController::ConnectionCodeShown().Invoke(kUri);
+        ASSERT_TRUE(copy.Click()) << e.what;
+        ASSERT_EQ(held, kUri) << e.what;
+        if (e.copiedSince) held = "copied since";
+        e.end();
+        EXPECT_EQ(held, e.left) << e.what;
+    }
+
+    // No link once the session it belongs to is over, nor where there is no clipboard.
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        bool buttonShown;
+        const char* instruction;
+    } cases[] = {
+        {"refused", [] { VeyraController::ConnectionCodeRejected().Invoke(); }, false, QrConnectPopup::REJECTED_TEXT},
+        {"clipboard refuses", [&] { accepts = false; }, true, QrConnectPopup::NO_CLIPBOARD_TEXT},
+        {"headless", [&] { clipboard.SetBackend({}, {}); }, true, QrConnectPopup::NO_CLIPBOARD_TEXT},
+    };
+    for (const Case& c : cases) {
+        plugIn();
+        copied.clear();
+        accepts = true;
+        VeyraController::ConnectionCodeShown().Invoke(kUri);
+        c.before();
+        EXPECT_EQ(Object("QrConnectCopyLinkButton").ActiveInHierarchy(), c.buttonShown) << c.what;
+        copy.Click();
+        EXPECT_TRUE(copied.empty()) << c.what;
+        EXPECT_EQ(Instruction(), c.instruction) << c.what;
+    }
+    // A closed popup's link is gone with it.
+    plugIn();
+    VeyraController::ConnectionCodeShown().Invoke(kUri);
+    popup->Close();
+    copied.clear();
+    copy.Click();
+    EXPECT_TRUE(copied.empty());
+    clipboard.SetBackend({}, {});
 }
 
 TEST_F(QrConnectPopupTest, ACodeThatCannotBeMadeSaysSoWithoutTheText) {
