@@ -187,7 +187,7 @@ TEST(HostilePeers, PictureBombsAreRefusedAndKeptPicturesAreBounded) {
         }
         if (c.line[0] != '\0') EXPECT_EQ(rig.CountLines(c.line), static_cast<size_t>(c.nfts));
         // Unbounded, this took 64 MiB a picture.
-        EXPECT_LT(growthKb, 96 * 1024) << "peak grew by " << growthKb << " KiB";
+        EXPECT_LT(growthKb, hostile::BoundKb(96 * 1024)) << "peak grew by " << growthKb << " KiB";
         EXPECT_EQ(rig.errors, 0);
     }
 }
@@ -224,7 +224,7 @@ TEST(HostilePeers, AClaimedNftCountIsBounded) {
         EXPECT_TRUE(rig.capture.Contains(c.line, engine::LogLevel::Notice));
         for (const auto& list : rig.lists)
             EXPECT_LE(list.size(), static_cast<size_t>(MAX_LISTED_NFTS));
-        EXPECT_LT(growthKb, 64 * 1024) << "peak grew by " << growthKb << " KiB";
+        EXPECT_LT(growthKb, hostile::BoundKb(64 * 1024)) << "peak grew by " << growthKb << " KiB";
     }
 }
 
@@ -243,7 +243,7 @@ TEST(HostilePeers, DotSegmentsNeverLeaveTheGatewaysPath) {
         EXPECT_TRUE(rig.nftHost.Seen().empty());
         EXPECT_EQ(rig.CountLines("IPFS address leaves the gateway's path"), 1u);
         EXPECT_TRUE(rig.capture.Contains("Error while getting the associated nft id:1, skipping."));
-        EXPECT_LT(hostile::PeakGrowthKb(rssBefore), 16 * 1024);
+        EXPECT_LT(hostile::PeakGrowthKb(rssBefore), hostile::BoundKb(16 * 1024));
     }
 }
 
@@ -293,7 +293,7 @@ TEST(HostilePeers, TheWalletOpenerNeverFollowsARedirect) {
         EXPECT_TRUE(thief.Seen().empty()) << ::testing::PrintToString(thief.Seen());
         for (const std::string& line : lines)
             EXPECT_EQ(line.find("key="), std::string::npos) << line;
-        EXPECT_LT(hostile::PeakGrowthKb(rssBefore), 16 * 1024);
+        EXPECT_LT(hostile::PeakGrowthKb(rssBefore), hostile::BoundKb(16 * 1024));
     }
 }
 
@@ -368,7 +368,7 @@ TEST(HostilePeers, AForgedAccountIsARefusedApproval) {
             EXPECT_EQ(line.text.find("ATTACKER"), std::string::npos) << line.text;
             EXPECT_EQ(line.text.find("<script>"), std::string::npos) << line.text;
         }
-        EXPECT_LT(hostile::PeakGrowthKb(rssBefore), 16 * 1024);
+        EXPECT_LT(hostile::PeakGrowthKb(rssBefore), hostile::BoundKb(16 * 1024));
         rig.engine.GetScene().DestroyImmediate(&client->GetGameObject());
         VQLogger::Instance().SetTarget(nullptr);
     }

@@ -27,6 +27,15 @@ inline long StatusKb(const std::string& field) {
 inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 inline long PeakGrowthKb(long rssBeforeKb) { return StatusKb("VmHWM") - rssBeforeKb; }
 
+// A bound in KiB as a plain build holds it; a sanitizer's shadow memory and quarantine count against the
+// process too, so there it is a few times wider (still far below what an unbounded peer takes).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr long SANITIZER_MEMORY_FACTOR = 4;
+#else
+constexpr long SANITIZER_MEMORY_FACTOR = 1;
+#endif
+inline long BoundKb(long kb) { return kb * SANITIZER_MEMORY_FACTOR; }
+
 // A PNG of width x height 1-bit grey pixels, all black: a few KiB that claim width x height x 4 decoded bytes.
 inline std::string PictureBomb(uint32_t width, uint32_t height) {
     auto be32 = [](std::string& out, uint32_t v) {
