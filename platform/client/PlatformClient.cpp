@@ -390,32 +390,30 @@ void PlatformClient::RetryLater(const HandlerPtr& handler) {
     handler->_takenForSending = false;
 }
 
+void PlatformClient::Drop(const HandlerPtr& head) {
+    {
+        std::lock_guard lock(_requestQueueLock);
+        if (!_requestQueue.empty() && _requestQueue.front() == head) _requestQueue.pop_front();
+    }
+    RaiseResult(head, false);
+}
+
 void PlatformClient::HandleOutcome(const HandlerPtr& head, bool& applyTimeout) {
     switch (head->Status()) {
-    case RequestStatus::SuccessCompleted: {
+    case RequestStatus::SuccessCompleted:
         _failedQueueExecutionAttempts.store(0);
         Console("Request Completed Successfully");
-        {
-            std::lock_guard lock(_requestQueueLock);
-            if (!_requestQueue.empty() && _requestQueue.front() == head) _requestQueue.pop_front();
-        }
-        RaiseResult(head, false);
+        Drop(head);
         break;
-    }
     case RequestStatus::FailedTimeOut:
         Console("Request Time out");
         RaiseResult(head, true);
         RetryLater(head);
         break;
-    case RequestStatus::FailedInvalidData: {
+    case RequestStatus::FailedInvalidData:
         Console("Request Failed Due To Invalid Data");
-        {
-            std::lock_guard lock(_requestQueueLock);
-            if (!_requestQueue.empty() && _requestQueue.front() == head) _requestQueue.pop_front();
-        }
-        RaiseResult(head, false);
+        Drop(head);
         break;
-    }
     case RequestStatus::FailedUnknown:
         Console("Request Failed Due To Unknown Error");
         _failedQueueExecutionAttempts.fetch_add(1);
