@@ -3,13 +3,19 @@
 // in the same run.
 //
 // Where the level's own time goes (perf with dwarf call graphs): the game's own Bullet step costs less than the
-// reference's (its balls rest and stop more), so the whole gap is the scripts around it, about 0.45 of the raw
-// step: ray casts are the largest share (the bots' hole check ahead, one unlimited ray per bot per physics step as
-// the rules ask; a falling character's ground check, five short rays); then the physics-step code of the bots and
-// the player, the player's autopilot (its look ahead and the count of who stands), contact delivery, and at each
-// level's end and start the saved progress (an SQLite commit) and the island's collision mesh being rebuilt.
-// A falling character used to be asked for its ground check several times a frame (its own tick, the player's,
-// the bots', the count of who stands): the answer now stands for one physics step's time at one place.
+// reference's (its balls rest and stop more), so the whole gap is the scripts around it, about 0.4 of the raw
+// step. Ray casts are the largest share (the bots' hole check ahead, one unlimited ray per bot per physics step as
+// the rules ask; a falling character's ground check, five short rays; the autopilot's look ahead): a tenth of the
+// level's time, most of it Bullet's broadphase walk. Then the bots' and the player's physics-step code and its
+// transform arithmetic, the autopilot (the count of who stands looks each character up by type), contact
+// delivery and the step's write-back of the moved bodies.
+// Cut so far: a falling character's ground check is answered once per physics step at one place; a ray no longer
+// runs the exact test and the transform of every hole volume of the island (one compound of many boxes under
+// one broadphase box) but only of those whose bounding sphere it passes; the island's collision mesh, its tree
+// and its edge data are built once and taken back at each level while the mesh data stay the same (they were
+// rebuilt at every level start). Transforms were already pushed only when written since the last sync; skipping
+// that look over the bodies when nothing at all was written gained nothing measurable, as the bots turn
+// between their rays.
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>

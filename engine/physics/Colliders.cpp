@@ -1,3 +1,4 @@
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
 #include <BulletCollision/CollisionShapes/btTriangleIndexVertexArray.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -23,9 +24,18 @@ public:
           _arrays(arrays) {}
     ~OwnedMeshShape() override { delete _arrays; }
 
+    void SmoothEdges() {
+        if (_edges) {
+            return;
+        }
+        _edges = std::make_unique<btTriangleInfoMap>();
+        btGenerateInternalEdgeInfo(this, _edges.get());
+    }
+
 private:
     std::shared_ptr<const Mesh> _mesh;
     btTriangleIndexVertexArray* _arrays;
+    std::unique_ptr<btTriangleInfoMap> _edges; // set on the shape once made
 };
 
 } // namespace
@@ -126,6 +136,16 @@ btCollisionShape* MeshCollider::CreateShape(const Vector3& scale) const {
     auto* shape = new OwnedMeshShape(_mesh, arrays);
     shape->setLocalScaling(s);
     return shape;
+}
+
+bool SmoothInternalEdges(btCollisionObject& object) {
+    auto* shape = dynamic_cast<OwnedMeshShape*>(object.getCollisionShape());
+    if (shape == nullptr) {
+        return false;
+    }
+    shape->SmoothEdges();
+    object.setCollisionFlags(object.getCollisionFlags() | btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    return true;
 }
 
 } // namespace engine

@@ -101,6 +101,22 @@ struct RayWalk : btBroadphaseRayCallback {
         }
         m_lambda_max = dir.dot(to - from);
     }
+    // True when the segment a-b passes farther than radius from centre; the radius is widened a little, so a
+    // grazing ray still reaches the exact test.
+    static bool Misses(const btVector3& a, const btVector3& b, const btVector3& centre, float radius) {
+        const btVector3 d = b - a;
+        const btVector3 f = a - centre;
+        const float length2 = d.length2();
+        const float t = length2 > 0.0f ? std::clamp(-f.dot(d) / length2, 0.0f, 1.0f) : 0.0f;
+        const float r = radius * 1.001f + 1e-4f;
+        return (f + d * t).length2() > r * r;
+    }
+    static float BoundingRadius(const btCollisionShape& shape) {
+        if (shape.getShapeType() == SPHERE_SHAPE_PROXYTYPE) {
+            return static_cast<const btSphereShape&>(shape).getRadius();
+        }
+        return static_cast<const btBoxShape&>(shape).getHalfExtentsWithMargin().length();
+    }
     // False when the shape (or a compound's child) needs Bullet's own test.
     bool Exact(const btCollisionObject* object, const btCollisionShape* shape, const btTransform& xf, int child) {
         switch (shape->getShapeType()) {
@@ -119,8 +135,15 @@ struct RayWalk : btBroadphaseRayCallback {
                     return false;
                 }
             }
+            // Many children under one broadphase box (every hole volume of an island): the ones whose bounding
+            // sphere the segment misses, looked at in the compound's frame, cannot be hit and skip their transform.
+            const btVector3 localFrom = xf.invXform(from), localTo = xf.invXform(to);
             for (int i = 0; i < compound->getNumChildShapes(); ++i) {
-                Exact(object, compound->getChildShape(i), xf * compound->getChildTransform(i), i);
+                const btCollisionShape* child = compound->getChildShape(i);
+                if (Misses(localFrom, localTo, compound->getChildTransform(i).getOrigin(), BoundingRadius(*child))) {
+                    continue;
+                }
+                Exact(object, child, xf * compound->getChildTransform(i), i);
             }
             return true;
         }

@@ -5,6 +5,8 @@
 #include "engine/core/Mesh.h"
 #include "engine/physics/Collider.h"
 
+class btCollisionObject;
+
 namespace engine {
 
 // A triangle mesh. Static (or kinematic) as a triangle mesh; on a dynamic body it collides as
@@ -24,5 +26,10 @@ private:
     std::shared_ptr<const Mesh> _mesh;
     bool _convex = false;
 };
+
+// Marks a static triangle-mesh body made from a MeshCollider for Bullet's internal-edge contact fix-up (the
+// contact-added callback does the rest): the edge data are made once per shape and live with it, so a shape kept
+// across levels keeps them. False, and nothing done, for any other body.
+bool SmoothInternalEdges(btCollisionObject& object);
 
 } // namespace engine

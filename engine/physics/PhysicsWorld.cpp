@@ -42,7 +42,7 @@ struct PhysicsBody {
     bool kinematic = false;
     std::vector<Collider*> colliders; // in compound child order
     bool compound = false;
-    std::vector<std::unique_ptr<btCollisionShape>> shapes; // the last one is the top shape
+    std::vector<std::shared_ptr<btCollisionShape>> shapes; // the last one is the top shape
     std::unique_ptr<btRigidBody> body;
     Vector3 lastPosition;
     Quaternion lastRotation;
@@ -81,7 +81,55 @@ struct PhysicsWorld::Impl {
     std::map<std::pair<uint64_t, uint64_t>, PairState> touching;
 
     PhysicsBody* Find(btCollisionObject* o) const { return static_cast<PhysicsBody*>(o->getUserPointer()); }
+
+    // Static triangle-mesh shapes kept after their bodies go: an island built again next level from the same
+    // mesh data takes its shape (its tree and edge data) back instead of building it again.
+    struct KeptMeshShape {
+        std::shared_ptr<const Mesh> mesh;
+        uint64_t digest = 0;
+        btVector3 scale;
+        std::shared_ptr<btCollisionShape> shape;
+    };
+    std::vector<KeptMeshShape> keptMeshShapes;
+    std::shared_ptr<btCollisionShape> MeshShape(const MeshCollider& collider, const Vector3& scale);
 };
+
+namespace {
+
+// FNV-1a over the vertex and index bytes: a kept shape is taken back only for the data it was built from.
+uint64_t Digest(const Mesh& mesh) {
+    uint64_t h = 14695981039346656037ull;
+    const auto add = [&h](const void* data, size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) {
+            h = (h ^ bytes[i]) * 1099511628211ull;
+        }
+    };
+    add(mesh.vertices.data(), mesh.vertices.size() * sizeof(Vector3));
+    add(mesh.indices.data(), mesh.indices.size() * sizeof(uint32_t));
+    return h;
+}
+
+} // namespace
+
+std::shared_ptr<btCollisionShape> PhysicsWorld::Impl::MeshShape(const MeshCollider& collider, const Vector3& scale) {
+    const std::shared_ptr<const Mesh>& mesh = collider.GetMesh();
+    const btVector3 s(std::fabs(scale.x), std::fabs(scale.y), std::fabs(scale.z));
+    const uint64_t digest = Digest(*mesh);
+    for (const KeptMeshShape& kept : keptMeshShapes) {
+        // Only a shape no body holds: a body may rescale its own.
+        if (kept.mesh == mesh && kept.digest == digest && kept.shape.use_count() == 1 && kept.scale == s &&
+            kept.shape->getLocalScaling() == s) {
+            return kept.shape;
+        }
+    }
+    // Shapes of meshes nobody else holds any more (the entry and its shape do) cannot be asked for again.
+    std::erase_if(keptMeshShapes,
+                  [](const KeptMeshShape& kept) { return kept.shape.use_count() == 1 && kept.mesh.use_count() <= 2; });
+    std::shared_ptr<btCollisionShape> shape(collider.CreateShape(scale));
+    keptMeshShapes.push_back({mesh, digest, s, shape});
+    return shape;
+}
 
 const std::string& RaycastHit::Tag() const {
     static const std::string none;
@@ -193,6 +241,17 @@ btCollisionShape* ShapeFor(const Collider& c, const Vector3& scale, bool dynamic
 
 } // namespace
 
+std::shared_ptr<btCollisionShape> PhysicsWorld::SharedShapeFor(const Collider& c, const Vector3& scale, bool dynamic) {
+    if (!dynamic && c.IsConcave()) {
+        const auto* mc = dynamic_cast<const MeshCollider*>(&c);
+        if (mc != nullptr && mc->GetMesh() && !mc->GetMesh()->vertices.empty() && !mc->GetMesh()->indices.empty() &&
+            mc->GetMesh()->IsValid()) {
+            return _impl->MeshShape(*mc, scale);
+        }
+    }
+    return std::shared_ptr<btCollisionShape>(ShapeFor(c, scale, dynamic));
+}
+
 void PhysicsWorld::Build(GameObject& object, std::vector<Collider*> colliders, Rigidbody* rb, bool trigger) {
     auto b = std::make_unique<PhysicsBody>();
     b->id = _impl->nextId++;
@@ -208,12 +267,12 @@ void PhysicsWorld::Build(GameObject& object, std::vector<Collider*> colliders, R
     if (colliders.empty()) {
         b->shapes.emplace_back(new btEmptyShape());
     } else if (colliders.size() == 1 && colliders[0]->Center() == Vector3::Zero()) {
-        b->shapes.emplace_back(ShapeFor(*colliders[0], scale, b->dynamic));
+        b->shapes.push_back(SharedShapeFor(*colliders[0], scale, b->dynamic));
     } else {
         auto* compound = new btCompoundShape(false, static_cast<int>(colliders.size()));
         for (Collider* c : colliders) {
-            btCollisionShape* child = ShapeFor(*c, Vector3::One(), b->dynamic);
-            b->shapes.emplace_back(child);
+            b->shapes.push_back(SharedShapeFor(*c, Vector3::One(), b->dynamic));
+            btCollisionShape* child = b->shapes.back().get();
             btTransform offset;
             offset.setIdentity();
             offset.setOrigin(Bt(c->Center()));

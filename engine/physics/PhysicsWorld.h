@@ -8,6 +8,7 @@
 #include "engine/core/EngineModule.h"
 #include "engine/core/Vector3.h"
 
+class btCollisionShape;
 class btDiscreteDynamicsWorld;
 class btPersistentManifold;
 
@@ -75,6 +76,7 @@ private:
     struct Impl;
     void Forget(GameObject& object);
     void Build(GameObject& object, std::vector<Collider*> colliders, Rigidbody* rb, bool trigger);
+    std::shared_ptr<btCollisionShape> SharedShapeFor(const Collider& c, const Vector3& scale, bool dynamic);
     void ApplyConstraints(PhysicsBody& body);
     void RebuildDirty();
     void PushTransforms();

@@ -390,6 +390,52 @@ void PlatformClient::RetryLater(const HandlerPtr& handler) {
     handler->_takenForSending = false;
 }
 
+void PlatformClient::Drop(const HandlerPtr& head) {
+    {
+        std::lock_guard lock(_requestQueueLock);
+        if (!_requestQueue.empty() && _requestQueue.front() == head) _requestQueue.pop_front();
+    }
+    RaiseResult(head, false);
+}
+
+void PlatformClient::HandleOutcome(const HandlerPtr& head, bool& applyTimeout) {
+    switch (head->Status()) {
+    case RequestStatus::SuccessCompleted:
+        _failedQueueExecutionAttempts.store(0);
+        Console("Request Completed Successfully");
+        Drop(head);
+        break;
+    case RequestStatus::FailedTimeOut:
+        Console("Request Time out");
+        RaiseResult(head, true);
+        RetryLater(head);
+        break;
+    case RequestStatus::FailedInvalidData:
+        Console("Request Failed Due To Invalid Data");
+        Drop(head);
+        break;
+    case RequestStatus::FailedUnknown:
+        Console("Request Failed Due To Unknown Error");
+        _failedQueueExecutionAttempts.fetch_add(1);
+        applyTimeout = true;
+        RaiseResult(head, true);
+        RetryLater(head);
+        break;
+    case RequestStatus::FailedSessionExpired:
+        Console("Request Failed Due To Expired Session");
+        _failedQueueExecutionAttempts.fetch_add(1);
+        applyTimeout = true;
+        RaiseResult(head, true);
+        RetryLater(head);
+        // The queue idles until the next successful login.
+        _loggedIn.store(false);
+        break;
+    case RequestStatus::ReadyToSend:
+    case RequestStatus::WaitingForAnswer:
+        break;
+    }
+}
+
 void PlatformClient::QueueExecutor(std::stop_token stop) {
     bool applyTimeout = false;
     try {
@@ -415,53 +461,13 @@ void PlatformClient::QueueExecutor(std::stop_token stop) {
                 // Taken under the lock, so no batching tops up a request that is on its way.
                 if (head->Status() == RequestStatus::ReadyToSend) head->_takenForSending = true;
             }
-            switch (head->Status()) {
-            case RequestStatus::ReadyToSend:
+            if (head->Status() == RequestStatus::ReadyToSend) {
                 head->SendRequest(stop);
-                break;
-            case RequestStatus::SuccessCompleted: {
-                _failedQueueExecutionAttempts.store(0);
-                Console("Request Completed Successfully");
-                {
-                    std::lock_guard lock(_requestQueueLock);
-                    if (!_requestQueue.empty() && _requestQueue.front() == head) _requestQueue.pop_front();
-                }
-                RaiseResult(head, false);
-                break;
+                // The outcome is acted on in the pass that sent it: the answer is in, and the next send still
+                // waits for the next look. A Close during the call leaves it as it is.
+                if (stop.stop_requested()) break;
             }
-            case RequestStatus::FailedTimeOut:
-                Console("Request Time out");
-                RaiseResult(head, true);
-                RetryLater(head);
-                break;
-            case RequestStatus::FailedInvalidData: {
-                Console("Request Failed Due To Invalid Data");
-                {
-                    std::lock_guard lock(_requestQueueLock);
-                    if (!_requestQueue.empty() && _requestQueue.front() == head) _requestQueue.pop_front();
-                }
-                RaiseResult(head, false);
-                break;
-            }
-            case RequestStatus::FailedUnknown:
-                Console("Request Failed Due To Unknown Error");
-                _failedQueueExecutionAttempts.fetch_add(1);
-                applyTimeout = true;
-                RaiseResult(head, true);
-                RetryLater(head);
-                break;
-            case RequestStatus::FailedSessionExpired:
-                Console("Request Failed Due To Expired Session");
-                _failedQueueExecutionAttempts.fetch_add(1);
-                applyTimeout = true;
-                RaiseResult(head, true);
-                RetryLater(head);
-                // The queue idles until the next successful login.
-                _loggedIn.store(false);
-                break;
-            case RequestStatus::WaitingForAnswer:
-                break;
-            }
+            HandleOutcome(head, applyTimeout);
         }
     } catch (const std::exception& error) {
         Console(std::string("[QUEUE] Queue Execution stopped. Exception: ") + error.what());

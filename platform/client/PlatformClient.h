@@ -119,6 +119,10 @@ private:
     void StartQueueExecutor();
     void RaiseResult(const HandlerPtr& handler, bool kept);
     void RetryLater(const HandlerPtr& handler);
+    // Removes the finished head from the request queue, then raises its event.
+    void Drop(const HandlerPtr& head);
+    // Acts on the head's final status: removes it or readies it again, and raises its event.
+    void HandleOutcome(const HandlerPtr& head, bool& applyTimeout);
     // A handler of exactly that class that has not finished yet.
     template <class T> static bool HasPendingElementOfType(const std::deque<HandlerPtr>& queue);
     ISolvoService& Service();

@@ -1,7 +1,7 @@
 // The SDK's analytics road:
 // - events acknowledged per second from VeyraEvent to the dev stack's backend (VEYRA_SETTINGS names it), through
 //   the durable queue, the backend sink and the client's request queue, beside the ceiling of the client's fixed
-//   polling (a batch of ten per two 100 ms polls: 50 events/s);
+//   polling (a batch of ten per 100 ms poll: 100 events/s);
 // - what one accepted event costs (built, committed to the durable queue, handed on) beside a bare SQLite insert
 //   and commit of the same row on the same kind of file, random version-4 replay id included (a sequential id
 //   would land at the end of the id index every time, which no accepted event does);
@@ -38,7 +38,7 @@ using namespace Solvo::Platform;
 
 namespace {
 
-constexpr double CEILING_PER_SECOND = 10.0 / 0.2;
+constexpr double CEILING_PER_SECOND = 10.0 / 0.1;
 
 struct Stack {
     std::string host, caFile, apiKey;

@@ -5,12 +5,17 @@
 // the SDK's own log lines, stamped as they are written; the headless run paces its frames 10 ms apart, as
 // its waits do. Counters in milliseconds per connection.
 //
-// The backend part is the backend client's fixed cadence: its queue executor looks at its queue every 100 ms,
-// sends a request on one look and reports its outcome on the next, and the balance pass asks for one NFT's
-// balance, then its window, then the next NFT's, each once the previous answer is in. So each of the four calls
-// of two NFTs costs about two looks (backend_ms_per_call near 200), and the four alone take about 0.7 s of the
-// road; "backend_share" is that part of the total. The frame loop's own waits (a download, the pass's flag) end
-// on the frame their work is done.
+// The backend part is the backend client's fixed cadence: its queue executor looks at its queue every 100 ms and
+// sends at most one request a look, and the balance pass asks for one NFT's balance, then its window, then the
+// next NFT's, each once the previous answer is in. A call's outcome is acted on in the look that sent it (it used
+// to wait for the next look, two looks a call), so each of the four calls of two NFTs costs one look
+// (backend_ms_per_call near 100; the calls themselves take about 1 ms on loopback), and "backend_share" is that
+// part of the total, now about 0.57 of 0.66 s. The 0.6 s goal is out of reach with that cadence kept: four
+// calls one at a time need four looks 100 ms apart, the first up to 100 ms after the first balance is asked
+// for, so at least 0.3 s and about 0.35 s on average, beside the bridge (0.07 s) and the NFT refresh (0.21 s:
+// its contract reads, metadata and pictures looked at once a frame, frames 10 ms apart). Going below would
+// take more than one request a look, which the fixed 100 ms polling rules out. The frame loop's own waits (a
+// download, the pass's flag) end on the frame their work is done.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

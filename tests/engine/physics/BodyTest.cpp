@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
+#include <btBulletDynamicsCommon.h>
+
 #include "PhysicsFixture.h"
 
 using namespace engine;
@@ -109,4 +112,64 @@ TEST(Bodies, RemovingTheGroundWakesWhatRestedOnIt) {
     }
     EXPECT_LT(ball.GetTransform().Position().y, -0.5f);
     EXPECT_FALSE(rb.IsSleeping());
+}
+
+namespace {
+// The Bullet shapes of the world's triangle-mesh bodies, in world order.
+std::vector<btCollisionObject*> MeshBodies(Engine& engine) {
+    btDiscreteDynamicsWorld& world = PhysicsWorld::Of(engine).BulletWorld();
+    std::vector<btCollisionObject*> out;
+    for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
+        btCollisionObject* o = world.getCollisionObjectArray()[i];
+        if (o->getCollisionShape()->getShapeType() == TRIANGLE_MESH_SHAPE_PROXYTYPE) out.push_back(o);
+    }
+    return out;
+}
+} // namespace
+
+// An island built again from the same mesh data (the next level) takes back its shape, edge data included; a
+// second island alive at once, other data, or data changed in place get shapes of their own.
+TEST(Bodies, AnIslandBuiltAgainFromTheSameMeshTakesItsShapeBack) {
+    Engine engine(QuietPhysicsConfig());
+    auto mesh = std::shared_ptr<Mesh>(Mesh::Plane(12.0f));
+    auto makeIsland = [&](const std::shared_ptr<Mesh>& m) -> GameObject& {
+        GameObject& island = engine.GetScene().CreateObject("island");
+        island.AddComponent<MeshCollider>().SetMesh(m);
+        PhysicsWorld::Of(engine).SyncTransforms();
+        return island;
+    };
+    GameObject& first = makeIsland(mesh);
+    ASSERT_EQ(MeshBodies(engine).size(), 1u);
+    btCollisionObject* body = MeshBodies(engine)[0];
+    ASSERT_TRUE(SmoothInternalEdges(*body));
+    EXPECT_TRUE(body->getCollisionFlags() & btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK);
+    const btCollisionShape* shape = body->getCollisionShape();
+    const btTriangleInfoMap* edges = static_cast<const btBvhTriangleMeshShape*>(shape)->getTriangleInfoMap();
+    ASSERT_NE(edges, nullptr);
+    engine.GetScene().DestroyImmediate(&first);
+    EXPECT_TRUE(MeshBodies(engine).empty());
+
+    GameObject& again = makeIsland(mesh);
+    ASSERT_EQ(MeshBodies(engine).size(), 1u);
+    EXPECT_EQ(MeshBodies(engine)[0]->getCollisionShape(), shape);
+    EXPECT_EQ(static_cast<const btBvhTriangleMeshShape*>(shape)->getTriangleInfoMap(), edges);
+    makeIsland(mesh);
+    ASSERT_EQ(MeshBodies(engine).size(), 2u);
+    EXPECT_NE(MeshBodies(engine)[1]->getCollisionShape(), shape);
+
+    // The same mesh object, its data moved up by 1 while no body used it: the ray sees the new data.
+    engine.GetScene().DestroyImmediate(&again);
+    for (Vector3& v : mesh->vertices)
+        v.y += 1.0f;
+    makeIsland(mesh);
+    RaycastHit hit;
+    ASSERT_TRUE(PhysicsWorld::Of(engine).Raycast({0.3f, 5, 0.3f}, Vector3::Down(), hit));
+    EXPECT_NEAR(hit.point.y, 1.0f, 1e-4f);
+
+    GameObject& box = engine.GetScene().CreateObject("box");
+    box.AddComponent<BoxCollider>();
+    PhysicsWorld::Of(engine).SyncTransforms();
+    btDiscreteDynamicsWorld& world = PhysicsWorld::Of(engine).BulletWorld();
+    btCollisionObject* last = world.getCollisionObjectArray()[world.getNumCollisionObjects() - 1];
+    EXPECT_FALSE(SmoothInternalEdges(*last));
 }

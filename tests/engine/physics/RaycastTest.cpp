@@ -284,3 +284,48 @@ TEST(Raycast, SpheresAndBoxesAreHitWhereTheRayFirstEntersThem) {
     }
     EXPECT_GT(entered, 100);
 }
+
+// Boxes sharing one object (one compound, as an island's hole volumes) are hit as the same boxes on objects of
+// their own (the nearest), rays that pass near their corners included.
+TEST(Raycast, BoxesOnOneObjectAreHitAsBoxesOfTheirOwn) {
+    Engine shared(QuietPhysicsConfig()), apart(QuietPhysicsConfig());
+    GameObject& holes = shared.GetScene().CreateObject("holes");
+    holes.GetTransform().SetPosition({0.5f, 0, -1});
+    holes.GetTransform().SetEulerAngles({0, 30, 0});
+    std::vector<Vector3> centres, corners;
+    for (int i = 0; i < 6; ++i) {
+        const Vector3 centre(float(i % 3) * 3.0f - 3.0f, 1.1f, float(i / 3) * 4.0f - 2.0f);
+        const Vector3 size(1.8f + 0.3f * float(i), 2, 2.8f - 0.2f * float(i));
+        BoxCollider& box = holes.AddComponent<BoxCollider>();
+        box.SetCenter(centre);
+        box.SetSize(size);
+        box.SetIsTrigger(true);
+        GameObject& own = apart.GetScene().CreateObject("hole");
+        own.GetTransform().SetPosition(holes.GetTransform().TransformPoint(centre));
+        own.GetTransform().SetRotation(holes.GetTransform().Rotation());
+        BoxCollider& alone = own.AddComponent<BoxCollider>();
+        alone.SetSize(size);
+        alone.SetIsTrigger(true);
+        for (int c = 0; c < 8; ++c) {
+            const Vector3 corner(c & 1 ? 0.5f : -0.5f, c & 2 ? 0.5f : -0.5f, c & 4 ? 0.5f : -0.5f);
+            corners.push_back(
+                own.GetTransform().TransformPoint(Vector3(corner.x * size.x, corner.y * size.y, corner.z * size.z)));
+        }
+    }
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> coord(-8.0f, 8.0f), nudge(-0.05f, 0.05f);
+    int hits = 0;
+    for (size_t i = 0; i < corners.size() * 4; ++i) {
+        const Vector3 origin(coord(random), coord(random) * 0.3f + 1.0f, coord(random));
+        const Vector3 aim = corners[i % corners.size()] + Vector3(nudge(random), nudge(random), nudge(random));
+        RaycastHit a, b;
+        const bool hitShared = PhysicsWorld::Of(shared).Raycast(origin, aim - origin, a, 30);
+        ASSERT_EQ(hitShared, PhysicsWorld::Of(apart).Raycast(origin, aim - origin, b, 30)) << "ray " << i;
+        if (hitShared) {
+            EXPECT_NEAR(a.distance, b.distance, 1e-3f) << "ray " << i;
+            EXPECT_NEAR(Vector3::Dot(a.normal, b.normal), 1.0f, 1e-4f) << "ray " << i;
+            ++hits;
+        }
+    }
+    EXPECT_GT(hits, 50);
+}

@@ -99,6 +99,12 @@ public:
         std::lock_guard lock(_mutex);
         _waits.clear();
     }
+    // The poll waits the calling thread has made so far: which pass of its loop it is in.
+    int64_t PollsOfThisThread() const {
+        std::lock_guard lock(_mutex);
+        const auto it = _polls.find(std::this_thread::get_id());
+        return it == _polls.end() ? 0 : it->second;
+    }
 
 private:
     static bool WaitForCondition(const std::function<bool()>& condition) {

@@ -485,6 +485,37 @@ TEST(PlatformClient, BalanceAndWindowRequestsKeepTheirOwnParameters) {
     EXPECT_EQ(rig.backend->windowArgs, (std::vector<std::string>{"1", "2"}));
 }
 
+// Each call's outcome is acted on in the pass that sent it, and each pass sends at most one request: the queue's
+// 100 ms looks pace the sends, not the reports.
+TEST(PlatformClient, AnOutcomeIsActedOnInItsOwnPassAndEachPassSendsOnce) {
+    ClientRig rig;
+    std::mutex m;
+    std::vector<int64_t> sentIn, succeededIn;
+    rig.backend->onBalance = [&](std::stop_token) {
+        std::lock_guard lock(m);
+        sentIn.push_back(rig.sleeper->PollsOfThisThread());
+    };
+    rig.backend->onWindow = rig.backend->onBalance;
+    auto closing = rig.CloseAtExit();
+    rig.client->RequestSucceededEvent.Add([&](HandlerPtr h) {
+        if (h->ClassName().find("Login") != std::string_view::npos ||
+            h->ClassName().find("OpenTransport") != std::string_view::npos)
+            return; // the main loop's
+        std::lock_guard lock(m);
+        succeededIn.push_back(rig.sleeper->PollsOfThisThread());
+    });
+    rig.client->GetTokenBalances("0xaaa", "1");
+    rig.client->GetRewardingWindow("1");
+    rig.client->GetTokenBalances("0xaaa", "2");
+    ASSERT_TRUE(rig.LogIn());
+    ASSERT_TRUE(WaitFor([&] { return rig.client->RequestQueueSnapshot().empty(); }));
+    std::lock_guard lock(m);
+    ASSERT_EQ(sentIn.size(), 3u);
+    EXPECT_EQ(succeededIn, sentIn);
+    EXPECT_EQ(sentIn[1], sentIn[0] + 1);
+    EXPECT_EQ(sentIn[2], sentIn[1] + 1);
+}
+
 TEST(PlatformClient, StatusLinesNameTheHandlerAndTheServerTime) {
     ClientRig rig;
     rig.clock->Set(1'700'000'000'123);
