@@ -140,8 +140,9 @@ void VeyraController::HandleWalletConnectInit() {
         old->SessionRejected.Remove(this, &VeyraController::OnSessionRejected);
         old->SessionUpdated.Remove(this, &VeyraController::OnSessionUpdate);
         old->WalletPrepared.Remove(this, &VeyraController::OnWalletPrepared);
-        GetScene().DestroyImmediate(old);
         _walletConnectInstance.Reset();
+        // The client's whole object, not only the component: a reset must leave no empty child behind.
+        GetScene().DestroyImmediate(&old->GetGameObject());
         Logger().Log("Socket Disconnected");
         VeyraHub* hub = _hub;
         Post([hub] {
@@ -190,6 +191,13 @@ void VeyraController::OpenDeepLink() {
         return;
     }
     WalletConnectClient* client = _walletConnectInstance.Get();
+    if (client != nullptr && !client->RequestIsLive()) {
+        // The bridge may have dropped the prepared request: the wallet is opened on a fresh one once it is sent.
+        Logger().Log("The session request is too old for the wallet; making a fresh one");
+        _autoConnectAfterReset = true;
+        HandleWalletConnectInit();
+        return;
+    }
     if (client != nullptr && _hub->ConnectsByCode()) {
         // No wallet app here to open: the wallet app on the player's phone scans the code. The game stays in front.
         _walletResponseReceived = false;
@@ -236,16 +244,17 @@ void VeyraController::OnSessionConnect(WalletConnectClient* sender, WalletConnec
                  std::to_string(session.ChainId) + ":" +
                  "walletConnectSession.NetworkId:" + std::to_string(session.NetworkId) + ":" +
                  ":walletConnectSession.WalletMetadata.URL:" + session.WalletMetadataUrl);
-    if (session.Accounts.empty() || firstAccount.empty()) {
-        // A wallet that approves without an account leaves nothing to connect: start over with a fresh client.
-        Logger().LogError("The wallet approved the session without an account; resetting the wallet client");
-        HandleWalletConnectInit();
-        return;
-    }
-    if (!WalletAccount::IsAddress(firstAccount)) {
-        // Whatever client brought it, an account of another form never reaches the state, the stores or the output.
-        Logger().LogError(std::string("Refused the approval: ") + WalletAccount::NOT_AN_ADDRESS);
+    if (firstAccount.empty() || !WalletAccount::IsAddress(firstAccount)) {
+        // Whatever client brought it, an approval without an address never reaches the state, the stores or the
+        // output: the wallet is told the session is over, and a fresh client waits for the next press.
+        Logger().LogError(std::string("Refused the approval: ") +
+                          (firstAccount.empty() ? WalletAccount::NO_ACCOUNT : WalletAccount::NOT_AN_ADDRESS));
         if (_showingCode) _hub->ConnectionCodeRejected.Invoke();
+        if (sender != nullptr && sender == _walletConnectInstance.Get()) {
+            // Its end is this reset's own, not a disconnect of a connected wallet.
+            sender->SessionDisconnected.Remove(this, &VeyraController::OnSessionDisconnect);
+            sender->Disconnect();
+        }
         HandleWalletConnectInit();
         return;
     }

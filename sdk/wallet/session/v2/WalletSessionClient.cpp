@@ -588,6 +588,11 @@ void WalletSessionClient::EndSession(bool byWallet, const std::string& why, bool
     if (wasConnected || !byWallet) Raise([this] { SessionDisconnected.Invoke(this); });
 }
 
+bool WalletSessionClient::RequestIsLive() const {
+    if (_connected || _record) return true;
+    return !_pairingTopic.empty() && NowMs() / 1000 < _pairingExpiry - PRESS_MARGIN_SECONDS;
+}
+
 void WalletSessionClient::RenewExpiredPairing() {
     // A wallet refuses a proposal past its expiry: a pairing nobody took in time is made anew.
     if (_connected || _record || _pairingTopic.empty() || NowMs() / 1000 < _pairingExpiry) return;

@@ -64,6 +64,8 @@ public:
     static constexpr int64_t SESSION_SECONDS = 7 * 86400;
     // How long a dapp-side end waits for the relay to take the delete before SessionDisconnected.
     static constexpr int64_t END_FLUSH_MS = 5000;
+    // A pairing this close to its expiry is not opened: the wallet would refuse the proposal once it gets there.
+    static constexpr int64_t PRESS_MARGIN_SECONDS = 30;
 
     WalletSessionClient(WalletSessionSettings settings, WalletSessionPlatform platform);
     ~WalletSessionClient() override;
@@ -82,6 +84,8 @@ public:
     void OpenDeepLink(Wallets wallet) override;
     void Disconnect() override;
     void SendRequest(WalletRequest request, std::function<void(WalletAnswer)> done) override;
+    // A session (connected or restored) needs no request; otherwise the pairing must be well before its expiry.
+    bool RequestIsLive() const override;
 
     bool Connected() const { return _connected; }
     const WalletConnectSession& Session() const { return _session; }

@@ -235,7 +235,12 @@ TEST(WalletSessionV2, APairingNobodyTookBeforeItsExpiryIsMadeAnew) {
     V2Rig rig;
     rig.Start();
     const std::string first = rig.client->ConnectionUri();
-    rig.nowMs += 299 * 1000;
+    // A press in the pairing's last 30 s is not opened on it (the orchestrator makes a fresh client).
+    rig.nowMs += 269 * 1000;
+    EXPECT_TRUE(rig.client->RequestIsLive());
+    rig.nowMs += 1000;
+    EXPECT_FALSE(rig.client->RequestIsLive());
+    rig.nowMs += 29 * 1000;
     rig.Frame();
     EXPECT_EQ(rig.client->ConnectionUri(), first);
     rig.nowMs += 1000;
