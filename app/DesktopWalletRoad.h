@@ -29,7 +29,8 @@ public:
 
     // selectNft: the NFT to pick, empty for the first one; screenshotDir: where the steps' pictures go, empty
     // for none.
-    DesktopWalletRoad(std::ostream& out, std::string selectNft, std::string screenshotDir);
+    // connectAfterSeconds: real seconds after the SDK is up before connect is pressed.
+    DesktopWalletRoad(std::ostream& out, std::string selectNft, std::string screenshotDir, int connectAfterSeconds = 0);
     ~DesktopWalletRoad();
     DesktopWalletRoad(const DesktopWalletRoad&) = delete;
     DesktopWalletRoad& operator=(const DesktopWalletRoad&) = delete;
@@ -75,6 +76,9 @@ private:
     std::string _screenshotDir;
     Stage _stage = Stage::WaitSdk;
     std::chrono::steady_clock::time_point _since;
+    std::chrono::steady_clock::time_point _sdkUp;
+    int _connectAfterSeconds = 0;
+    bool _pressDue = false;
     int _framesInStep = 0;
     SdlClick _click;
     int _cooldown = 0;
