@@ -131,6 +131,8 @@ void VeyraController::Dispose() {
 void VeyraController::ClearSelectedNft() { _hub->WalletData().SetSelectedNftData(std::make_shared<NftData>()); }
 
 void VeyraController::HandleWalletConnectInit() {
+    // A wait on the session that ends here is over: the wallet did not answer it.
+    EndWait(ConnectWaitEnd::TimedOut);
     _wentToWallet = false;
     // A code on show belongs to the session that ends here; the view closes it on SocketDisconnected.
     _showingCode = false;
@@ -208,11 +210,29 @@ void VeyraController::OpenDeepLink() {
     }
     _wentToWallet = true;
     _walletResponseReceived = false;
-    if (client != nullptr) client->OpenDeepLink();
+    if (client == nullptr) return;
+    client->OpenDeepLink();
+    _hub->SetAwaitingWallet(true);
+    _waitDeadline = GetEngine().GetTime().RealtimeSinceStartup() + CONNECT_WAIT_SECONDS;
+    _hub->ConnectWaiting.Invoke();
+}
+
+void VeyraController::EndWait(ConnectWaitEnd end) {
+    if (!_hub->AwaitingWallet()) return;
+    _hub->SetAwaitingWallet(false);
+    _hub->ConnectWaitEnded.Invoke(end);
+}
+
+void VeyraController::OnCancelConnectClicked() {
+    if (!_hub->AwaitingWallet()) return;
+    Logger().Log("Connecting cancelled");
+    EndWait(ConnectWaitEnd::Cancelled);
+    HandleWalletConnectInit();
 }
 
 void VeyraController::OnSessionRejected(WalletConnectClient*, std::string) {
     // The wallet's message stays out of the view: it is outside text. The client already made a fresh session.
+    EndWait(ConnectWaitEnd::Refused);
     if (_showingCode) _hub->ConnectionCodeRejected.Invoke();
 }
 
@@ -250,6 +270,7 @@ void VeyraController::OnSessionConnect(WalletConnectClient* sender, WalletConnec
         Logger().LogError(std::string("Refused the approval: ") +
                           (firstAccount.empty() ? WalletAccount::NO_ACCOUNT : WalletAccount::NOT_AN_ADDRESS));
         if (_showingCode) _hub->ConnectionCodeRejected.Invoke();
+        EndWait(ConnectWaitEnd::Refused);
         if (sender != nullptr && sender == _walletConnectInstance.Get()) {
             // Its end is this reset's own, not a disconnect of a connected wallet.
             sender->SessionDisconnected.Remove(this, &VeyraController::OnSessionDisconnect);
@@ -258,6 +279,7 @@ void VeyraController::OnSessionConnect(WalletConnectClient* sender, WalletConnec
         HandleWalletConnectInit();
         return;
     }
+    EndWait(ConnectWaitEnd::Connected);
     _hub->WalletData().WalletAddress = firstAccount;
     _hub->WalletData().ConnectedChainId = session.ChainId;
     // A live session replaces an address restored from an earlier run: ending it now goes to the wallet.
@@ -418,6 +440,10 @@ void VeyraController::OnDestroy() {
 }
 
 void VeyraController::Update() {
+    if (_hub->AwaitingWallet() && GetEngine().GetTime().RealtimeSinceStartup() >= _waitDeadline) {
+        Logger().Log("No answer from the wallet; its session is given up");
+        HandleWalletConnectInit();
+    }
     if (_options.debugKeys) HandleDebugKeys();
 }
 

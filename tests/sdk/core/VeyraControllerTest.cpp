@@ -382,6 +382,54 @@ TEST_F(OrchestratorTest, APressOnAStaleRequestOpensTheWalletOnAFreshOne) {
     EXPECT_EQ(rig.script.clientsMade, 2);
 }
 
+// A press that opened the wallet waits for its answer; the wait ends with the approval, a refusal, the player's
+// cancel or no answer in time, and the last two end the session so the next press starts afresh.
+TEST_F(OrchestratorTest, APressWaitsForTheWalletUntilItAnswersIsCancelledOrTimesOut) {
+    struct Case {
+        const char* name;
+        std::function<void(SdkRig&)> act;
+        ConnectWaitEnd end;
+        int clientsMade;
+    };
+    const Case cases[] = {
+        {"approved", [](SdkRig& r) { r.Client()->Approve({"0x0000000000000000000000000000000000000abc"}, 137); },
+         ConnectWaitEnd::Connected, 1},
+        {"refused", [](SdkRig& r) { r.Client()->Reject(); }, ConnectWaitEnd::Refused, 1},
+        {"no address", [](SdkRig& r) { r.Client()->Approve({}, 137); }, ConnectWaitEnd::Refused, 2},
+        {"cancelled", [](SdkRig& r) { r.controller->OnCancelConnectClicked(); }, ConnectWaitEnd::Cancelled, 2},
+        {"timed out",
+         [](SdkRig& r) {
+             r.Frame(VeyraController::CONNECT_WAIT_SECONDS - 1);
+             ASSERT_TRUE(r.hub.AwaitingWallet());
+             r.Frame(2.0);
+         },
+         ConnectWaitEnd::TimedOut, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SdkRig local;
+        Journal j;
+        g_journal = &j;
+        local.Build();
+        local.Login();
+        local.Client()->Prepare();
+        local.Frames(2);
+        std::vector<std::string> seen;
+        local.hub.ConnectWaiting.Add([&] { seen.push_back("waiting"); });
+        local.hub.ConnectWaitEnded.Add([&](ConnectWaitEnd end) { seen.push_back(std::to_string(int(end))); });
+        local.controller->OnConnectClicked();
+        EXPECT_TRUE(local.hub.AwaitingWallet());
+        c.act(local);
+        EXPECT_FALSE(local.hub.AwaitingWallet());
+        EXPECT_EQ(seen, (std::vector<std::string>{"waiting", std::to_string(int(c.end))}));
+        EXPECT_EQ(local.script.clientsMade, c.clientsMade);
+        local.controller->OnCancelConnectClicked(); // no wait: nothing to cancel
+        EXPECT_EQ(local.script.clientsMade, c.clientsMade);
+        local.engine.Quit();
+        g_journal = &journal;
+    }
+}
+
 TEST_F(OrchestratorTest, ConnectWhileConnectedFromSavedDataWaitsForTheNextReset) {
     savedWallet = true;
     Build();
