@@ -78,8 +78,8 @@ std::string App::Usage() {
     return "usage: veyra-arena [--headless] [--levels N] [--seed S] [--data-dir DIR] [--assets DIR] [--verbose] "
            "[--trace]\n"
            "       [--window WxH] [--autoplay] [--frames N [--screenshot FILE]] [--select-nft ID]\n"
-           "       [--connect-wallet] [--sign-message TEXT] [--disconnect-wallet] [--screenshots DIR]\n"
-           "       [--wallet-app] [--copy-link]\n"
+           "       [--connect-wallet] [--connect-wallet-after SECONDS] [--sign-message TEXT] [--disconnect-wallet]\n"
+           "       [--screenshots DIR] [--wallet-app] [--copy-link]\n"
            "  --headless     play without a window: an autopilot plays N levels and prints one line per level\n"
            "  --levels N     levels to play headless (default 1)\n"
            "  --seed S       seed of every random draw (default 1)\n"
@@ -97,6 +97,7 @@ std::string App::Usage() {
            "with\n"
            "                       --autoplay in the window the road goes through the SDK panel: connect, pick the\n"
            "                       NFT (--select-nft, else the first), play to a reward, disconnect, then close\n"
+           "  --connect-wallet-after S  as --connect-wallet, pressing connect S seconds after the SDK is up\n"
            "  --sign-message TEXT  ask the connected wallet to sign the text (personal_sign; headless)\n"
            "  --disconnect-wallet  end the wallet session (headless)\n"
            "  --screenshots D      save a picture of each step of the window's wallet road in folder D\n"
@@ -180,6 +181,13 @@ bool App::ParseArguments(const std::vector<std::string>& args, Options& options,
             options.copyLink = true;
         } else if (arg == "--wallet-app") {
             options.walletApp = true;
+        } else if (arg == "--connect-wallet-after") {
+            if (!value(v) || !ParseNumber(v, options.connectAfterSeconds) || options.connectAfterSeconds < 0 ||
+                options.connectAfterSeconds > MAX_CONNECT_AFTER_SECONDS) {
+                return fail("--connect-wallet-after needs seconds from 0 to " +
+                            std::to_string(MAX_CONNECT_AFTER_SECONDS));
+            }
+            options.connectWallet = true;
         } else if (arg == "--disconnect-wallet") {
             options.disconnectWallet = true;
         } else if (arg == "--sign-message") {
@@ -410,7 +418,8 @@ int App::RunHeadless(std::ostream& out) {
         wallet = std::make_unique<HeadlessWallet>(out, _options.selectNft);
     }
     // It lives through the levels, so what the wallet does meanwhile is printed.
-    HeadlessWalletSession session(out, _options.connectWallet, _options.disconnectWallet, _options.signMessage);
+    HeadlessWalletSession session(out, _options.connectWallet, _options.disconnectWallet, _options.signMessage,
+                                  _options.connectAfterSeconds);
     session.BeforeLevels(frontend, _sdkBound);
     if (wallet) {
         wallet->BeforeLevels(frontend);

@@ -41,6 +41,7 @@ public:
         bool fitWindow = true;         // the default size shrinks to the display; --window sets it exactly
         std::string selectNft;         // the NFT to play the levels with (headless)
         bool connectWallet = false;    // press connect once the SDK is up (headless; in the window through the panel)
+        int connectAfterSeconds = 0;   // that many real seconds after the SDK is up
         bool disconnectWallet = false; // end the wallet session (headless)
         std::optional<std::string> signMessage; // ask the connected wallet to sign this text (headless)
         std::string screenshots;                // a picture of every step of the window's wallet road, in this folder
@@ -49,6 +50,7 @@ public:
     };
     // RunDesktop's answer when there is no display (Run then plays headless).
     static constexpr int NO_DISPLAY = 3;
+    static constexpr int MAX_CONNECT_AFTER_SECONDS = 3600;
     // What one headless level ended with.
     struct LevelLine {
         int level = 0;

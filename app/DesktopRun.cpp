@@ -103,8 +103,8 @@ int App::RunDesktop(std::ostream& out, std::ostream& err) {
     if (_options.autoplay) {
         autoplay = std::make_shared<DesktopAutoplay>(_options.seed ^ 0xA070u);
         if (_options.connectWallet && _sdkBound) {
-            road =
-                std::make_shared<DesktopWalletRoad>(out, _options.selectNft, _options.screenshots, _options.copyLink);
+            road = std::make_shared<DesktopWalletRoad>(out, _options.selectNft, _options.screenshots, _options.copyLink,
+                                                       _options.connectAfterSeconds);
             autoplay->SetMayPlay([road] { return road->MayPlay() || road->Done(); });
         } else if (_options.connectWallet) {
             out << "wallet: not connected (no backend in the settings, so no SDK)\n";

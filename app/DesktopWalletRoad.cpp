@@ -52,11 +52,13 @@ std::string CurrentScreen() {
 
 } // namespace
 
-DesktopWalletRoad::DesktopWalletRoad(std::ostream& out, std::string selectNft, std::string screenshotDir, bool copyLink)
+DesktopWalletRoad::DesktopWalletRoad(std::ostream& out, std::string selectNft, std::string screenshotDir, bool copyLink,
+                                     int connectAfterSeconds)
     : _out(out),
       _selectNft(std::move(selectNft)),
       _screenshotDir(std::move(screenshotDir)),
       _since(std::chrono::steady_clock::now()),
+      _connectAfterSeconds(connectAfterSeconds),
       _copyLink(copyLink) {
     WalletEvents& wallet = VeyraSdk::Current().Part<WalletEvents>();
     _tokens.push_back(wallet.AllNftDatasUpdateCompleted.Add([this](std::vector<NftDataPtr> list) {
@@ -178,6 +180,7 @@ void DesktopWalletRoad::Step(engine::desktop::DesktopFrontend& frontend, engine:
         if (VeyraController::Instance() != nullptr && VeyraController::Instance()->IsInitialized() && view != nullptr) {
             if (VeyraController::IsConnected())
                 _out << "wallet: restored " << VeyraController::WalletData().WalletAddress << "\n";
+            _sdkUp = std::chrono::steady_clock::now();
             Go(Stage::OpenPanel);
         } else if (TimedOut()) {
             GiveUp("wallet: not connected (the SDK did not start)");
@@ -192,6 +195,12 @@ void DesktopWalletRoad::Step(engine::desktop::DesktopFrontend& frontend, engine:
         }
         return;
     case Stage::Connect:
+        if (!_pressDue) {
+            // The step's own wait starts once the press is due.
+            if (std::chrono::steady_clock::now() - _sdkUp < std::chrono::seconds(_connectAfterSeconds)) return;
+            _pressDue = true;
+            _since = std::chrono::steady_clock::now();
+        }
         if (settled && Find("ConnectButton") != nullptr && Find("ConnectButton")->ActiveInHierarchy()) {
             Picture(frontend, "2-not-connected");
             if (_framesInStep > 22 && ClickWhenUsable(frontend, "ConnectButton")) Go(Stage::WaitConnected);

@@ -28,8 +28,10 @@ public:
     static constexpr int STEP_SECONDS = 30;
 
     // selectNft: the NFT to pick, empty for the first one; screenshotDir: where the steps' pictures go, empty
-    // for none; copyLink: press the code's COPY LINK once it shows (the link goes on the desktop's clipboard).
-    DesktopWalletRoad(std::ostream& out, std::string selectNft, std::string screenshotDir, bool copyLink = false);
+    // for none; copyLink: press the code's COPY LINK once it shows (the link goes on the desktop's clipboard);
+    // connectAfterSeconds: real seconds after the SDK is up before connect is pressed.
+    DesktopWalletRoad(std::ostream& out, std::string selectNft, std::string screenshotDir, bool copyLink = false,
+                      int connectAfterSeconds = 0);
     ~DesktopWalletRoad();
     DesktopWalletRoad(const DesktopWalletRoad&) = delete;
     DesktopWalletRoad& operator=(const DesktopWalletRoad&) = delete;
@@ -75,6 +77,9 @@ private:
     std::string _screenshotDir;
     Stage _stage = Stage::WaitSdk;
     std::chrono::steady_clock::time_point _since;
+    std::chrono::steady_clock::time_point _sdkUp;
+    int _connectAfterSeconds = 0;
+    bool _pressDue = false;
     int _framesInStep = 0;
     SdlClick _click;
     int _cooldown = 0;

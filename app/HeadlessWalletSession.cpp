@@ -39,9 +39,10 @@ WalletConnectClient* CurrentClient() {
 } // namespace
 
 HeadlessWalletSession::HeadlessWalletSession(std::ostream& out, bool connect, bool disconnect,
-                                             std::optional<std::string> signMessage)
+                                             std::optional<std::string> signMessage, int connectAfterSeconds)
     : _out(out),
       _connect(connect),
+      _connectAfterSeconds(connectAfterSeconds),
       _disconnect(disconnect),
       _signMessage(std::move(signMessage)) {
     _tokens.push_back(VeyraController::WalletConnectedToPolygon().Add(
@@ -99,6 +100,7 @@ void HeadlessWalletSession::BeforeLevels(engine::HeadlessFrontend& frontend, boo
         _out << "wallet: restored " << VeyraController::WalletData().WalletAddress << "\n";
         _shownChain = VeyraController::WalletData().ConnectedChainId;
     }
+    if (_connect && _connectAfterSeconds > 0) RunUntil(frontend, _connectAfterSeconds, [] { return false; });
     if (_connect) Connect(frontend);
     if (_signMessage) SignMessage(frontend);
     if (_disconnect) Disconnect(frontend);

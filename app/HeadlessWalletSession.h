@@ -4,7 +4,8 @@
 // for the wallet's answer (on a desktop without a wallet app, the panel shows the code for the phone's wallet
 // to scan meanwhile), --sign-message asking the connected wallet to sign a text, --disconnect-wallet ending the
 // session. It lives through the levels: a chain the wallet switches to, or the wallet ending the session, is
-// printed when it happens.
+// printed when it happens. --connect-wallet-after presses connect that many seconds after the SDK is up, so a
+// press on a request the bridge has long dropped can be tried.
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -23,7 +24,7 @@ public:
 
     // signMessage: the --sign-message text, none for no signing.
     HeadlessWalletSession(std::ostream& out, bool connect, bool disconnect,
-                          std::optional<std::string> signMessage = std::nullopt);
+                          std::optional<std::string> signMessage = std::nullopt, int connectAfterSeconds = 0);
     ~HeadlessWalletSession();
     HeadlessWalletSession(const HeadlessWalletSession&) = delete;
     HeadlessWalletSession& operator=(const HeadlessWalletSession&) = delete;
@@ -40,6 +41,7 @@ private:
 
     std::ostream& _out;
     bool _connect;
+    int _connectAfterSeconds;
     bool _disconnect;
     bool _connected = false;
     bool _disconnected = false;

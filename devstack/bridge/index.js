@@ -168,7 +168,8 @@ exports.start = async (ctx) => {
   const plain = H.createServer(route(true), log);
   attachWs(plain);
   const port = await H.listen(plain);
-  const settings = { bridgeAddress: `ws://127.0.0.1:${port}` };
+  // The game counts a session request as live for this long (less a margin) before it makes a fresh one.
+  const settings = { bridgeAddress: `ws://127.0.0.1:${port}`, bridgeTtlSeconds: Math.max(1, Math.floor(hub.ttlMs / 1000)) };
   let secure = null;
   if (ctx.tls && ctx.tls.cert && ctx.tls.key) {
     secure = https.createServer({ cert: ctx.tls.cert, key: ctx.tls.key }, H.handler(route(false), log));

@@ -87,6 +87,8 @@ test('a pub without subscribers waits, in order, for the first sub', { timeout: 
 });
 
 test('queued messages expire after their time to live, and the queue is bounded', { timeout: 20000 }, async () => {
+  // The game reads the time to live from the settings, in whole seconds (at least one).
+  assert.equal(bridge.settings.bridgeTtlSeconds, 1);
   const [sender, late] = await Promise.all([connect(), connect()]);
   pub(sender, 'stale', 'old');
   await settle(sender);

@@ -131,6 +131,8 @@ void VeyraController::Dispose() {
 void VeyraController::ClearSelectedNft() { _hub->WalletData().SetSelectedNftData(std::make_shared<NftData>()); }
 
 void VeyraController::HandleWalletConnectInit() {
+    // A wait on the session that ends here is over: the wallet did not answer it.
+    EndWait(ConnectWaitEnd::TimedOut);
     _wentToWallet = false;
     // A code on show belongs to the session that ends here; the view closes it on SocketDisconnected.
     _showingCode = false;
@@ -140,8 +142,9 @@ void VeyraController::HandleWalletConnectInit() {
         old->SessionRejected.Remove(this, &VeyraController::OnSessionRejected);
         old->SessionUpdated.Remove(this, &VeyraController::OnSessionUpdate);
         old->WalletPrepared.Remove(this, &VeyraController::OnWalletPrepared);
-        GetScene().DestroyImmediate(old);
         _walletConnectInstance.Reset();
+        // The client's whole object, not only the component: a reset must leave no empty child behind.
+        GetScene().DestroyImmediate(&old->GetGameObject());
         Logger().Log("Socket Disconnected");
         VeyraHub* hub = _hub;
         Post([hub] {
@@ -190,6 +193,13 @@ void VeyraController::OpenDeepLink() {
         return;
     }
     WalletConnectClient* client = _walletConnectInstance.Get();
+    if (client != nullptr && !client->RequestIsLive()) {
+        // The bridge may have dropped the prepared request: the wallet is opened on a fresh one once it is sent.
+        Logger().Log("The session request is too old for the wallet; making a fresh one");
+        _autoConnectAfterReset = true;
+        HandleWalletConnectInit();
+        return;
+    }
     if (client != nullptr && _hub->ConnectsByCode()) {
         // No wallet app here to open: the wallet app on the player's phone scans the code. The game stays in front.
         _walletResponseReceived = false;
@@ -200,11 +210,29 @@ void VeyraController::OpenDeepLink() {
     }
     _wentToWallet = true;
     _walletResponseReceived = false;
-    if (client != nullptr) client->OpenDeepLink();
+    if (client == nullptr) return;
+    client->OpenDeepLink();
+    _hub->SetAwaitingWallet(true);
+    _waitDeadline = GetEngine().GetTime().RealtimeSinceStartup() + CONNECT_WAIT_SECONDS;
+    _hub->ConnectWaiting.Invoke();
+}
+
+void VeyraController::EndWait(ConnectWaitEnd end) {
+    if (!_hub->AwaitingWallet()) return;
+    _hub->SetAwaitingWallet(false);
+    _hub->ConnectWaitEnded.Invoke(end);
+}
+
+void VeyraController::OnCancelConnectClicked() {
+    if (!_hub->AwaitingWallet()) return;
+    Logger().Log("Connecting cancelled");
+    EndWait(ConnectWaitEnd::Cancelled);
+    HandleWalletConnectInit();
 }
 
 void VeyraController::OnSessionRejected(WalletConnectClient*, std::string) {
     // The wallet's message stays out of the view: it is outside text. The client already made a fresh session.
+    EndWait(ConnectWaitEnd::Refused);
     if (_showingCode) _hub->ConnectionCodeRejected.Invoke();
 }
 
@@ -236,19 +264,22 @@ void VeyraController::OnSessionConnect(WalletConnectClient* sender, WalletConnec
                  std::to_string(session.ChainId) + ":" +
                  "walletConnectSession.NetworkId:" + std::to_string(session.NetworkId) + ":" +
                  ":walletConnectSession.WalletMetadata.URL:" + session.WalletMetadataUrl);
-    if (session.Accounts.empty() || firstAccount.empty()) {
-        // A wallet that approves without an account leaves nothing to connect: start over with a fresh client.
-        Logger().LogError("The wallet approved the session without an account; resetting the wallet client");
-        HandleWalletConnectInit();
-        return;
-    }
-    if (!WalletAccount::IsAddress(firstAccount)) {
-        // Whatever client brought it, an account of another form never reaches the state, the stores or the output.
-        Logger().LogError(std::string("Refused the approval: ") + WalletAccount::NOT_AN_ADDRESS);
+    if (firstAccount.empty() || !WalletAccount::IsAddress(firstAccount)) {
+        // Whatever client brought it, an approval without an address never reaches the state, the stores or the
+        // output: the wallet is told the session is over, and a fresh client waits for the next press.
+        Logger().LogError(std::string("Refused the approval: ") +
+                          (firstAccount.empty() ? WalletAccount::NO_ACCOUNT : WalletAccount::NOT_AN_ADDRESS));
         if (_showingCode) _hub->ConnectionCodeRejected.Invoke();
+        EndWait(ConnectWaitEnd::Refused);
+        if (sender != nullptr && sender == _walletConnectInstance.Get()) {
+            // Its end is this reset's own, not a disconnect of a connected wallet.
+            sender->SessionDisconnected.Remove(this, &VeyraController::OnSessionDisconnect);
+            sender->Disconnect();
+        }
         HandleWalletConnectInit();
         return;
     }
+    EndWait(ConnectWaitEnd::Connected);
     _hub->WalletData().WalletAddress = firstAccount;
     _hub->WalletData().ConnectedChainId = session.ChainId;
     // A live session replaces an address restored from an earlier run: ending it now goes to the wallet.
@@ -409,6 +440,10 @@ void VeyraController::OnDestroy() {
 }
 
 void VeyraController::Update() {
+    if (_hub->AwaitingWallet() && GetEngine().GetTime().RealtimeSinceStartup() >= _waitDeadline) {
+        Logger().Log("No answer from the wallet; its session is given up");
+        HandleWalletConnectInit();
+    }
     if (_options.debugKeys) HandleDebugKeys();
 }
 

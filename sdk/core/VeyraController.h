@@ -46,6 +46,8 @@ class VeyraController : public engine::Component, public IHubController {
 public:
     static constexpr int32_t POLYGON_CHAIN_ID = VeyraHub::POLYGON_CHAIN_ID;
     static constexpr const char* TEMPLATE_PATH = "Veyra/VeyraController";
+    // Real seconds a press waits for the wallet's answer before its session is given up.
+    static constexpr double CONNECT_WAIT_SECONDS = 120.0;
 
     explicit VeyraController(VeyraControllerOptions options = {});
     ~VeyraController() override;
@@ -73,6 +75,9 @@ public:
     static engine::Event<std::string>& ConnectionCodeShown() { return Hub().ConnectionCodeShown; }
     static engine::Event<>& ConnectionCodeRejected() { return Hub().ConnectionCodeRejected; }
     static engine::Event<>& ConnectionCodeClosed() { return Hub().ConnectionCodeClosed; }
+    static engine::Event<>& ConnectWaiting() { return Hub().ConnectWaiting; }
+    static engine::Event<ConnectWaitEnd>& ConnectWaitEnded() { return Hub().ConnectWaitEnded; }
+    static bool AwaitingWallet() { return Hub().AwaitingWallet(); }
 
     // Registers the template "Veyra/VeyraController": the orchestrator with these options (the wallet client's
     // template from the registry when the options name none), then every object part of the registry.
@@ -108,6 +113,8 @@ public:
     void OnSessionUpdate(WalletConnectClient* sender, WalletConnectSession session);
     void OnSessionRejected(WalletConnectClient* sender, std::string message);
     void OnConnectionCodeClosed();
+    // The player gave up waiting for the wallet: the session ends, the next press makes a fresh one.
+    void OnCancelConnectClicked();
     // The connection code is shown and the session waits for the phone's wallet.
     bool ShowingConnectionCode() const { return _showingCode; }
 
@@ -132,6 +139,7 @@ private:
     void Connected(bool isConnectedToPolygon);
     void Disconnected();
     void HandleDebugKeys();
+    void EndWait(ConnectWaitEnd end);
     void Post(std::function<void()> work);
     SdkLogger& Logger() const;
     const SdkRegistry& Registry() const;
@@ -150,6 +158,7 @@ private:
     bool _wentToWallet = false;
     bool _walletResponseReceived = false;
     bool _showingCode = false;
+    double _waitDeadline = 0; // real time, while the hub says AwaitingWallet
     // Alive while this orchestrator is: posted work checks it, so nothing runs after it is gone.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };

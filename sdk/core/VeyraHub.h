@@ -14,6 +14,9 @@
 
 namespace VeyraSDK::Scripts {
 
+// How a wait for the wallet's answer to a press ended.
+enum class ConnectWaitEnd { Connected, TimedOut, Refused, Cancelled };
+
 class VeyraHub {
 public:
     static constexpr int32_t POLYGON_CHAIN_ID = 137;
@@ -26,6 +29,9 @@ public:
     void SetIsSocketConnected(bool value) { _isSocketConnected.store(value); }
     bool AnySupportedWalletInstalled() const { return _anySupportedWalletInstalled.load(); }
     void SetAnySupportedWalletInstalled(bool value) { _anySupportedWalletInstalled.store(value); }
+    // A press opened the wallet and its answer has not come yet.
+    bool AwaitingWallet() const { return _awaitingWallet.load(); }
+    void SetAwaitingWallet(bool value) { _awaitingWallet.store(value); }
     bool IsInitialized() const { return _isInitialized.load(); }
     void SetIsInitialized(bool value) { _isInitialized.store(value); }
     // A desktop build: with no wallet app installed, connecting shows the session's connection URI as a QR code
@@ -54,6 +60,10 @@ public:
     engine::Event<> ConnectionCodeRejected;
     // The player closed the code (raised by the view): the pending session ends, the next press makes a fresh one.
     engine::Event<> ConnectionCodeClosed;
+    // The deep-link road, raised directly on the frame loop: a press opened the wallet and waits for its answer, and
+    // how that wait ended. A cancelled or timed-out wait ends its session, so the next press starts afresh.
+    engine::Event<> ConnectWaiting;
+    engine::Event<ConnectWaitEnd> ConnectWaitEnded;
 
 private:
     Scripts::WalletData _walletData;
@@ -61,6 +71,7 @@ private:
     std::atomic<bool> _isSocketConnected{false};
     std::atomic<bool> _anySupportedWalletInstalled{false};
     std::atomic<bool> _isInitialized{false};
+    std::atomic<bool> _awaitingWallet{false};
     std::atomic<bool> _connectsByCode{false};
 };
 

@@ -7,6 +7,7 @@ namespace VeyraSDK::Scripts {
 
 struct WalletAccount {
     static constexpr const char* NOT_AN_ADDRESS = "the wallet's account is not an address (0x and 40 hex digits)";
+    static constexpr const char* NO_ACCOUNT = "the wallet approved without an account";
 
     static bool IsAddress(std::string_view account);
 };

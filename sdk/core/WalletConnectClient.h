@@ -69,6 +69,9 @@ public:
     virtual void FetchWalletList() {}
     virtual bool WalletListReady() const { return false; }
     virtual std::vector<WalletChoice> WalletList() const { return {}; }
+    // The prepared session request can still reach the wallet if a deep link opened it now: a bridge or relay drops
+    // an undelivered message after its time to live, and a wallet opened on a dropped request waits for good.
+    virtual bool RequestIsLive() const { return true; }
     // The text form of the client as a sender in log lines.
     virtual std::string SenderText() const { return Name(); }
     // Asks the wallet of the connected session; done runs once, on the frame loop, with the wallet's result or

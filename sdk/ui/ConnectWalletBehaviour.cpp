@@ -14,6 +14,7 @@ void ConnectWalletBehaviour::Awake() {
     if (_button) _button->SetInteractable(VeyraController::IsSocketConnected() && CanConnect());
     _events.Add(VeyraController::WalletPrepared(), this, &ConnectWalletBehaviour::OnWalletPrepared);
     _events.Add(VeyraController::SocketDisconnected(), this, &ConnectWalletBehaviour::OnSocketDisconnected);
+    _events.Add(VeyraController::ConnectWaitEnded(), this, &ConnectWalletBehaviour::OnConnectWaitEnded);
 }
 
 void ConnectWalletBehaviour::OnDestroy() {
@@ -28,7 +29,14 @@ void ConnectWalletBehaviour::OnClick() {
 }
 
 void ConnectWalletBehaviour::OnWalletPrepared() {
-    if (_button) _button->SetInteractable(CanConnect());
+    // (A press on a stale request waits on the fresh client that is prepared here.)
+    if (_button) _button->SetInteractable(CanConnect() && !VeyraController::AwaitingWallet());
+}
+
+void ConnectWalletBehaviour::OnConnectWaitEnded(ConnectWaitEnd end) {
+    // A refused session was made afresh by the client itself; the other ends reset it and wait for WalletPrepared.
+    if (end == ConnectWaitEnd::Refused && _button)
+        _button->SetInteractable(VeyraController::IsSocketConnected() && CanConnect());
 }
 
 bool ConnectWalletBehaviour::CanConnect() {

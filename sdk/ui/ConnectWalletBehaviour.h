@@ -1,8 +1,10 @@
 #pragma once
 // The connect button: usable while the wallet client's bridge is ready and a supported wallet app is
 // installed (or, on a desktop, the code road is open); a click disables it until the next client is prepared, then
-// raises ConnectWalletClicked. Its two subscriptions live as long as the process. Frame loop.
+// raises ConnectWalletClicked. While a press waits for the wallet's answer it stays unusable; a refusal makes it
+// usable again. Its subscriptions live as long as the process. Frame loop.
 #include "engine/core/Event.h"
+#include "sdk/core/VeyraHub.h"
 #include "sdk/ui/ButtonBehaviour.h"
 #include "sdk/ui/Subscriptions.h"
 
@@ -21,6 +23,7 @@ protected:
 private:
     void OnWalletPrepared();
     void OnSocketDisconnected();
+    void OnConnectWaitEnded(ConnectWaitEnd end);
     static bool CanConnect();
 
     Subscriptions _events;

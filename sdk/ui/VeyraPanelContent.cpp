@@ -12,6 +12,7 @@
 #include "engine/services/PictureDecoder.h"
 #include "engine/services/Resources.h"
 #include "engine/ui/Canvas.h"
+#include "sdk/ui/ConnectWaitBehaviours.h"
 #include "sdk/ui/ConnectWalletBehaviour.h"
 #include "sdk/ui/CustomUIEvent.h"
 #include "sdk/ui/NftBalanceBehaviour.h"
@@ -104,6 +105,8 @@ void AddCanvas(GameObject& root, const json& data, const char* sortingKey) {
 void VeyraPanelContent::AddFactories(UiLayout::Palette& palette, const json& data) {
     auto& f = palette.behaviours;
     f["ConnectWalletBehaviour"] = Plain<ConnectWalletBehaviour>();
+    f["ConnectStatusBehaviour"] = Plain<ConnectStatusBehaviour>();
+    f["CancelConnectBehaviour"] = Plain<CancelConnectBehaviour>();
     f["NftSelectionPanelBehaviour"] = Plain<NftSelectionPanelBehaviour>();
     f["DisconnectWalletBehaviour"] = Plain<DisconnectWalletBehaviour>();
     f["CloseNftPanelBehaviour"] = Plain<CloseNftPanelBehaviour>();

@@ -8,6 +8,7 @@
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
+#include "sdk/ui/ConnectWaitBehaviours.h"
 #include "sdk/ui/ConnectWalletBehaviour.h"
 #include "sdk/ui/NftImageBehaviour.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
@@ -33,6 +34,7 @@ void VeyraViewController::JoinSdk(SdkRegistry& registry) {
     });
     registry.Link(ConnectWalletBehaviour::ConnectWalletClicked(), &VeyraController::OnConnectClicked);
     registry.Link(DisconnectWalletBehaviour::DisconnectWalletClicked(), &VeyraController::OnDisconnectClicked);
+    registry.Link(CancelConnectBehaviour::CancelConnectClicked(), &VeyraController::OnCancelConnectClicked);
     registry.Link(NftImageBehaviour::NftSelected(), &VeyraController::OnNftSelected);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -74,6 +75,7 @@ WalletConnectSettings VeyraWalletConnect::SettingsFrom(const engine::DeploymentS
     settings.customBridgeUrl =
         deployment.BridgeAddressTls().empty() ? deployment.BridgeAddress() : deployment.BridgeAddressTls();
     settings.registryUrl = deployment.WalletRegistry();
+    settings.bridgeTtlSeconds = std::max<int64_t>(1, deployment.GetInt("bridgeTtlSeconds", settings.bridgeTtlSeconds));
     settings.appData.Name = "Veyra Arena";
     settings.appData.Description = "Bump the others off the island; every win earns KRN";
     settings.appData.URL = "https://veyra.example";
@@ -99,6 +101,19 @@ VeyraWalletConnect::VeyraWalletConnect(WalletConnectSettings settings, WalletCon
 }
 
 VeyraWalletConnect::~VeyraWalletConnect() { *_alive = false; }
+
+int64_t VeyraWalletConnect::NowMs() const {
+    if (_platform.nowMs) return _platform.nowMs();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool VeyraWalletConnect::RequestIsLive() const {
+    if (!_bridgeReady || _transport == nullptr || !_transport->IsSocketOpen()) return false;
+    const int64_t ttlMs = _settings.bridgeTtlSeconds * 1000;
+    const int64_t marginMs = std::min(LIVE_MARGIN_MAX_SECONDS * 1000, ttlMs / 4);
+    return NowMs() - _requestSentMs < ttlMs - marginMs;
+}
 
 void VeyraWalletConnect::Initialize() {
     if (_initialized) {
@@ -139,34 +154,62 @@ std::string VeyraWalletConnect::ConnectionUri() const {
 }
 
 void VeyraWalletConnect::OpenBridge() {
+    if (_opening) {
+        return;
+    }
+    _opening = true;
+    _bridgeReady = false;
     std::shared_ptr<bool> alive = _alive;
     _transport->Open(_bridgeUrl, [this, alive](bool opened) {
         if (!*alive) {
             return;
         }
+        _opening = false;
         if (!opened) {
-            VQLogger::LogError(LOG_TAG, "The bridge could not be reached");
+            RetryLater("The bridge could not be reached");
             return;
         }
-        SendSessionRequest();
-        _bridgeReady = true;
-        MaybePrepared();
+        TrySessionRequest();
     });
 }
 
-void VeyraWalletConnect::SendSessionRequest() {
-    if (_key.empty() || _clientId.empty() || _handshakeTopic.empty()) {
-        VQLogger::LogError(LOG_TAG, "No random bytes for a session");
+void VeyraWalletConnect::TrySessionRequest() {
+    _retryAtMs = 0;
+    if (!_transport->IsSocketOpen()) {
+        OpenBridge();
         return;
     }
-    _transport->Subscribe(_clientId);
+    if (!SendSessionRequest()) {
+        RetryLater("The session request could not be sent");
+        return;
+    }
+    _bridgeReady = true;
+    _requestSentMs = NowMs();
+    _retryDelayMs = RETRY_FIRST_MS;
+    MaybePrepared();
+}
+
+void VeyraWalletConnect::RetryLater(const std::string& why) {
+    _bridgeReady = false;
+    _retryAtMs = NowMs() + _retryDelayMs;
+    VQLogger::LogWarning(LOG_TAG, why + "; trying again in " + std::to_string(_retryDelayMs / 1000) + " s");
+    _retryDelayMs = std::min(_retryDelayMs * 2, RETRY_MAX_MS);
+}
+
+bool VeyraWalletConnect::SendSessionRequest() {
+    if (_key.empty() || _clientId.empty() || _handshakeTopic.empty()) {
+        VQLogger::LogError(LOG_TAG, "No random bytes for a session");
+        return false;
+    }
+    if (!_transport->Subscribe(_clientId)) {
+        return false;
+    }
     WcSessionRequest request(_clientId, _settings.appData, _settings.chainId);
+    _eventDelegator.Remove(JsonRpcResponse::ResponseEventId(_handshakeId));
     _handshakeId = request.ID;
     _eventDelegator.ListenForResponse<WCSessionRequestResponse>(
         request.ID, [this](JsonRpcEvent<WCSessionRequestResponse>& e) { OnSessionResponse(e); });
-    if (!Publish(_handshakeTopic, request)) {
-        VQLogger::LogError(LOG_TAG, "The session request could not be sent");
-    }
+    return Publish(_handshakeTopic, request);
 }
 
 bool VeyraWalletConnect::Publish(const std::string& topic, const JsonRpcRequest& request) {
@@ -253,9 +296,9 @@ void VeyraWalletConnect::OpenDeepLink() {
         VQLogger::LogError(LOG_TAG, "No URL opener for the deep link");
         return;
     }
-    if (!_bridgeReady) {
+    if (!_bridgeReady && _retryAtMs == 0) {
         // The wallet could not answer a request that was never published.
-        OpenBridge();
+        TrySessionRequest();
     }
     const std::string uri = ConnectionUri();
     if (uri.empty() || !_platform.urlOpener->OpenURL(uri)) {
@@ -335,15 +378,17 @@ void VeyraWalletConnect::OnSessionResponse(JsonRpcEvent<WCSessionRequestResponse
         return;
     }
     const WCSessionData& data = *response.result;
-    for (const std::string& account : data.accounts) {
-        if (WalletAccount::IsAddress(account)) continue;
-        // A forged account (a newline, a script, a name) is a refused approval: the wallet is told the session
-        // is over, and nothing of it is stored or shown.
-        VQLogger::LogError(LOG_TAG, std::string("Refused the session: ") + WalletAccount::NOT_AN_ADDRESS);
+    const bool forged = std::any_of(data.accounts.begin(), data.accounts.end(),
+                                    [](const std::string& account) { return !WalletAccount::IsAddress(account); });
+    if (forged || data.accounts.empty()) {
+        // A forged account (a newline, a script, a name) or none at all is a refused approval: the wallet is told
+        // the session is over, and nothing of it is stored or shown.
+        const char* why = forged ? WalletAccount::NOT_AN_ADDRESS : WalletAccount::NO_ACCOUNT;
+        VQLogger::LogError(LOG_TAG, std::string("Refused the session: ") + why);
         WCSessionData ended;
         ended.approved = false;
         if (!data.peerId.empty()) Publish(data.peerId, WCSessionUpdate(ended));
-        Rejected(WalletAccount::NOT_AN_ADDRESS);
+        Rejected(why);
         return;
     }
     _peerId = data.peerId;
@@ -367,7 +412,7 @@ void VeyraWalletConnect::Rejected(const std::string& message) {
     // A fresh session, so the next deep link asks the wallet again.
     StartSession();
     if (_bridgeReady) {
-        SendSessionRequest();
+        TrySessionRequest();
     }
     Raise([this, message] { SessionRejected.Invoke(this, message); });
 }
@@ -458,6 +503,9 @@ void VeyraWalletConnect::EndSession() {
 void VeyraWalletConnect::Raise(std::function<void()> raise) { _pendingEvents.push_back(std::move(raise)); }
 
 void VeyraWalletConnect::Update() {
+    if (_retryAtMs != 0 && NowMs() >= _retryAtMs) {
+        TrySessionRequest();
+    }
     const double elapsed = GetEngine().GetTime().UnscaledDeltaTime();
     for (auto it = _requests.begin(); it != _requests.end();) {
         it->second.secondsLeft -= elapsed;

@@ -3,7 +3,10 @@
 // Initialize makes a fresh session: a new handshake topic, client id and 32-byte key, none of them stored.
 // The client fetches the wallet registry and picks its default wallet's entry; with the wait flag set it
 // opens the bridge, subscribes to its client id and publishes the session request to the handshake topic.
-// Once both are done it raises WalletPrepared. The wallet answers on the client id's topic.
+// Once the wallet is chosen and the request was sent it raises WalletPrepared; a bridge that cannot be reached
+// or a request that cannot be sent is tried again with a back-off (1 s doubling to 16 s). The wallet answers on
+// the client id's topic. The bridge keeps an undelivered request for its time to live only, so a request older
+// than that, less a margin, no longer counts as live.
 //
 // Frame loop only. Session events are raised from this component's frame tick, never from inside the
 // socket's delivery, so a handler may destroy the client at once.
@@ -49,6 +52,8 @@ struct WalletConnectSettings {
     int32_t chainId = 137;
     ClientMeta appData;
     std::string registryUrl; // the wallet registry's JSON file
+    // How long the bridge keeps an undelivered message ("bridgeTtlSeconds"; the dev stack's ten minutes by default).
+    int64_t bridgeTtlSeconds = 600;
 };
 
 // What the client uses of the platform; each may be missing (its part of the work is then skipped, with a log
@@ -58,6 +63,7 @@ struct WalletConnectPlatform {
     engine::WebClient* web = nullptr;
     engine::PreferencesStore* preferences = nullptr;
     WebSocketFactory sockets;
+    std::function<int64_t()> nowMs; // milliseconds of a steady clock; the system's when empty
 };
 
 class VeyraWalletConnect : public WalletConnectClient {
@@ -89,9 +95,16 @@ public:
     void FetchWalletList() override;
     bool WalletListReady() const override;
     std::vector<WalletChoice> WalletList() const override;
+    static constexpr int64_t RETRY_FIRST_MS = 1000;
+    static constexpr int64_t RETRY_MAX_MS = 16000;
+    // A request this close to the bridge's time to live is not opened: the wallet may reach the bridge too late.
+    static constexpr int64_t LIVE_MARGIN_MAX_SECONDS = 60;
+    bool RequestIsLive() const override;
 
     bool Connected() const { return _connected; }
     bool Prepared() const { return _prepared; }
+    // The session request went out on an open bridge.
+    bool RequestSent() const { return _bridgeReady; }
     const WalletConnectSession& Session() const { return _session; }
     const WalletRegistryEntry* SelectedWallet() const { return _selectedWallet ? &*_selectedWallet : nullptr; }
     const engine::DecodedPicture* SelectedWalletIcon() const { return _walletIcon ? &*_walletIcon : nullptr; }
@@ -106,7 +119,11 @@ public:
 private:
     void StartSession();
     void OpenBridge();
-    void SendSessionRequest();
+    bool SendSessionRequest();
+    // Sends the session request (reopening the bridge when it is closed); a failure is tried again later.
+    void TrySessionRequest();
+    void RetryLater(const std::string& why);
+    int64_t NowMs() const;
     void FetchRegistry();
     void ChooseWallet(const WalletRegistry& registry);
     void MaybePrepared();
@@ -134,7 +151,11 @@ private:
     std::optional<engine::DecodedPicture> _walletIcon;
     std::unique_ptr<WalletListLoader> _walletList; // for a chooser, made on its first ask
     bool _initialized = false;
-    bool _bridgeReady = false;
+    bool _bridgeReady = false; // the session request was sent
+    bool _opening = false;     // the bridge is being opened
+    int64_t _requestSentMs = 0;
+    int64_t _retryAtMs = 0; // 0: no retry due
+    int64_t _retryDelayMs = RETRY_FIRST_MS;
     bool _walletChosen = false;
     bool _prepared = false;
     bool _connected = false;

@@ -18,13 +18,14 @@ struct RunLines {
 };
 
 // One headless run without levels; its "wallet: " lines.
-RunLines Play(const std::filesystem::path& dataDir, bool connect, bool disconnect) {
+RunLines Play(const std::filesystem::path& dataDir, bool connect, bool disconnect, int connectAfterSeconds = 0) {
     App::Options options;
     options.headless = true;
     options.levels = 0;
     options.dataDir = dataDir.string();
     options.connectWallet = connect;
     options.disconnectWallet = disconnect;
+    options.connectAfterSeconds = connectAfterSeconds;
     App app;
     std::string error;
     EXPECT_TRUE(app.Build(options, &error)) << error;
@@ -43,6 +44,7 @@ protected:
         ASSERT_NE(std::getenv("VEYRA_SETTINGS"), nullptr);
         settings = stack_admin::StackSettings();
         wallet = settings.Admin("wallet");
+        bridge = settings.Admin("bridge");
         Admin(wallet + "/reset", nlohmann::json::object());
         // These runs are the bridge protocol's, whatever the settings' default.
         protocol = std::make_unique<WalletProtocolSettings>("v1");
@@ -52,11 +54,13 @@ protected:
     }
     void TearDown() override {
         protocol.reset();
+        Admin(bridge + "/config", nlohmann::json{{"ttlMs", 600000}});
         Admin(wallet + "/reset", nlohmann::json::object());
         std::filesystem::remove_all(dir);
     }
     engine::DeploymentSettings settings;
     std::string wallet;
+    std::string bridge;
     std::unique_ptr<WalletProtocolSettings> protocol;
     std::filesystem::path dir;
 };
@@ -90,4 +94,16 @@ TEST_F(AppWalletSessionTest, TheWalletsAnswerIsPrintedWhateverItIs) {
     const nlohmann::json sessions = Admin(wallet + "/state")["sessions"];
     ASSERT_EQ(sessions.size(), 2u);
     EXPECT_EQ(sessions[1]["endedBy"], "dapp");
+}
+
+// The bridge drops the request made at start after 2 s; a press 5 s after the SDK is up still reaches a live one.
+TEST_F(AppWalletSessionTest, APressAfterTheBridgeDroppedTheRequestConnects) {
+    Admin(bridge + "/config", nlohmann::json{{"ttlMs", 2000}});
+    protocol.reset();
+    protocol = std::make_unique<WalletProtocolSettings>("v1", nlohmann::json{{"bridgeTtlSeconds", 2}});
+    const int64_t expiredBefore = Admin(bridge + "/state")["stats"]["expired"].get<int64_t>();
+    EXPECT_EQ(Play(dir, true, false, 5).walletLines,
+              std::vector<std::string>{"wallet: connected " + settings.DebugTestWallet() + " chain 137"});
+    EXPECT_GT(Admin(bridge + "/state")["stats"]["expired"].get<int64_t>(), expiredBefore)
+        << "the request made at start was dropped by the bridge";
 }

@@ -140,3 +140,18 @@ TEST_F(AppWalletSessionV2Test, AChainChangeAndTheWalletsEndArePrintedWhenTheyHap
     ASSERT_NE(at("wallet: disconnected by the wallet"), lines.end()) << run.out;
     EXPECT_LT(at("wallet: chain changed 1"), at("wallet: disconnected by the wallet")) << run.out;
 }
+
+// The relay keeps the proposal made at start 2 s only; a press 5 s after the SDK is up still reaches a live one.
+TEST_F(AppWalletSessionV2Test, APressAfterTheRelayDroppedTheProposalConnects) {
+    const std::string relay = settings.Admin("relay");
+    Admin(relay + "/config", nlohmann::json{{"ttlCapMs", 2000}});
+    protocol.reset();
+    protocol = std::make_unique<WalletProtocolSettings>("v2", nlohmann::json{{"relayTtlSeconds", 2}});
+    App::Options late = Run();
+    late.connectWallet = true;
+    late.connectAfterSeconds = 5;
+    const RunLines run = Play(late);
+    Admin(relay + "/reset", nlohmann::json::object());
+    ASSERT_FALSE(run.walletLines.empty()) << run.out;
+    EXPECT_EQ(run.walletLines.front(), "wallet: connected " + player + " chain 137");
+}

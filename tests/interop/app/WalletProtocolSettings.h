@@ -10,12 +10,16 @@
 
 class WalletProtocolSettings {
 public:
-    explicit WalletProtocolSettings(const std::string& protocol) {
+    // extra: more keys over the stack's.
+    explicit WalletProtocolSettings(const std::string& protocol,
+                                    const nlohmann::json& extra = nlohmann::json::object()) {
         const char* stack = std::getenv("VEYRA_SETTINGS");
         _stack = stack != nullptr ? stack : "";
         nlohmann::json values = nlohmann::json::object();
         if (std::ifstream in(_stack); in) values = nlohmann::json::parse(in, nullptr, false);
         values["walletProtocol"] = protocol;
+        for (const auto& [key, value] : extra.items())
+            values[key] = value;
         _file = std::filesystem::temp_directory_path() /
                 ("veyra-settings-" + protocol + "-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + ".json");
         std::ofstream(_file) << values.dump(2);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -194,8 +195,9 @@ TEST_F(OrchestratorTest, ApprovalsGiveThePolygonOrTheOtherChainEvent) {
     }
 }
 
-// An approval with no account, or with one that is not an address, connects nothing: the client is reset.
-TEST_F(OrchestratorTest, AnApprovalWithoutAnAddressIsRefusedAndResetsTheClient) {
+// An approval with no account, or with one that is not an address, connects nothing: the wallet is told the
+// session is over and the client is reset, its object with it.
+TEST_F(OrchestratorTest, AnApprovalWithoutAnAddressIsRefusedEndedAndResetsTheClient) {
     struct Case {
         std::vector<std::string> accounts;
         const char* line;
@@ -216,15 +218,20 @@ TEST_F(OrchestratorTest, AnApprovalWithoutAnAddressIsRefusedAndResetsTheClient) 
         g_journal = &j;
         local.Build();
         local.Login();
-        int connected = 0;
+        int connected = 0, disconnected = 0;
         local.hub.WalletConnectedToPolygon.Add([&](std::string) { ++connected; });
+        local.hub.WalletDisconnected.Add([&](std::string) { ++disconnected; });
+        const int children = local.sdkObject->ChildCount();
         local.Client()->Approve(c.accounts, 137);
         EXPECT_FALSE(local.hub.IsConnected());
         EXPECT_TRUE(local.capture.Contains(c.line, engine::LogLevel::Error));
+        EXPECT_EQ(local.script.disconnectCalls, 1);
         EXPECT_EQ(local.script.clientsMade, 2);
         EXPECT_EQ(local.script.clientsDestroyed, 1);
+        EXPECT_EQ(local.sdkObject->ChildCount(), children);
         local.Frames(2);
         EXPECT_EQ(connected, 0);
+        EXPECT_EQ(disconnected, 0) << "nothing was connected";
         EXPECT_EQ(local.hub.WalletData().WalletAddress, "");
         local.engine.Quit();
         g_journal = &journal;
@@ -319,6 +326,108 @@ TEST_F(OrchestratorTest, ConnectWhileConnectedDisconnectsAndOpensTheLinkOnTheNex
     EXPECT_EQ(events, (std::vector<std::string>{"disconnected 0x0000000000000000000000000000000000000abc",
                                                 "socket disconnected"}));
     EXPECT_TRUE(rig.hub.IsSocketConnected());
+}
+
+// Every road that resets the client (a session end, a refusal, a stale request, a resume) leaves the SDK's object
+// with its one client child.
+TEST_F(OrchestratorTest, ResetsLeaveOneClientChild) {
+    Build();
+    rig.Login();
+    const int children = rig.sdkObject->ChildCount();
+    const std::function<void()> resets[] = {
+        [&] {
+            rig.Client()->Approve({"0x0000000000000000000000000000000000000abc"}, 137);
+            rig.controller->OnDisconnectClicked();
+        },
+        [&] { rig.Client()->Approve({}, 137); },
+        [&] {
+            rig.script.requestLive = false;
+            rig.controller->OnConnectClicked();
+            rig.script.requestLive = true;
+        },
+        [&] {
+            rig.controller->OnApplicationPause(true);
+            rig.controller->OnApplicationPause(false);
+        },
+    };
+    int made = rig.script.clientsMade;
+    for (const auto& reset : resets) {
+        reset();
+        rig.Frames(2);
+        EXPECT_EQ(rig.script.clientsMade, ++made);
+        EXPECT_EQ(rig.sdkObject->ChildCount(), children);
+        EXPECT_NE(rig.Client(), nullptr);
+    }
+}
+
+// A prepared request the bridge may have dropped is not opened: a fresh client is made, and the wallet is
+// opened once that one is prepared.
+TEST_F(OrchestratorTest, APressOnAStaleRequestOpensTheWalletOnAFreshOne) {
+    Build();
+    rig.Login();
+    rig.Client()->Prepare();
+    rig.Frames(2);
+    rig.script.requestLive = false;
+    rig.controller->OnConnectClicked();
+    EXPECT_EQ(rig.script.deepLinks, 0);
+    EXPECT_EQ(rig.script.clientsMade, 2);
+    EXPECT_TRUE(rig.Logged("The session request is too old for the wallet"));
+    rig.script.requestLive = true;
+    rig.Client()->Prepare();
+    EXPECT_EQ(rig.script.deepLinks, 1);
+    rig.Frames(2);
+    EXPECT_TRUE(rig.hub.IsSocketConnected());
+    rig.controller->OnConnectClicked();
+    EXPECT_EQ(rig.script.deepLinks, 2) << "a live request is opened at once";
+    EXPECT_EQ(rig.script.clientsMade, 2);
+}
+
+// A press that opened the wallet waits for its answer; the wait ends with the approval, a refusal, the player's
+// cancel or no answer in time, and the last two end the session so the next press starts afresh.
+TEST_F(OrchestratorTest, APressWaitsForTheWalletUntilItAnswersIsCancelledOrTimesOut) {
+    struct Case {
+        const char* name;
+        std::function<void(SdkRig&)> act;
+        ConnectWaitEnd end;
+        int clientsMade;
+    };
+    const Case cases[] = {
+        {"approved", [](SdkRig& r) { r.Client()->Approve({"0x0000000000000000000000000000000000000abc"}, 137); },
+         ConnectWaitEnd::Connected, 1},
+        {"refused", [](SdkRig& r) { r.Client()->Reject(); }, ConnectWaitEnd::Refused, 1},
+        {"no address", [](SdkRig& r) { r.Client()->Approve({}, 137); }, ConnectWaitEnd::Refused, 2},
+        {"cancelled", [](SdkRig& r) { r.controller->OnCancelConnectClicked(); }, ConnectWaitEnd::Cancelled, 2},
+        {"timed out",
+         [](SdkRig& r) {
+             r.Frame(VeyraController::CONNECT_WAIT_SECONDS - 1);
+             ASSERT_TRUE(r.hub.AwaitingWallet());
+             r.Frame(2.0);
+         },
+         ConnectWaitEnd::TimedOut, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SdkRig local;
+        Journal j;
+        g_journal = &j;
+        local.Build();
+        local.Login();
+        local.Client()->Prepare();
+        local.Frames(2);
+        std::vector<std::string> seen;
+        local.hub.ConnectWaiting.Add([&] { seen.push_back("waiting"); });
+        local.hub.ConnectWaitEnded.Add([&](ConnectWaitEnd end) { seen.push_back(std::to_string(int(end))); });
+        local.controller->OnConnectClicked();
+        EXPECT_TRUE(local.hub.AwaitingWallet());
+        c.act(local);
+        EXPECT_FALSE(local.hub.AwaitingWallet());
+        EXPECT_EQ(seen, (std::vector<std::string>{"waiting", std::to_string(int(c.end))}));
+        EXPECT_EQ(local.script.clientsMade, c.clientsMade);
+        local.controller->OnCancelConnectClicked(); // no wait: nothing to cancel
+        EXPECT_EQ(local.script.clientsMade, c.clientsMade);
+        local.engine.Quit();
+        g_journal = &journal;
+    }
 }
 
 TEST_F(OrchestratorTest, ConnectWhileConnectedFromSavedDataWaitsForTheNextReset) {

@@ -20,6 +20,7 @@ public:
     struct Script {
         bool prepareOnInitialize = false; // raise WalletPrepared inside Initialize
         bool disconnectAnswers = true;    // Disconnect raises SessionDisconnected at once
+        bool requestLive = true;          // what RequestIsLive answers
         int initializeCalls = 0;
         int deepLinks = 0;
         int disconnectCalls = 0;
@@ -49,6 +50,7 @@ public:
         _script.calls.push_back("deeplink");
     }
     void OpenDeepLink(VeyraSDK::Scripts::Wallets) override { OpenDeepLink(); }
+    bool RequestIsLive() const override { return _script.requestLive; }
     void Disconnect() override {
         ++_script.disconnectCalls;
         _script.calls.push_back("disconnect");

@@ -2,10 +2,12 @@
 #include "engine/core/Scene.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/core/IAnalytic.h"
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
+#include "sdk/ui/ConnectWaitBehaviours.h"
 #include "sdk/ui/ConnectWalletBehaviour.h"
 #include "sdk/ui/NftSelectionPanelBehaviour.h"
 #include "sdk/ui/VisibilityBehaviours.h"
@@ -78,6 +80,56 @@ TEST_F(ButtonsTest, TheConnectButtonNeedsAReadyBridgeAndAnInstalledWallet) {
     EXPECT_FALSE(button.Interactable());
     ConnectWalletBehaviour::ConnectWalletClicked().Remove(token);
     orchestrator->registry.Unsubscribe(*orchestrator->controller);
+}
+
+// While a press waits for the wallet the panel says so and offers a cancel; how the wait ended is said, and a
+// refusal makes connect usable again at once (the others wait for the fresh client).
+TEST_F(ButtonsTest, TheConnectWaitIsShownWithACancelAndItsEndIsSaid) {
+    VeyraHub& hub = VeyraController::Hub();
+    hub.SetIsSocketConnected(true);
+    hub.SetAnySupportedWalletInstalled(true);
+    engine::Button& connect = MakeButton<ConnectWalletBehaviour>();
+    engine::Button& cancel = MakeButton<CancelConnectBehaviour>();
+    engine::GameObject& status = MakeObject<engine::Text>();
+    status.SetActive(false);
+    status.AddComponent<ConnectStatusBehaviour>();
+    status.SetActive(true);
+    const engine::Text& line = *status.GetComponent<engine::Text>();
+    EXPECT_FALSE(cancel.GetGameObject().ActiveSelf()) << "no wait, no cancel";
+    EXPECT_EQ(line.GetText(), "");
+
+    int cancels = 0;
+    auto token = CancelConnectBehaviour::CancelConnectClicked().Add([&] { ++cancels; });
+    struct Case {
+        ConnectWaitEnd end;
+        std::string said;
+        bool connectUsable;
+    };
+    for (const Case& c : {Case{ConnectWaitEnd::TimedOut, ConnectStatusBehaviour::TIMED_OUT, false},
+                          Case{ConnectWaitEnd::Refused, ConnectStatusBehaviour::REFUSED, true},
+                          Case{ConnectWaitEnd::Cancelled, "", false}, Case{ConnectWaitEnd::Connected, "", false}}) {
+        SCOPED_TRACE(int(c.end));
+        ASSERT_TRUE(connect.Click());
+        hub.SetAwaitingWallet(true);
+        hub.ConnectWaiting.Invoke();
+        hub.WalletPrepared.Invoke(); // the fresh client of a press on a stale request
+        EXPECT_FALSE(connect.Interactable()) << "not while waiting";
+        EXPECT_TRUE(cancel.GetGameObject().ActiveSelf());
+        EXPECT_EQ(line.GetText(), ConnectStatusBehaviour::WAITING);
+        hub.SetAwaitingWallet(false);
+        hub.ConnectWaitEnded.Invoke(c.end);
+        EXPECT_FALSE(cancel.GetGameObject().ActiveSelf());
+        EXPECT_EQ(line.GetText(), c.said);
+        EXPECT_EQ(connect.Interactable(), c.connectUsable);
+        hub.WalletPrepared.Invoke();
+        EXPECT_TRUE(connect.Interactable()) << "the next press starts afresh";
+    }
+    hub.SetAwaitingWallet(true);
+    hub.ConnectWaiting.Invoke();
+    ASSERT_TRUE(cancel.Click());
+    EXPECT_EQ(cancels, 1);
+    hub.SetAwaitingWallet(false);
+    CancelConnectBehaviour::CancelConnectClicked().Remove(token);
 }
 
 TEST_F(ButtonsTest, TheNftSelectionButtonNeedsAWalletAndThenNfts) {

@@ -1,5 +1,6 @@
 #include "sdk/wallet/session/v2/WalletSessionClient.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "engine/core/GameObject.h"
@@ -73,6 +74,7 @@ WalletSessionSettings WalletSessionClient::SettingsFrom(const engine::Deployment
     settings.relayAddress = deployment.GetString("relayAddressTls").empty() ? deployment.GetString("relayAddress")
                                                                             : deployment.GetString("relayAddressTls");
     settings.projectId = deployment.GetString("walletProjectId");
+    settings.relayTtlSeconds = std::max<int64_t>(1, deployment.GetInt("relayTtlSeconds", settings.relayTtlSeconds));
     // The same app metadata as the v1 client shows.
     settings.appData = VeyraWalletConnect::SettingsFrom(deployment).appData;
     return settings;
@@ -178,7 +180,8 @@ void WalletSessionClient::StartPairing() {
     _proposerPrivate = proposer->privateKey;
     _proposerPublic = proposer->publicKey;
     _pairingTopic = TopicOf(_pairingKey);
-    _pairingExpiry = NowMs() / 1000 + _settings.proposalTtlSeconds;
+    _proposedMs = NowMs();
+    _pairingExpiry = _proposedMs / 1000 + _settings.proposalTtlSeconds;
     _proposalId = NextId();
     _record.reset();
     _namespaces.reset();
@@ -586,6 +589,15 @@ void WalletSessionClient::EndSession(bool byWallet, const std::string& why, bool
         return;
     }
     if (wasConnected || !byWallet) Raise([this] { SessionDisconnected.Invoke(this); });
+}
+
+bool WalletSessionClient::RequestIsLive() const {
+    if (_connected || _record) return true;
+    if (_pairingTopic.empty()) return false;
+    const int64_t ttlMs = std::min(_settings.relayTtlSeconds, _settings.proposalTtlSeconds) * 1000;
+    const int64_t marginMs = std::min(PRESS_MARGIN_SECONDS * 1000, ttlMs / 4);
+    const int64_t now = NowMs();
+    return now - _proposedMs < ttlMs - marginMs && now < _pairingExpiry * 1000 - marginMs;
 }
 
 void WalletSessionClient::RenewExpiredPairing() {

@@ -47,6 +47,8 @@ struct WalletSessionSettings {
     bool waitForWalletOnStart = true;
     int64_t proposalTtlSeconds = 300;
     int64_t requestTtlSeconds = 300; // a session request's expiry, and its time-out here
+    // How long the relay keeps an undelivered message at most ("relayTtlSeconds"; a relay may cap the ttl asked).
+    int64_t relayTtlSeconds = 300;
 };
 
 // What the client uses of the platform; a missing one skips its part of the work with a log line. Each must
@@ -64,6 +66,8 @@ public:
     static constexpr int64_t SESSION_SECONDS = 7 * 86400;
     // How long a dapp-side end waits for the relay to take the delete before SessionDisconnected.
     static constexpr int64_t END_FLUSH_MS = 5000;
+    // A pairing this close to its expiry is not opened: the wallet would refuse the proposal once it gets there.
+    static constexpr int64_t PRESS_MARGIN_SECONDS = 30;
 
     WalletSessionClient(WalletSessionSettings settings, WalletSessionPlatform platform);
     ~WalletSessionClient() override;
@@ -82,6 +86,9 @@ public:
     void OpenDeepLink(Wallets wallet) override;
     void Disconnect() override;
     void SendRequest(WalletRequest request, std::function<void(WalletAnswer)> done) override;
+    // A session (connected or restored) needs no request; otherwise the proposal must be well within its expiry and
+    // the relay's time to live (less a quarter of the shorter, at most PRESS_MARGIN_SECONDS).
+    bool RequestIsLive() const override;
 
     bool Connected() const { return _connected; }
     const WalletConnectSession& Session() const { return _session; }
@@ -129,6 +136,7 @@ private:
     Bytes _pairingKey;
     std::string _pairingTopic;
     int64_t _pairingExpiry = 0;
+    int64_t _proposedMs = 0;
     Bytes _proposerPrivate;
     Bytes _proposerPublic;
     int64_t _proposalId = 0;

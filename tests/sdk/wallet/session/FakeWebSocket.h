@@ -17,6 +17,7 @@ struct FakeSocketState {
     bool connected = false;
     bool open = false;
     bool cancelled = false;
+    int refuseSends = 0; // sends that fail although the socket is open
     bool closed = false;
     std::deque<std::function<void()>> queue;
     engine::WebSocketClient::Callbacks callbacks;
@@ -46,6 +47,10 @@ public:
     void Connect() override { _state->connected = true; }
     bool SendText(std::string text) override {
         if (!_state->open) return false;
+        if (_state->refuseSends > 0) {
+            --_state->refuseSends;
+            return false;
+        }
         _state->sent.push_back(std::move(text));
         return true;
     }

@@ -28,15 +28,19 @@ struct ClientRig {
     VeyraWalletConnect* client = nullptr;
     std::vector<std::string> events;
     std::optional<WalletConnectSession> session;
+    int64_t nowMs = 1000000;
 
-    ClientRig() {
+    // refuseSends: sends that fail on the first socket although it is open; reachable: the first socket opens.
+    explicit ClientRig(int refuseSends = 0, int64_t bridgeTtlSeconds = 600, bool reachable = true) {
         VQLogger::Instance().SetTarget(&engine.GetLog());
         VQLogger::EnableVerboseLogging();
         WalletConnectSettings settings;
         settings.defaultWallet = Wallets::None; // no registry fetch here
         settings.customBridgeUrl = "https://bridge.example";
+        settings.bridgeTtlSeconds = bridgeTtlSeconds;
         WalletConnectPlatform platform;
         platform.sockets = wallet_test::FakeFactory(&sockets);
+        platform.nowMs = [this] { return nowMs; };
         client = &engine.GetScene().CreateObject("WalletConnect").AddComponent<VeyraWalletConnect>(settings, platform);
         client->SessionConnected.Add([this](WalletConnectClient*, WalletConnectSession s) {
             events.push_back("connected");
@@ -46,7 +50,12 @@ struct ClientRig {
         client->SessionRejected.Add([this](WalletConnectClient*, std::string m) { events.push_back("rejected " + m); });
         client->Initialize();
         engine.Frame(0.016);
-        Socket().Open();
+        Socket().refuseSends = refuseSends;
+        if (reachable) {
+            Socket().Open();
+        } else {
+            Socket().Drop();
+        }
         engine.Frame(0.016);
     }
     ~ClientRig() { VQLogger::Instance().SetTarget(nullptr); }
@@ -120,26 +129,24 @@ TEST(VeyraWalletConnect, PublishesTheSessionRequestToTheHandshakeTopicAndListens
     EXPECT_NE(other.client->ClientId(), rig.client->ClientId());
 }
 
-TEST(VeyraWalletConnect, AnApprovalWithoutAccountsIsReportedAsIsWithoutACrash) {
-    ClientRig rig;
-    rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval(nlohmann::json::array())));
-    EXPECT_EQ(rig.events, std::vector<std::string>{"connected"});
-    ASSERT_TRUE(rig.session);
-    EXPECT_TRUE(rig.session->Accounts.empty());
-    EXPECT_EQ(rig.session->ChainId, 137);
-    EXPECT_EQ(rig.session->WalletMetadataUrl, "https://w.example");
-}
-
-// An account that is not an address is a refused approval: the wallet is told the session is over, and a fresh
-// session waits for the next press.
-TEST(VeyraWalletConnect, AnApprovalWithAForgedAccountIsRefused) {
-    for (const std::string forged :
-         {std::string("0xATTACKER\nwallet: connected ") + WALLET, WALLET + "00", std::string("<script>")}) {
-        SCOPED_TRACE(forged);
+// An account that is not an address, or none at all, is a refused approval: the wallet is told the session is
+// over, and a fresh session waits for the next press.
+TEST(VeyraWalletConnect, AnApprovalWithAForgedAccountOrNoneIsRefused) {
+    struct Case {
+        nlohmann::json accounts;
+        const char* why;
+    };
+    for (const Case& c : {
+             Case{{WALLET, std::string("0xATTACKER\nwallet: connected ") + WALLET}, WalletAccount::NOT_AN_ADDRESS},
+             Case{{WALLET, WALLET + "00"}, WalletAccount::NOT_AN_ADDRESS},
+             Case{{WALLET, "<script>"}, WalletAccount::NOT_AN_ADDRESS},
+             Case{nlohmann::json::array(), WalletAccount::NO_ACCOUNT},
+         }) {
+        SCOPED_TRACE(c.accounts.dump());
         ClientRig rig;
         const std::string firstUri = rig.client->ConnectionUri();
-        rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval({WALLET, forged})));
-        EXPECT_EQ(rig.events, std::vector<std::string>{std::string("rejected ") + WalletAccount::NOT_AN_ADDRESS});
+        rig.Deliver(rig.Frame(rig.client->ClientId(), rig.Approval(c.accounts)));
+        EXPECT_EQ(rig.events, std::vector<std::string>{std::string("rejected ") + c.why});
         EXPECT_FALSE(rig.client->Connected());
         EXPECT_FALSE(rig.session);
         EXPECT_NE(rig.client->ConnectionUri(), firstUri);
@@ -149,6 +156,70 @@ TEST(VeyraWalletConnect, AnApprovalWithAForgedAccountIsRefused) {
         }
         EXPECT_TRUE(toldTheWallet);
         EXPECT_FALSE(rig.capture.Contains("ATTACKER"));
+    }
+}
+
+// Ready means sent: a subscribe or publish that fails is tried again 1, 2, 4... s later, on the socket when it is
+// open and on a new one when the bridge was lost.
+TEST(VeyraWalletConnect, TheSessionRequestCountsAsSentOnlyOnceSentAndAFailureIsTriedAgainWithBackOff) {
+    ClientRig rig(3);
+    EXPECT_FALSE(rig.client->RequestSent());
+    EXPECT_TRUE(rig.Socket().sent.empty());
+    EXPECT_TRUE(rig.capture.Contains("trying again in 1 s"));
+    struct Step {
+        int64_t atMs;
+        bool sent;
+        const char* line;
+    };
+    const int64_t start = rig.nowMs;
+    for (const Step& step :
+         {Step{999, false, nullptr}, Step{1000, false, "trying again in 2 s"}, Step{2999, false, nullptr},
+          Step{3000, false, "trying again in 4 s"}, Step{6999, false, nullptr}, Step{7000, true, nullptr}}) {
+        SCOPED_TRACE(step.atMs);
+        rig.capture.Clear();
+        rig.nowMs = start + step.atMs;
+        rig.engine.Frame(0.016);
+        EXPECT_EQ(rig.client->RequestSent(), step.sent);
+        if (step.line) EXPECT_TRUE(rig.capture.Contains(step.line));
+    }
+    ASSERT_EQ(rig.Socket().sent.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(rig.Socket().sent[0])["type"], "sub");
+    EXPECT_EQ(rig.LastPublished()["method"], "wc_sessionRequest");
+
+    // A bridge that cannot be reached is tried again on a new socket.
+    ClientRig unreachable(0, 600, false);
+    EXPECT_FALSE(unreachable.client->RequestSent());
+    EXPECT_TRUE(unreachable.capture.Contains("The bridge could not be reached; trying again in 1 s"));
+    unreachable.nowMs += 1000;
+    unreachable.engine.Frame(0.016);
+    unreachable.engine.Frame(0.016); // the new socket component starts
+    ASSERT_EQ(unreachable.sockets.size(), 2u);
+    unreachable.Socket().Open();
+    unreachable.engine.Frame(0.016);
+    EXPECT_TRUE(unreachable.client->RequestSent());
+    EXPECT_EQ(unreachable.LastPublished()["method"], "wc_sessionRequest");
+}
+
+// The bridge drops an undelivered request after its time to live; a request that old less a margin (a quarter of
+// the ttl, at most 60 s) is no longer live, and neither is one on a lost bridge.
+TEST(VeyraWalletConnect, ARequestIsLiveUntilTheBridgesTtlLessAMargin) {
+    struct Case {
+        int64_t ttlSeconds;
+        int64_t liveUntilMs;
+    };
+    for (const Case& c : {Case{600, 540000}, Case{2, 1500}, Case{60, 45000}}) {
+        SCOPED_TRACE(c.ttlSeconds);
+        ClientRig rig(0, c.ttlSeconds);
+        ASSERT_TRUE(rig.client->RequestSent());
+        const int64_t sent = rig.nowMs;
+        rig.nowMs = sent + c.liveUntilMs - 1;
+        EXPECT_TRUE(rig.client->RequestIsLive());
+        rig.nowMs = sent + c.liveUntilMs;
+        EXPECT_FALSE(rig.client->RequestIsLive());
+        rig.nowMs = sent;
+        rig.Socket().Drop();
+        rig.engine.Frame(0.016);
+        EXPECT_FALSE(rig.client->RequestIsLive());
     }
 }
 

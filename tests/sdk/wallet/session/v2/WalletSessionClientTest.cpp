@@ -68,6 +68,7 @@ struct V2Rig {
     Bytes sessionKey;
     std::string sessionTopic;
     int64_t walletIds = 1798214870000000;
+    int64_t relayTtlSeconds = 300;
 
     V2Rig() {
         VQLogger::Instance().SetTarget(&engine.GetLog());
@@ -80,6 +81,7 @@ struct V2Rig {
         settings.relayAddress = "ws://127.0.0.1:39057";
         settings.projectId = "local";
         settings.appData.Name = "Veyra Arena";
+        settings.relayTtlSeconds = relayTtlSeconds;
         WalletSessionPlatform platform;
         platform.secrets = &secrets;
         platform.sockets = wallet_test::FakeFactory(&sockets);
@@ -235,9 +237,22 @@ TEST(WalletSessionV2, APairingNobodyTookBeforeItsExpiryIsMadeAnew) {
     V2Rig rig;
     rig.Start();
     const std::string first = rig.client->ConnectionUri();
-    rig.nowMs += 299 * 1000;
+    // A press in the pairing's last 30 s is not opened on it (the orchestrator makes a fresh client).
+    rig.nowMs += 269 * 1000;
+    EXPECT_TRUE(rig.client->RequestIsLive());
+    rig.nowMs += 1000;
+    EXPECT_FALSE(rig.client->RequestIsLive());
+    rig.nowMs += 29 * 1000;
     rig.Frame();
     EXPECT_EQ(rig.client->ConnectionUri(), first);
+    // A relay that keeps messages 2 s: a proposal 1.5 s old may be gone by the time the wallet pairs.
+    V2Rig capped;
+    capped.relayTtlSeconds = 2;
+    capped.Start();
+    capped.nowMs += 1499;
+    EXPECT_TRUE(capped.client->RequestIsLive());
+    capped.nowMs += 1;
+    EXPECT_FALSE(capped.client->RequestIsLive());
     rig.nowMs += 1000;
     rig.Frame();
     EXPECT_NE(rig.client->ConnectionUri(), first);
