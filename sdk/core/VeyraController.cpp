@@ -71,11 +71,17 @@ const SdkRegistry& VeyraController::Registry() const {
 }
 
 void VeyraController::Post(std::function<void()> work) {
+    // The work reaches this controller's hub: it is dropped once the controller is gone, since the pending list
+    // may outlive this engine's SDK (one run after another in a process).
+    engine::Ref<VeyraController> self(this);
+    std::function<void()> guarded = [self, work = std::move(work)] {
+        if (self) work();
+    };
     if (_options.post) {
-        _options.post(std::move(work));
+        _options.post(std::move(guarded));
         return;
     }
-    VeyraSdk::Of(GetEngine()).Pending().Add(std::move(work), 0.0f, false);
+    VeyraSdk::Of(GetEngine()).Pending().Add(std::move(guarded), 0.0f, false);
 }
 
 void VeyraController::Start() {
