@@ -12,10 +12,10 @@ void SdkRegistry::Link(HubAction subscribe, HubAction unsubscribe) {
     _links.emplace_back(std::move(subscribe), std::move(unsubscribe));
 }
 
-SdkRegistry::Controllers SdkRegistry::CreateControllers() const {
+SdkRegistry::Controllers SdkRegistry::CreateControllers(VeyraSdk& sdk) const {
     Controllers out;
     for (const Entry& e : _entries) {
-        out.owned.push_back(e.make());
+        out.owned.push_back(e.make(sdk));
         if (e.asMono) out.monos.push_back(e.asMono(*out.owned.back()));
     }
     return out;

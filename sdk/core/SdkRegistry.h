@@ -19,18 +19,31 @@ class GameObject;
 
 namespace VeyraSDK::Scripts {
 class VeyraController;
+class VeyraSdk;
 
 class SdkRegistry {
 public:
-    using ControllerFactory = std::function<std::unique_ptr<IController>()>;
+    // A controller is made for the SDK that runs it and keeps that SDK for its whole life.
+    using ControllerFactory = std::function<std::unique_ptr<IController>(VeyraSdk&)>;
     using HubAction = std::function<void(VeyraController&)>;
 
     // Appends a controller class to the initialisation order (a class joins once). Classes that are IMono
-    // also receive pause, resume and quit, on the same object.
-    template <class T> void AddController(std::function<std::unique_ptr<T>()> make = {}) {
+    // also receive pause, resume and quit, on the same object. Without a factory the class is made from the
+    // SDK (T(VeyraSdk&)), or default-made when it takes none.
+    template <class T> void AddController(std::function<std::unique_ptr<T>(VeyraSdk&)> make = {}) {
         static_assert(std::is_base_of_v<IController, T> && !std::is_abstract_v<T>);
-        if (!make) make = [] { return std::make_unique<T>(); };
-        Entry entry{std::type_index(typeid(T)), [make] { return std::unique_ptr<IController>(make()); }, {}};
+        if (!make) {
+            make = [](VeyraSdk& sdk) {
+                if constexpr (std::is_constructible_v<T, VeyraSdk&>) {
+                    return std::make_unique<T>(sdk);
+                } else {
+                    (void)sdk;
+                    return std::make_unique<T>();
+                }
+            };
+        }
+        Entry entry{std::type_index(typeid(T)),
+                    [make](VeyraSdk& sdk) { return std::unique_ptr<IController>(make(sdk)); }, {}};
         if constexpr (std::is_base_of_v<IMono, T>) {
             entry.asMono = [](IController& controller) -> IMono* { return &static_cast<T&>(controller); };
         }
@@ -63,12 +76,13 @@ public:
     // The remote on/off flag (the remote controller's); on until it joins.
     std::function<bool()> IsVeyraActive;
 
-    // Every controller made once, in registration order, on every call; `monos` are those of them that are IMono.
+    // Every controller made once for `sdk`, in registration order, on every call; `monos` are those of them
+    // that are IMono.
     struct Controllers {
         std::vector<std::unique_ptr<IController>> owned;
         std::vector<IMono*> monos;
     };
-    Controllers CreateControllers() const;
+    Controllers CreateControllers(VeyraSdk& sdk) const;
     std::vector<std::type_index> ControllerTypes() const;
     void Subscribe(VeyraController& controller) const;
     void Unsubscribe(VeyraController& controller) const;

@@ -103,7 +103,7 @@ void VeyraController::Init() {
     Registry().Subscribe(*this);
     _hub->ConnectionCodeClosed.Add(this, &VeyraController::OnConnectionCodeClosed);
 
-    SdkRegistry::Controllers made = Registry().CreateControllers();
+    SdkRegistry::Controllers made = Registry().CreateControllers(VeyraSdk::Of(GetEngine()));
     _ownedControllers = std::move(made.owned);
     _monos = std::move(made.monos);
     _controllers.clear();

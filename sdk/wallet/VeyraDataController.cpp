@@ -91,7 +91,7 @@ void VeyraDataController::SaveNftId(const std::string& nftId) {
 
 void VeyraDataController::JoinSdk(SdkRegistry& registry, std::function<engine::Event<int>*()> levelCompleted,
                                   std::function<engine::Event<>*()> nftSelectionPanelClicked) {
-    registry.AddController<VeyraDataController>([levelCompleted, nftSelectionPanelClicked] {
+    registry.AddController<VeyraDataController>([levelCompleted, nftSelectionPanelClicked](VeyraSdk&) {
         VeyraDataControllerOptions options;
         options.levelCompleted = levelCompleted;
         options.nftSelectionPanelClicked = nftSelectionPanelClicked;

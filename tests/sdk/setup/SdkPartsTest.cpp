@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "sdk/analytics/VeyraAnalyticsController.h"
+#include "engine/core/Engine.h"
 #include "sdk/core/SdkRegistry.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/remote/VeyraCloudController.h"
 #include "sdk/remote/VeyraRemoteController.h"
 #include "sdk/setup/VeyraSdkParts.h"
@@ -32,7 +34,8 @@ TEST(SdkPartsTest, ThePartsJoinInTheSdksInitialisationOrder) {
     EXPECT_EQ(registry.ControllerTypes(), expected);
 
     std::vector<std::type_index> monos;
-    const SdkRegistry::Controllers made = registry.CreateControllers();
+    engine::Engine engine;
+    const SdkRegistry::Controllers made = registry.CreateControllers(VeyraSdk::Of(engine));
     for (IMono* mono : made.monos)
         monos.push_back(typeid(*mono));
     EXPECT_EQ(monos, (std::vector<std::type_index>{typeid(Analytics::VeyraAnalyticsController),
