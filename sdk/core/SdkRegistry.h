@@ -42,8 +42,8 @@ public:
                 }
             };
         }
-        Entry entry{std::type_index(typeid(T)),
-                    [make](VeyraSdk& sdk) { return std::unique_ptr<IController>(make(sdk)); }, {}};
+        Entry entry{
+            std::type_index(typeid(T)), [make](VeyraSdk& sdk) { return std::unique_ptr<IController>(make(sdk)); }, {}};
         if constexpr (std::is_base_of_v<IMono, T>) {
             entry.asMono = [](IController& controller) -> IMono* { return &static_cast<T&>(controller); };
         }
