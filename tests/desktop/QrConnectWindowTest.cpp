@@ -231,6 +231,17 @@ protected:
         return out;
     }
 
+    // The code's contents reach no line of the run's output, verbose ones included: its URI carries the session's
+    // topic and, after keyField, its key. The topic.
+    static std::string ExpectTheCodeInNoLine(const std::string& out, const std::string& uri,
+                                             const std::string& keyField) {
+        const std::string topic = uri.substr(3, uri.find('@') - 3);
+        const std::string key = uri.substr(uri.find(keyField) + keyField.size());
+        EXPECT_EQ(out.find(topic), std::string::npos) << out;
+        EXPECT_EQ(out.find(key), std::string::npos) << "the key reaches no line\n" << out;
+        return topic;
+    }
+
     // Ends the run as closing the window would, and gives its output.
     std::string StopGame(bool ask) {
         if (ask) kill(-pid, SIGTERM);
@@ -259,11 +270,7 @@ TEST_F(QrConnectWindowTest, APhoneScanningTheWindowsCodeConnectsTheWallet) {
     WaitForTheNftList();
     const std::string out = StopTheConnectedGame();
     EXPECT_EQ(Scan(dir / "shots" / "3-nft-list.png"), "") << "the code is gone once connected";
-    // The code's contents reach no line, verbose ones included: the URI carries the session key.
-    const std::string topic = uri.substr(3, uri.find('@') - 3);
-    const std::string key = uri.substr(uri.find("&key=") + 5);
-    EXPECT_EQ(out.find(topic), std::string::npos) << out;
-    EXPECT_EQ(out.find(key), std::string::npos) << out;
+    const std::string topic = ExpectTheCodeInNoLine(out, uri, "&key=");
     const nlohmann::json session = Admin(wallet + "/state")["sessions"][0];
     EXPECT_EQ(session["handshakeTopic"], topic);
     EXPECT_EQ(session["accounts"], nlohmann::json::array({settings.DebugTestWallet()}));
@@ -277,10 +284,7 @@ TEST_F(QrConnectWindowTest, UnderV2TheCodeCarriesThePairingUriAndConnects) {
     EXPECT_NE(uri.find("&relay-protocol=irn&symKey="), std::string::npos) << uri;
     WaitForTheNftList();
     const std::string out = StopTheConnectedGame();
-    const std::string topic = uri.substr(3, uri.find('@') - 3);
-    const std::string key = uri.substr(uri.find("symKey=") + 7);
-    EXPECT_EQ(out.find(topic), std::string::npos) << out;
-    EXPECT_EQ(out.find(key), std::string::npos) << out;
+    ExpectTheCodeInNoLine(out, uri, "symKey=");
 }
 
 TEST_F(QrConnectWindowTest, AWalletThatRefusesIsShownInTheWindow) {
@@ -318,7 +322,6 @@ TEST_F(QrConnectWindowTest, CopyLinkAndTheStacksScanCommandConnectTheWindow) {
     // The session's key does not linger on the clipboard once the session is made.
     EXPECT_EQ(OnTheDisplay("xclip -o -selection clipboard").first, "");
     const std::string out = StopTheConnectedGame();
-    EXPECT_EQ(out.find(shown.substr(shown.find("&key=") + 5)), std::string::npos) << "the key reaches no line";
-    const std::string topic = shown.substr(3, shown.find('@') - 3);
+    const std::string topic = ExpectTheCodeInNoLine(out, shown, "&key=");
     EXPECT_EQ(Admin(wallet + "/state")["sessions"][0]["handshakeTopic"], topic);
 }
