@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/rpc/LoginTokens.h"
 #include "platform/rpc/Record.h"
 #include "platform/rpc/SessionProperties.h"
 
@@ -10,7 +11,7 @@ namespace Solvo::Platform::VQClient {
 
 // Arguments of the login call.
 // Setting a field sets its presence flag; only flagged fields with a value travel.
-class LoginRequest : public Record<LoginRequest> {
+class LoginRequest : public LoginTokens<LoginRequest> {
 public:
     struct Isset {
         bool apiKey = false;
@@ -25,12 +26,6 @@ public:
 
     const std::string& ApiKey() const { return ValueOf(_apiKey); }
     void SetApiKey(std::optional<std::string> value) { Assign(_apiKey, isset.apiKey, std::move(value)); }
-    const std::string& VqUserID() const { return ValueOf(_vqUserID); }
-    void SetVqUserID(std::optional<std::string> value) { Assign(_vqUserID, isset.vqUserID, std::move(value)); }
-    const std::string& AuthToken() const { return ValueOf(_authToken); }
-    void SetAuthToken(std::optional<std::string> value) { Assign(_authToken, isset.authToken, std::move(value)); }
-    const std::string& DeviceToken() const { return ValueOf(_deviceToken); }
-    void SetDeviceToken(std::optional<std::string> value) { Assign(_deviceToken, isset.deviceToken, std::move(value)); }
     const SessionProperties& Properties() const { return ValueOf(_properties); }
     void SetProperties(std::optional<SessionProperties> value) {
         Assign(_properties, isset.properties, std::move(value));
@@ -49,9 +44,6 @@ private:
     }
 
     std::optional<std::string> _apiKey;
-    std::optional<std::string> _vqUserID;
-    std::optional<std::string> _authToken;
-    std::optional<std::string> _deviceToken;
     std::optional<SessionProperties> _properties;
 };
 

@@ -4,13 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "platform/rpc/LoginTokens.h"
 #include "platform/rpc/Record.h"
 
 namespace Solvo::Platform::VQClient {
 
 // What a login answers: the session and the tokens to keep for the next login.
 // Setting a field sets its presence flag; only flagged fields with a value travel.
-class LoginResponse : public Record<LoginResponse> {
+class LoginResponse : public LoginTokens<LoginResponse> {
 public:
     struct Isset {
         bool sessionID = false;
@@ -30,12 +31,6 @@ public:
     void SetSessionID(std::optional<std::string> value) { Assign(_sessionID, isset.sessionID, std::move(value)); }
     bool NewUser() const { return _newUser; }
     void SetNewUser(bool value) { Assign(_newUser, isset.newUser, value); }
-    const std::string& VqUserID() const { return ValueOf(_vqUserID); }
-    void SetVqUserID(std::optional<std::string> value) { Assign(_vqUserID, isset.vqUserID, std::move(value)); }
-    const std::string& AuthToken() const { return ValueOf(_authToken); }
-    void SetAuthToken(std::optional<std::string> value) { Assign(_authToken, isset.authToken, std::move(value)); }
-    const std::string& DeviceToken() const { return ValueOf(_deviceToken); }
-    void SetDeviceToken(std::optional<std::string> value) { Assign(_deviceToken, isset.deviceToken, std::move(value)); }
     int64_t ServerTime() const { return _serverTime; }
     void SetServerTime(int64_t value) { Assign(_serverTime, isset.serverTime, value); }
     int32_t BatchSize() const { return _batchSize; }
@@ -60,9 +55,6 @@ private:
 
     std::optional<std::string> _sessionID;
     bool _newUser = false;
-    std::optional<std::string> _vqUserID;
-    std::optional<std::string> _authToken;
-    std::optional<std::string> _deviceToken;
     int64_t _serverTime = 0;
     int32_t _batchSize = 0;
     bool _debugPanel = false;

@@ -204,6 +204,44 @@ protected:
         return uri;
     }
 
+    // The game started, its code read off the window and handed to the phone's wallet, which takes it: the code.
+    void ScanIntoTheWallet(std::string& uri) {
+        StartGame();
+        uri = ScanTheWindow();
+        ASSERT_EQ(uri.rfind("wc:", 0), 0u) << ReadFile(dir / "out.txt");
+        const nlohmann::json opened = Admin(settings.WalletOpener().url, nlohmann::json{{"uri", uri}});
+        EXPECT_EQ(opened["ok"], true) << opened.dump();
+    }
+
+    // The window goes on as after a deep link: connected, the NFT list drawn.
+    void WaitForTheNftList() {
+        EXPECT_TRUE(WaitFor(60, [&] { return fs::exists(dir / "shots" / "3-nft-list.png"); }))
+            << ReadFile(dir / "out.txt");
+    }
+
+    // Ends the connected run, its pictures written whole, and gives its output, which told of the code and
+    // the connection.
+    std::string StopTheConnectedGame() {
+        std::this_thread::sleep_for(std::chrono::seconds(1)); // the picture is written whole
+        const std::string out = StopGame(true);
+        EXPECT_NE(out.find("wallet: showing QR code\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("wallet: connected " + settings.DebugTestWallet() + " chain 137\n"), std::string::npos)
+            << out;
+        EXPECT_NE(out.find("nfts: 2\n"), std::string::npos) << out;
+        return out;
+    }
+
+    // The code's contents reach no line of the run's output, verbose ones included: its URI carries the session's
+    // topic and, after keyField, its key. The topic.
+    static std::string ExpectTheCodeInNoLine(const std::string& out, const std::string& uri,
+                                             const std::string& keyField) {
+        const std::string topic = uri.substr(3, uri.find('@') - 3);
+        const std::string key = uri.substr(uri.find(keyField) + keyField.size());
+        EXPECT_EQ(out.find(topic), std::string::npos) << out;
+        EXPECT_EQ(out.find(key), std::string::npos) << "the key reaches no line\n" << out;
+        return topic;
+    }
+
     // Ends the run as closing the window would, and gives its output.
     std::string StopGame(bool ask) {
         if (ask) kill(-pid, SIGTERM);
@@ -225,27 +263,14 @@ protected:
 } // namespace
 
 TEST_F(QrConnectWindowTest, APhoneScanningTheWindowsCodeConnectsTheWallet) {
-    StartGame();
-    const std::string uri = ScanTheWindow();
-    ASSERT_EQ(uri.rfind("wc:", 0), 0u) << ReadFile(dir / "out.txt");
+    std::string uri;
+    ASSERT_NO_FATAL_FAILURE(ScanIntoTheWallet(uri));
     EXPECT_NE(uri.find("@1?bridge="), std::string::npos) << uri;
     EXPECT_NE(uri.find("&key="), std::string::npos) << uri;
-    // The phone's wallet app takes the code.
-    const nlohmann::json opened = Admin(settings.WalletOpener().url, nlohmann::json{{"uri", uri}});
-    EXPECT_EQ(opened["ok"], true) << opened.dump();
-    // The window goes on as after a deep link: connected, the NFT list drawn.
-    EXPECT_TRUE(WaitFor(60, [&] { return fs::exists(dir / "shots" / "3-nft-list.png"); })) << ReadFile(dir / "out.txt");
+    WaitForTheNftList();
+    const std::string out = StopTheConnectedGame();
     EXPECT_EQ(Scan(dir / "shots" / "3-nft-list.png"), "") << "the code is gone once connected";
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // the picture is written whole
-    const std::string out = StopGame(true);
-    EXPECT_NE(out.find("wallet: showing QR code\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("wallet: connected " + settings.DebugTestWallet() + " chain 137\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("nfts: 2\n"), std::string::npos) << out;
-    // The code's contents reach no line, verbose ones included: the URI carries the session key.
-    const std::string topic = uri.substr(3, uri.find('@') - 3);
-    const std::string key = uri.substr(uri.find("&key=") + 5);
-    EXPECT_EQ(out.find(topic), std::string::npos) << out;
-    EXPECT_EQ(out.find(key), std::string::npos) << out;
+    const std::string topic = ExpectTheCodeInNoLine(out, uri, "&key=");
     const nlohmann::json session = Admin(wallet + "/state")["sessions"][0];
     EXPECT_EQ(session["handshakeTopic"], topic);
     EXPECT_EQ(session["accounts"], nlohmann::json::array({settings.DebugTestWallet()}));
@@ -253,31 +278,19 @@ TEST_F(QrConnectWindowTest, APhoneScanningTheWindowsCodeConnectsTheWallet) {
 
 TEST_F(QrConnectWindowTest, UnderV2TheCodeCarriesThePairingUriAndConnects) {
     UseV2();
-    StartGame();
-    const std::string uri = ScanTheWindow();
-    ASSERT_EQ(uri.rfind("wc:", 0), 0u) << ReadFile(dir / "out.txt");
+    std::string uri;
+    ASSERT_NO_FATAL_FAILURE(ScanIntoTheWallet(uri));
     EXPECT_NE(uri.find("@2?expiryTimestamp="), std::string::npos) << uri;
     EXPECT_NE(uri.find("&relay-protocol=irn&symKey="), std::string::npos) << uri;
-    const nlohmann::json opened = Admin(settings.WalletOpener().url, nlohmann::json{{"uri", uri}});
-    EXPECT_EQ(opened["ok"], true) << opened.dump();
-    EXPECT_TRUE(WaitFor(60, [&] { return fs::exists(dir / "shots" / "3-nft-list.png"); })) << ReadFile(dir / "out.txt");
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // the picture is written whole
-    const std::string out = StopGame(true);
-    EXPECT_NE(out.find("wallet: showing QR code\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("wallet: connected " + settings.DebugTestWallet() + " chain 137\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("nfts: 2\n"), std::string::npos) << out;
-    const std::string topic = uri.substr(3, uri.find('@') - 3);
-    const std::string key = uri.substr(uri.find("symKey=") + 7);
-    EXPECT_EQ(out.find(topic), std::string::npos) << out;
-    EXPECT_EQ(out.find(key), std::string::npos) << out;
+    WaitForTheNftList();
+    const std::string out = StopTheConnectedGame();
+    ExpectTheCodeInNoLine(out, uri, "symKey=");
 }
 
 TEST_F(QrConnectWindowTest, AWalletThatRefusesIsShownInTheWindow) {
     Admin(wallet + "/mode", nlohmann::json{{"mode", "reject"}});
-    StartGame();
-    const std::string uri = ScanTheWindow();
-    ASSERT_EQ(uri.rfind("wc:", 0), 0u) << ReadFile(dir / "out.txt");
-    Admin(settings.WalletOpener().url, nlohmann::json{{"uri", uri}});
+    std::string uri;
+    ASSERT_NO_FATAL_FAILURE(ScanIntoTheWallet(uri));
     // The road pictures the refusal, closes the popup and ends the run.
     const std::string out = StopGame(false);
     EXPECT_NE(out.find("wallet: showing QR code\n"), std::string::npos) << out;
@@ -305,13 +318,10 @@ TEST_F(QrConnectWindowTest, CopyLinkAndTheStacksScanCommandConnectTheWindow) {
     EXPECT_EQ(status, 0) << said;
     EXPECT_NE(said.find("scan: the wallet took the link"), std::string::npos) << said;
     EXPECT_EQ(said.find("key="), std::string::npos) << said;
-    EXPECT_TRUE(WaitFor(60, [&] { return fs::exists(dir / "shots" / "3-nft-list.png"); })) << ReadFile(dir / "out.txt");
+    WaitForTheNftList();
     // The session's key does not linger on the clipboard once the session is made.
     EXPECT_EQ(OnTheDisplay("xclip -o -selection clipboard").first, "");
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // the picture is written whole
-    const std::string out = StopGame(true);
-    EXPECT_NE(out.find("wallet: connected " + settings.DebugTestWallet() + " chain 137\n"), std::string::npos) << out;
-    EXPECT_EQ(out.find(shown.substr(shown.find("&key=") + 5)), std::string::npos) << "the key reaches no line";
-    const std::string topic = shown.substr(3, shown.find('@') - 3);
+    const std::string out = StopTheConnectedGame();
+    const std::string topic = ExpectTheCodeInNoLine(out, shown, "&key=");
     EXPECT_EQ(Admin(wallet + "/state")["sessions"][0]["handshakeTopic"], topic);
 }

@@ -75,10 +75,11 @@ size_t Discard(char*, size_t size, size_t count, void* total) {
 }
 
 struct LoggedInClient {
+    Stack stack;
     std::unique_ptr<PlatformClient> client;
     bool ok = false;
 
-    explicit LoggedInClient(const Stack& stack) {
+    explicit LoggedInClient(const Stack& running) : stack(running) {
         PlatformClientOptions options;
         SolvoServiceSettings service{stack.host, stack.caFile, 30000, [](const std::string&) {}};
         options.serviceFactory = SolvoServiceClient::Factory(service);
@@ -98,25 +99,32 @@ struct LoggedInClient {
     }
 };
 
-void BM_BalanceCallThroughHandlerVsRawCurl(benchmark::State& state) {
+// A client logged in to the running dev stack; none, with the bench skipped, when there is no stack or no login.
+std::unique_ptr<LoggedInClient> LogIn(benchmark::State& state) {
     const std::optional<Stack> stack = Stack::Load();
     if (!stack) {
         state.SkipWithError("VEYRA_SETTINGS does not name a running dev stack");
-        return;
+        return nullptr;
     }
-    LoggedInClient core(*stack);
-    if (!core.ok) {
+    auto core = std::make_unique<LoggedInClient>(*stack);
+    if (!core->ok) {
         state.SkipWithError("could not log in");
-        return;
+        return nullptr;
     }
-    const std::string body = BalanceRequestBytes(core.client->SessionID());
+    return core;
+}
+
+void BM_BalanceCallThroughHandlerVsRawCurl(benchmark::State& state) {
+    const std::unique_ptr<LoggedInClient> core = LogIn(state);
+    if (!core) return;
+    const std::string body = BalanceRequestBytes(core->client->SessionID());
     CURL* curl = curl_easy_init();
-    const std::string url = SolvoServiceClient::EndPoint(stack->host);
+    const std::string url = SolvoServiceClient::EndPoint(core->stack.host);
     curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/x-thrift");
     headers = curl_slist_append(headers, "Accept: application/x-thrift");
     size_t received = 0;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CAINFO, stack->caFile.c_str());
+    curl_easy_setopt(curl, CURLOPT_CAINFO, core->stack.caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body.size()));
@@ -125,12 +133,12 @@ void BM_BalanceCallThroughHandlerVsRawCurl(benchmark::State& state) {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 
     Utilities::SolvoHttpTransportOptions transportOptions;
-    transportOptions.caFile = stack->caFile;
+    transportOptions.caFile = core->stack.caFile;
     transportOptions.console = [](const std::string&) {};
     VQClient::Service::Client rpc(
         std::make_shared<Thrift::Protocol::TBinaryProtocol>(std::make_unique<Utilities::SolvoHttpTransport>(
             url, std::vector<Utilities::SolvoHttpTransport::Header>{}, std::string(), false, transportOptions)));
-    const std::string session = core.client->SessionID();
+    const std::string session = core->client->SessionID();
 
     using Clock = std::chrono::steady_clock;
     Clock::duration oursTime{}, rawTime{}, rpcTime{};
@@ -138,7 +146,7 @@ void BM_BalanceCallThroughHandlerVsRawCurl(benchmark::State& state) {
     int failures = 0;
     for (auto _ : state) {
         auto t0 = Clock::now();
-        RequestHandlers::TokenBalanceRequestHandler handler(*core.client, "0x00000000000000000000000000000000000000aa",
+        RequestHandlers::TokenBalanceRequestHandler handler(*core->client, "0x00000000000000000000000000000000000000aa",
                                                             "1");
         handler.SendRequest(std::stop_token());
         auto t1 = Clock::now();
@@ -158,7 +166,7 @@ void BM_BalanceCallThroughHandlerVsRawCurl(benchmark::State& state) {
     }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    core.client->Close();
+    core->client->Close();
     if (failures) state.SkipWithError("a call failed");
     const double oursUs = std::chrono::duration<double, std::micro>(oursTime).count() / double(rounds);
     const double rawUs = std::chrono::duration<double, std::micro>(rawTime).count() / double(rounds);
@@ -170,20 +178,12 @@ void BM_BalanceCallThroughHandlerVsRawCurl(benchmark::State& state) {
 BENCHMARK(BM_BalanceCallThroughHandlerVsRawCurl)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 void BM_BalanceRequestThroughTheQueue(benchmark::State& state) {
-    const std::optional<Stack> stack = Stack::Load();
-    if (!stack) {
-        state.SkipWithError("VEYRA_SETTINGS does not name a running dev stack");
-        return;
-    }
-    LoggedInClient core(*stack);
-    if (!core.ok) {
-        state.SkipWithError("could not log in");
-        return;
-    }
+    const std::unique_ptr<LoggedInClient> core = LogIn(state);
+    if (!core) return;
     std::mutex m;
     std::condition_variable cv;
     int results = 0;
-    core.client->TokenBalanceRequestResulted.Add([&](std::string, std::string, RequestStatus) {
+    core->client->TokenBalanceRequestResulted.Add([&](std::string, std::string, RequestStatus) {
         std::lock_guard lock(m);
         ++results;
         cv.notify_all();
@@ -191,29 +191,21 @@ void BM_BalanceRequestThroughTheQueue(benchmark::State& state) {
     for (auto _ : state) {
         std::unique_lock lock(m);
         const int before = results;
-        core.client->GetTokenBalances("0x00000000000000000000000000000000000000aa", "1");
+        core->client->GetTokenBalances("0x00000000000000000000000000000000000000aa", "1");
         cv.wait(lock, [&] { return results > before; });
     }
-    core.client->Close();
+    core->client->Close();
 }
 BENCHMARK(BM_BalanceRequestThroughTheQueue)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_AnalyticsEventsAcknowledgedPerSecond(benchmark::State& state) {
-    const std::optional<Stack> stack = Stack::Load();
-    if (!stack) {
-        state.SkipWithError("VEYRA_SETTINGS does not name a running dev stack");
-        return;
-    }
-    LoggedInClient core(*stack);
-    if (!core.ok) {
-        state.SkipWithError("could not log in");
-        return;
-    }
+    const std::unique_ptr<LoggedInClient> core = LogIn(state);
+    if (!core) return;
     const int count = int(state.range(0));
     std::mutex m;
     std::condition_variable cv;
     int acknowledged = 0;
-    core.client->RequestSucceededEvent.Add([&](HandlerPtr handler) {
+    core->client->RequestSucceededEvent.Add([&](HandlerPtr handler) {
         if (auto* track = dynamic_cast<TrackAnalyticsEventsRequestHandler*>(handler.get())) {
             std::lock_guard lock(m);
             acknowledged += int(track->AnalyticsEvents().size());
@@ -239,13 +231,13 @@ void BM_AnalyticsEventsAcknowledgedPerSecond(benchmark::State& state) {
         std::unique_lock lock(m);
         const int target = acknowledged + count;
         lock.unlock();
-        core.client->TrackAnalyticsEvent(events);
+        core->client->TrackAnalyticsEvent(events);
         lock.lock();
         cv.wait(lock, [&] { return acknowledged >= target; });
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         total += count;
     }
-    core.client->Close();
+    core->client->Close();
     state.counters["events_per_s"] = double(total) / seconds;
 }
 BENCHMARK(BM_AnalyticsEventsAcknowledgedPerSecond)->Arg(100)->Unit(benchmark::kSecond)->Iterations(2);

@@ -37,69 +37,59 @@ const int ENTRIES = 8;
 
 // ---- the same values on both sides ----
 
-ours::LoginRequest OurRequest() {
-    ours::SessionProperties p;
-    p.SetOs(ours::OS::Android);
-    p.SetIdfa("6f1c9a2e-3b7d-4e8f-9a0b-1c2d3e4f5a6b");
-    p.SetSdkVersion("1.4.2");
-    p.SetAppVersion("2.0.7");
-    p.SetBundleID("com.veyra.arena");
-    p.SetBuild(207);
-    p.SetInstallTime(1700000000000);
-    p.SetDeviceModel("Pixel 7");
-    p.SetOsVersion("Android 14");
-    ours::LoginRequest r;
-    r.SetApiKey("veyra-dev-key");
-    r.SetVqUserID("vq-0b9f2c4e-8d1a-4f3b-9e6c-5a7d8b0c1e2f");
-    r.SetAuthToken("N-563UdomSIx4U94p85V0oAjAitT7xK3dEWclh94xbU");
-    r.SetDeviceToken("jFJasVaQoDrWQgXmRsRYQMG5zMFKKpZa7s8SFwgclBs");
-    r.SetProperties(p);
+// A record on both sides, set field by field through each side's own setter with the same value.
+template <typename Ours, typename Ref> struct Both {
+    Ours ours;
+    Ref ref;
+
+    template <typename OurSetter, typename RefSetter, typename OurValue, typename RefValue>
+    Both& Set(OurSetter ourSetter, RefSetter refSetter, const OurValue& ourValue, const RefValue& refValue) {
+        (ours.*ourSetter)(ourValue);
+        (ref.*refSetter)(refValue);
+        return *this;
+    }
+    template <typename OurSetter, typename RefSetter, typename Value>
+    Both& Set(OurSetter ourSetter, RefSetter refSetter, const Value& value) {
+        return Set(ourSetter, refSetter, value, value);
+    }
+};
+
+Both<ours::LoginRequest, ref::LoginRequest> LoginRequests() {
+    using O = ours::SessionProperties;
+    using R = ref::SessionProperties;
+    Both<O, R> p;
+    p.Set(&O::SetOs, &R::__set_os, ours::OS::Android, ref::OS::Android)
+        .Set(&O::SetIdfa, &R::__set_idfa, "6f1c9a2e-3b7d-4e8f-9a0b-1c2d3e4f5a6b")
+        .Set(&O::SetSdkVersion, &R::__set_sdkVersion, "1.4.2")
+        .Set(&O::SetAppVersion, &R::__set_appVersion, "2.0.7")
+        .Set(&O::SetBundleID, &R::__set_bundleID, "com.veyra.arena")
+        .Set(&O::SetBuild, &R::__set_build, 207)
+        .Set(&O::SetInstallTime, &R::__set_installTime, int64_t{1700000000000})
+        .Set(&O::SetDeviceModel, &R::__set_deviceModel, "Pixel 7")
+        .Set(&O::SetOsVersion, &R::__set_osVersion, "Android 14");
+    using OL = ours::LoginRequest;
+    using RL = ref::LoginRequest;
+    Both<OL, RL> r;
+    r.Set(&OL::SetApiKey, &RL::__set_apiKey, "veyra-dev-key")
+        .Set(&OL::SetVqUserID, &RL::__set_vqUserID, "vq-0b9f2c4e-8d1a-4f3b-9e6c-5a7d8b0c1e2f")
+        .Set(&OL::SetAuthToken, &RL::__set_authToken, "N-563UdomSIx4U94p85V0oAjAitT7xK3dEWclh94xbU")
+        .Set(&OL::SetDeviceToken, &RL::__set_deviceToken, "jFJasVaQoDrWQgXmRsRYQMG5zMFKKpZa7s8SFwgclBs")
+        .Set(&OL::SetProperties, &RL::__set_properties, p.ours, p.ref);
     return r;
 }
 
-ref::LoginRequest RefRequest() {
-    ref::SessionProperties p;
-    p.__set_os(ref::OS::Android);
-    p.__set_idfa("6f1c9a2e-3b7d-4e8f-9a0b-1c2d3e4f5a6b");
-    p.__set_sdkVersion("1.4.2");
-    p.__set_appVersion("2.0.7");
-    p.__set_bundleID("com.veyra.arena");
-    p.__set_build(207);
-    p.__set_installTime(1700000000000);
-    p.__set_deviceModel("Pixel 7");
-    p.__set_osVersion("Android 14");
-    ref::LoginRequest r;
-    r.__set_apiKey("veyra-dev-key");
-    r.__set_vqUserID("vq-0b9f2c4e-8d1a-4f3b-9e6c-5a7d8b0c1e2f");
-    r.__set_authToken("N-563UdomSIx4U94p85V0oAjAitT7xK3dEWclh94xbU");
-    r.__set_deviceToken("jFJasVaQoDrWQgXmRsRYQMG5zMFKKpZa7s8SFwgclBs");
-    r.__set_properties(p);
-    return r;
-}
-
-ours::LoginResponse OurResponse() {
-    ours::LoginResponse r;
-    r.SetSessionID("caf9474d0488ffbc5cbadaa8b5656263");
-    r.SetNewUser(false);
-    r.SetVqUserID("vq-0b9f2c4e-8d1a-4f3b-9e6c-5a7d8b0c1e2f");
-    r.SetAuthToken("Q-1bA9xYkLmN0pQrStUvWxYz0123456789abcdefGHI");
-    r.SetDeviceToken("zZyYxXwWvVuUtTsSrRqQpPoOnNmMlLkKjJiIhHgGfFe");
-    r.SetServerTime(1797991320764);
-    r.SetBatchSize(10);
-    r.SetDebugPanel(false);
-    return r;
-}
-
-ref::LoginResponse RefResponse() {
-    ref::LoginResponse r;
-    r.__set_sessionID("caf9474d0488ffbc5cbadaa8b5656263");
-    r.__set_newUser(false);
-    r.__set_vqUserID("vq-0b9f2c4e-8d1a-4f3b-9e6c-5a7d8b0c1e2f");
-    r.__set_authToken("Q-1bA9xYkLmN0pQrStUvWxYz0123456789abcdefGHI");
-    r.__set_deviceToken("zZyYxXwWvVuUtTsSrRqQpPoOnNmMlLkKjJiIhHgGfFe");
-    r.__set_serverTime(1797991320764);
-    r.__set_batchSize(10);
-    r.__set_debugPanel(false);
+Both<ours::LoginResponse, ref::LoginResponse> LoginResponses() {
+    using O = ours::LoginResponse;
+    using R = ref::LoginResponse;
+    Both<O, R> r;
+    r.Set(&O::SetSessionID, &R::__set_sessionID, "caf9474d0488ffbc5cbadaa8b5656263")
+        .Set(&O::SetNewUser, &R::__set_newUser, false)
+        .Set(&O::SetVqUserID, &R::__set_vqUserID, "vq-0b9f2c4e-8d1a-4f3b-9e6c-5a7d8b0c1e2f")
+        .Set(&O::SetAuthToken, &R::__set_authToken, "Q-1bA9xYkLmN0pQrStUvWxYz0123456789abcdefGHI")
+        .Set(&O::SetDeviceToken, &R::__set_deviceToken, "zZyYxXwWvVuUtTsSrRqQpPoOnNmMlLkKjJiIhHgGfFe")
+        .Set(&O::SetServerTime, &R::__set_serverTime, int64_t{1797991320764})
+        .Set(&O::SetBatchSize, &R::__set_batchSize, 10)
+        .Set(&O::SetDebugPanel, &R::__set_debugPanel, false);
     return r;
 }
 
@@ -113,32 +103,25 @@ std::map<std::string, std::string> EventData(int n) {
     return data;
 }
 
-std::vector<ours::AnalyticsEvent> OurEvents() {
-    std::vector<ours::AnalyticsEvent> events;
-    for (int n = 0; n < EVENTS; ++n) {
-        ours::AnalyticsEvent e;
-        e.SetName("Level_Completed");
-        e.SetTimestamp(1797991320764 + n);
-        e.SetData(EventData(n));
-        e.SetReplay_id("248d4c25-0a4e-4c37-b071-5db21172c3" + std::to_string(10 + n));
-        e.SetGameSessionID(1797991000000);
-        e.SetIsOffline(false);
-        events.push_back(e);
-    }
-    return events;
-}
+struct Events {
+    std::vector<ours::AnalyticsEvent> ours;
+    std::vector<ref::AnalyticsEvent> ref;
+};
 
-std::vector<ref::AnalyticsEvent> RefEvents() {
-    std::vector<ref::AnalyticsEvent> events;
+Events TrackedEvents() {
+    using O = ours::AnalyticsEvent;
+    using R = ref::AnalyticsEvent;
+    Events events;
     for (int n = 0; n < EVENTS; ++n) {
-        ref::AnalyticsEvent e;
-        e.__set_name("Level_Completed");
-        e.__set_timestamp(1797991320764 + n);
-        e.__set_data(EventData(n));
-        e.__set_replay_id("248d4c25-0a4e-4c37-b071-5db21172c3" + std::to_string(10 + n));
-        e.__set_gameSessionID(1797991000000);
-        e.__set_isOffline(false);
-        events.push_back(e);
+        Both<O, R> e;
+        e.Set(&O::SetName, &R::__set_name, "Level_Completed")
+            .Set(&O::SetTimestamp, &R::__set_timestamp, int64_t{1797991320764 + n})
+            .Set(&O::SetData, &R::__set_data, EventData(n))
+            .Set(&O::SetReplay_id, &R::__set_replay_id, "248d4c25-0a4e-4c37-b071-5db21172c3" + std::to_string(10 + n))
+            .Set(&O::SetGameSessionID, &R::__set_gameSessionID, int64_t{1797991000000})
+            .Set(&O::SetIsOffline, &R::__set_isOffline, false);
+        events.ours.push_back(e.ours);
+        events.ref.push_back(e.ref);
     }
     return events;
 }
@@ -297,12 +280,11 @@ void Compare(benchmark::State& state, RunOurs runOurs, RunReference runReference
 void BM_LoginPair(benchmark::State& state) {
     Ours ours;
     Reference reference;
-    const ours::LoginRequest ourRequest = OurRequest();
-    const ours::LoginResponse ourResponse = OurResponse();
-    const ref::LoginRequest refRequest = RefRequest();
-    const ref::LoginResponse refResponse = RefResponse();
+    const auto requests = LoginRequests();
+    const auto responses = LoginResponses();
     Compare(
-        state, [&] { ours.LoginPair(ourRequest, ourResponse); }, [&] { reference.LoginPair(refRequest, refResponse); });
+        state, [&] { ours.LoginPair(requests.ours, responses.ours); },
+        [&] { reference.LoginPair(requests.ref, responses.ref); });
 }
 BENCHMARK(BM_LoginPair);
 
@@ -310,11 +292,10 @@ void BM_TrackEventsCall(benchmark::State& state) {
     Ours ours;
     Reference reference;
     const std::string session = "caf9474d0488ffbc5cbadaa8b5656263";
-    const std::vector<ours::AnalyticsEvent> ourEvents = OurEvents();
-    const std::vector<ref::AnalyticsEvent> refEvents = RefEvents();
+    const Events events = TrackedEvents();
     Compare(
-        state, [&] { ours.TrackEventsCall(session, ourEvents); },
-        [&] { reference.TrackEventsCall(session, refEvents); });
+        state, [&] { ours.TrackEventsCall(session, events.ours); },
+        [&] { reference.TrackEventsCall(session, events.ref); });
 }
 BENCHMARK(BM_TrackEventsCall);
 

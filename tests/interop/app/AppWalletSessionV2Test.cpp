@@ -6,65 +6,23 @@
 #include <future>
 #include <memory>
 #include <regex>
-#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
-#include "app/App.h"
 #include "tests/interop/app/WalletProtocolSettings.h"
+#include "tests/interop/app/WalletRunTest.h"
 #include "tests/interop/wallet/session/StackAdmin.h"
 
 namespace {
 
 using stack_admin::Admin;
 
-struct RunLines {
-    std::string out;
-    std::vector<std::string> walletLines; // "wallet: " and "nft" lines
-};
-
-RunLines Play(App::Options options) {
-    options.headless = true;
-    App app;
-    std::string error;
-    EXPECT_TRUE(app.Build(options, &error)) << error;
-    std::ostringstream out, err;
-    EXPECT_EQ(app.Run(out, err), 0) << err.str();
-    RunLines run{out.str(), {}};
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);)
-        if (line.rfind("wallet: ", 0) == 0 || line.rfind("nft", 0) == 0) run.walletLines.push_back(line);
-    return run;
-}
-
-// The headless runs of the game with the v2 protocol against the stack's v2 reference wallet.
-class AppWalletSessionV2Test : public testing::Test {
+// The headless runs of the game with the v2 protocol against the stack's v2 reference wallet; a run keeps its
+// "wallet: " and "nft" lines.
+class AppWalletSessionV2Test : public WalletRunTest {
 protected:
-    void SetUp() override {
-        ASSERT_NE(std::getenv("VEYRA_SETTINGS"), nullptr);
-        settings = stack_admin::StackSettings();
-        player = settings.DebugTestWallet();
-        wallet = settings.Admin("walletV2");
-        Admin(wallet + "/reset", nlohmann::json::object());
-        protocol = std::make_unique<WalletProtocolSettings>("v2");
-        dir = std::filesystem::path(testing::TempDir()) /
-              ("veyra-app-wallet-v2-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir);
-    }
-    void TearDown() override {
-        protocol.reset();
-        Admin(wallet + "/reset", nlohmann::json::object());
-        std::filesystem::remove_all(dir);
-    }
-    App::Options Run(int levels = 0) {
-        App::Options options;
-        options.levels = levels;
-        options.dataDir = dir.string();
-        return options;
-    }
-    engine::DeploymentSettings settings;
-    std::string player, wallet;
-    std::unique_ptr<WalletProtocolSettings> protocol;
-    std::filesystem::path dir;
+    AppWalletSessionV2Test() : WalletRunTest("v2", "walletV2", {"wallet: ", "nft"}) {}
 };
 
 } // namespace

@@ -1,22 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/services/DeploymentSettings.h"
-#include "engine/services/UrlOpener.h"
-#include "engine/services/WebClient.h"
-#include "sdk/core/VQLogger.h"
 #include "sdk/wallet/session/NativeWebSocketTransport.h"
 #include "sdk/wallet/session/VeyraWalletConnect.h"
+#include "tests/interop/wallet/session/GameRig.h"
 #include "tests/interop/wallet/session/StackAdmin.h"
 
 using namespace VeyraSDK::Scripts;
@@ -25,37 +16,14 @@ using namespace VeyraSDK::Scripts::Wallet::Session;
 namespace {
 
 using stack_admin::Admin;
-using stack_admin::StackSettings;
 
-// One game's worth of what the client uses: an engine, web requests, the URL opener that hands "wc:" links to
-// the dev stack's wallet, and the client on its own object.
-struct SessionRig {
-    engine::DeploymentSettings settings = StackSettings();
-    std::string walletAdmin = settings.Admin("wallet");
-    engine::Engine engine{engine::EngineConfig{0x5EED, false}};
-    engine::LogCapture capture{engine.GetLog()};
-    std::unique_ptr<engine::WebClient> web;
-    std::unique_ptr<engine::UrlOpener> opener;
-    VeyraWalletConnect* client = nullptr;
-    std::vector<std::string> events;
+// The v1 client on its own object, against the stack's bridge; its sockets trust the CA file ("-": the stack's).
+struct SessionRig : wallet_rig::GameRig<VeyraWalletConnect> {
     std::optional<WalletConnectSession> connected;
     std::optional<WalletConnectSession> updated;
-    std::string rejected;
 
-    explicit SessionRig(bool secure, std::string caFile = "-") {
-        VQLogger::Instance().SetTarget(&engine.GetLog());
-        VQLogger::EnableVerboseLogging();
+    explicit SessionRig(bool secure, std::string caFile = "-") : GameRig("wallet", 15) {
         if (caFile == "-") caFile = settings.CaFile();
-        engine::WebClient::Options webOptions;
-        webOptions.caFile = settings.CaFile();
-        webOptions.queue = &engine.GetMainThreadQueue();
-        web = std::make_unique<engine::WebClient>(webOptions);
-        engine::UrlOpener::Options openerOptions;
-        openerOptions.mode = engine::UrlOpener::Mode::Headless;
-        openerOptions.wallet = settings.WalletOpener();
-        opener = std::make_unique<engine::UrlOpener>(openerOptions, web.get());
-        Admin(walletAdmin + "/reset", nlohmann::json::object());
-
         WalletConnectSettings clientSettings = VeyraWalletConnect::SettingsFrom(settings);
         clientSettings.customBridgeUrl = secure ? settings.BridgeAddressTls() : settings.BridgeAddress();
         WalletConnectPlatform platform;
@@ -65,51 +33,25 @@ struct SessionRig {
         VeyraWalletConnect::RegisterTemplate(engine.GetTemplates(), clientSettings, platform);
         Make();
     }
-    ~SessionRig() { VQLogger::Instance().SetTarget(nullptr); }
 
     void Make() {
         engine::GameObject* object = engine.GetScene().Instantiate(VeyraWalletConnect::TEMPLATE_NAME);
         client = object->GetComponent<VeyraWalletConnect>();
-        client->WalletPrepared.Add([this] { events.push_back("prepared"); });
+        Listen();
         client->SessionConnected.Add([this](WalletConnectClient*, WalletConnectSession session) {
             events.push_back("connected");
             connected = session;
         });
         client->SessionDisconnected.Add([this](WalletConnectClient*) { events.push_back("disconnected"); });
-        client->SessionRejected.Add([this](WalletConnectClient*, std::string message) {
-            events.push_back("rejected");
-            rejected = message;
-        });
         client->SessionUpdated.Add([this](WalletConnectClient*, WalletConnectSession session) {
             events.push_back("updated");
             updated = session;
         });
         client->Initialize();
     }
-    void Frame() {
-        opener->Update();
-        engine.Frame(0.016);
-    }
-    // Frames until the condition holds; loopback peers answer in well under a second.
-    bool Until(const std::function<bool()>& done, double seconds = 15) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            Frame();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-    bool Saw(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
-    nlohmann::json WalletState() { return Admin(walletAdmin + "/state"); }
     nlohmann::json LastSession() {
         nlohmann::json sessions = WalletState()["sessions"];
         return sessions.empty() ? nlohmann::json() : sessions.back();
-    }
-    void Connect() {
-        ASSERT_TRUE(Until([&] { return Saw("prepared"); })) << "the client never got ready";
-        client->OpenDeepLink();
-        ASSERT_TRUE(Until([&] { return Saw("connected"); })) << "no approval arrived";
     }
     // No line of the run carries the session key or the connection URI.
     void ExpectNoSecretInTheLog() {

@@ -4,27 +4,19 @@
 
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <future>
-#include <memory>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/services/DeploymentSettings.h"
 #include "engine/services/ProtectedStorage.h"
-#include "engine/services/UrlOpener.h"
-#include "engine/services/WebClient.h"
-#include "sdk/core/VQLogger.h"
 #include "sdk/wallet/session/v2/Ed25519.h"
 #include "sdk/wallet/session/v2/RelayAuthToken.h"
 #include "sdk/wallet/session/v2/SessionRecord.h"
 #include "sdk/wallet/session/v2/WalletSessionClient.h"
+#include "tests/interop/wallet/session/GameRig.h"
 #include "tests/interop/wallet/session/StackAdmin.h"
 
 using namespace VeyraSDK::Scripts;
@@ -34,7 +26,6 @@ using namespace VeyraSDK::Scripts::Wallet::Session::V2;
 namespace {
 
 using stack_admin::Admin;
-using stack_admin::StackSettings;
 
 // A folder for the protected store that outlives the client, so a second client is the game restarted.
 struct StoreFolder {
@@ -48,42 +39,20 @@ struct StoreFolder {
     ~StoreFolder() { std::filesystem::remove_all(path); }
 };
 
-// One game's worth of what the v2 client uses: an engine, the URL opener that hands "wc:" links to the dev
-// stack's wallet, the protected store, and the client on its own object, against the stack's relay.
-struct V2SessionRig {
-    engine::DeploymentSettings settings = StackSettings();
-    std::string walletAdmin = settings.Admin("walletV2");
+// The v2 client on its own object, against the stack's relay (TLS or not), with a protected store of its own.
+struct V2SessionRig : wallet_rig::GameRig<WalletSessionClient> {
     std::string relayAdmin = settings.Admin("relay");
     bool secure;
     StoreFolder folder;
     engine::ProtectedStorage secrets{(folder.path / "protected").string()};
-    engine::Engine engine{engine::EngineConfig{0x5EED, false}};
-    engine::LogCapture capture{engine.GetLog()};
-    std::unique_ptr<engine::WebClient> web;
-    std::unique_ptr<engine::UrlOpener> opener;
-    WalletSessionClient* client = nullptr;
-    std::vector<std::string> events;
     std::optional<WalletConnectSession> session;
-    std::string rejected;
 
-    explicit V2SessionRig(bool secureRelay) : secure(secureRelay) {
-        VQLogger::Instance().SetTarget(&engine.GetLog());
-        VQLogger::EnableVerboseLogging();
-        engine::WebClient::Options webOptions;
-        webOptions.caFile = settings.CaFile();
-        webOptions.queue = &engine.GetMainThreadQueue();
-        web = std::make_unique<engine::WebClient>(webOptions);
-        engine::UrlOpener::Options openerOptions;
-        openerOptions.mode = engine::UrlOpener::Mode::Headless;
-        openerOptions.wallet = settings.WalletOpener();
-        opener = std::make_unique<engine::UrlOpener>(openerOptions, web.get());
-        Admin(walletAdmin + "/reset", nlohmann::json::object());
+    explicit V2SessionRig(bool secureRelay) : GameRig("walletV2", 20), secure(secureRelay) {
         Admin(relayAdmin + "/reset", nlohmann::json::object());
         Make();
     }
     ~V2SessionRig() {
         if (client != nullptr && !client->IsDestroyed()) engine.GetScene().DestroyImmediate(&client->GetGameObject());
-        VQLogger::Instance().SetTarget(nullptr);
     }
 
     // A client as the game makes it at start (a restart when one was made before).
@@ -100,7 +69,7 @@ struct V2SessionRig {
         client = &engine.GetScene()
                       .CreateObject("WalletSession")
                       .AddComponent<WalletSessionClient>(clientSettings, platform);
-        client->WalletPrepared.Add([this] { events.push_back("prepared"); });
+        Listen();
         client->SessionConnected.Add([this](WalletConnectClient*, WalletConnectSession s) {
             events.push_back("connected");
             session = s;
@@ -112,39 +81,14 @@ struct V2SessionRig {
         client->SessionDisconnected.Add([this](WalletConnectClient* c) {
             events.push_back(c->EndedByWallet() ? "disconnected by the wallet" : "disconnected");
         });
-        client->SessionRejected.Add([this](WalletConnectClient*, std::string message) {
-            events.push_back("rejected");
-            rejected = message;
-        });
         client->Initialize();
     }
-    void Frame() {
-        opener->Update();
-        engine.Frame(0.016);
-    }
-    // Frames until the condition holds; loopback peers answer in well under a second.
-    bool Until(const std::function<bool()>& done, double seconds = 20) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (std::chrono::steady_clock::now() < until) {
-            Frame();
-            if (done()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return false;
-    }
-    bool Saw(const std::string& event) const { return std::find(events.begin(), events.end(), event) != events.end(); }
-    nlohmann::json WalletState() { return Admin(walletAdmin + "/state"); }
     // An admin command the wallet answers only after this client answered it (an update waits for its ack):
     // sent from another thread while the frames go on.
     nlohmann::json AdminWhileFraming(const std::string& url, const nlohmann::json& body) {
         std::future<nlohmann::json> answer = std::async(std::launch::async, [url, body] { return Admin(url, body); });
         Until([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         return answer.get();
-    }
-    void Connect() {
-        ASSERT_TRUE(Until([&] { return Saw("prepared"); })) << "the client never got ready";
-        client->OpenDeepLink();
-        ASSERT_TRUE(Until([&] { return Saw("connected"); })) << "no approval arrived";
     }
     std::optional<WalletAnswer> Sign(const std::string& text) {
         std::optional<WalletAnswer> answer;
@@ -166,7 +110,9 @@ struct V2SessionRig {
             EXPECT_EQ(line.text.find("wc:"), std::string::npos) << line.text;
             EXPECT_EQ(line.text.find("symKey"), std::string::npos) << line.text;
             for (const std::string& secret : secretsSeen) {
-                if (!secret.empty()) EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+                if (!secret.empty()) {
+                    EXPECT_EQ(line.text.find(secret), std::string::npos) << line.text;
+                }
             }
         }
     }
