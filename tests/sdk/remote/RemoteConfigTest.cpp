@@ -53,7 +53,7 @@ struct RemoteTest : testing::Test {
     engine::LogCapture capture{log};
     SdkLogger logger{&log, [] { return std::optional<bool>(true); }};
     FakeRemote service;
-    VeyraRemoteConfig config{&service, &logger};
+    VeyraRemoteConfig config{&service, logger};
     VeyraCloudController cloud{config};
     VeyraRemoteController remote{config};
     int activated = 0;
@@ -111,7 +111,7 @@ TEST_F(RemoteTest, SubscribeToInitAfterReadinessRunsTheActionOnceAtOnce) {
     config.RemoteInitialized.Invoke();
     EXPECT_EQ(runs, 1) << "not subscribed to later raisings";
     int before = 0;
-    VeyraRemoteConfig fresh(&service, &logger);
+    VeyraRemoteConfig fresh(&service, logger);
     fresh.RemoteSubscribeToInit([&] { ++before; });
     EXPECT_EQ(before, 0);
     fresh.CloudInit();
