@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "AnalyticsRig.h"
-#include "engine/core/Engine.h"
+#include "SdkEngine.h"
 #include "sdk/analytics/VeyraAnalyticsController.h"
 #include "sdk/analytics/VeyraEvent.h"
 #include "sdk/core/SdkRegistry.h"
@@ -21,20 +21,13 @@ struct Side {
     // What the SDK's analytics uses outlives the engine, which ends its SDK.
     RecordingCloud cloud;
     engine::Event<> loggedIn;
-    engine::Engine engine{[] {
-        engine::EngineConfig c;
-        c.consoleLog = false;
-        return c;
-    }()};
-    VeyraSdk& sdk = VeyraSdk::Of(engine);
-    engine::LogCapture capture{engine.GetLog()};
+    sdk_test_support::SdkEngine side;
+    VeyraSdk& sdk = side.sdk;
+    engine::LogCapture& capture = side.capture;
     int random;
     SdkRegistry::Controllers controllers;
 
-    explicit Side(int random) : random(random) {
-        sdk.Logger().SetTarget(&engine.GetLog());
-        sdk.Logger().EnableVerboseLogging();
-    }
+    explicit Side(int random) : random(random) {}
     // The analytics hub and its controller as the registry makes it for this SDK. Hub and logger are not
     // given: they are the SDK's.
     void Join() {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FakeRemote.h"
-#include "engine/core/Engine.h"
+#include "SdkEngine.h"
 #include "engine/core/Log.h"
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
@@ -21,20 +21,12 @@ namespace {
 
 struct Side {
     remote_test::FakeRemote service; // outlives the engine, which ends its SDK
-    engine::Engine engine{[] {
-        engine::EngineConfig c;
-        c.consoleLog = false;
-        return c;
-    }()};
-    VeyraSdk& sdk = VeyraSdk::Of(engine);
-    engine::LogCapture capture{engine.GetLog()};
+    sdk_test_support::SdkEngine side;
+    VeyraSdk& sdk = side.sdk;
+    engine::LogCapture& capture = side.capture;
     SdkRegistry::Controllers controllers;
     int activated = 0;
 
-    Side() {
-        sdk.Logger().SetTarget(&engine.GetLog());
-        sdk.Logger().EnableVerboseLogging();
-    }
     VeyraRemoteConfig& Config() { return VeyraRemoteConfig::Of(sdk); }
     // The cloud and remote controllers as the registry makes them for this SDK, with no logger given: the
     // configuration's is the SDK's.
