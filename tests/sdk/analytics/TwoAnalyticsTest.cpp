@@ -1,5 +1,5 @@
-// Two engines in one process run two analytics hubs: each SDK's session, play time, sinks, wallet events,
-// logger and LevelCompleted are its own, whichever SDK is current when they are set up, started or called.
+// Two engines in one process run two analytics hubs: each SDK's session, sinks, wallet events, logger and
+// LevelCompleted are its own, whichever SDK is current when they are set up, started or called.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,9 +21,9 @@ struct Side {
     // What the SDK's analytics uses outlives the engine, which ends its SDK.
     RecordingCloud cloud;
     engine::Event<> loggedIn;
-    sdk_test_support::SdkEngine side;
-    VeyraSdk& sdk = side.sdk;
-    engine::LogCapture& capture = side.capture;
+    sdk_test_support::SdkEngine host;
+    VeyraSdk& sdk = host.sdk;
+    engine::LogCapture& capture = host.capture;
     int random;
     SdkRegistry::Controllers controllers;
 

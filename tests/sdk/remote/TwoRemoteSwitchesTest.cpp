@@ -21,9 +21,9 @@ namespace {
 
 struct Side {
     remote_test::FakeRemote service; // outlives the engine, which ends its SDK
-    sdk_test_support::SdkEngine side;
-    VeyraSdk& sdk = side.sdk;
-    engine::LogCapture& capture = side.capture;
+    sdk_test_support::SdkEngine host;
+    VeyraSdk& sdk = host.sdk;
+    engine::LogCapture& capture = host.capture;
     SdkRegistry::Controllers controllers;
     int activated = 0;
 
