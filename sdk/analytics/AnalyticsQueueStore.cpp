@@ -199,7 +199,8 @@ std::string AnalyticsQueueStore::RecoverFrom(const std::string& aside) {
     std::string error;
     std::optional<int64_t> total;
     size_t recovered = 0;
-    if (std::filesystem::is_regular_file(aside) && old.Open(aside, &error)) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(aside, ec) && old.Open(aside, &error)) {
         {
             engine::SqliteStatement count(old.Handle(), "SELECT COUNT(*) FROM events");
             if (count.Ok() && count.Step() == 1) total = count.ColumnInt64(0);

@@ -1,8 +1,8 @@
 #include "sdk/analytics/VeyraAnalytics.h"
 
 #include <chrono>
-#include <mutex>
 #include <random>
+#include <stdexcept>
 
 #include "platform/client/SolvoPlatformClient.h"
 #include "platform/client/VQPlatformController.h"
@@ -13,19 +13,44 @@
 namespace VeyraSDK::Scripts::Analytics {
 
 namespace {
-// The current SDK's one, replaced by Configure.
-ReplaceablePart<VeyraAnalytics>& SharedSlot() { return VeyraSdk::Current().Part<ReplaceablePart<VeyraAnalytics>>(); }
+ReplaceablePart<VeyraAnalytics>& Slot(VeyraSdk& sdk) { return sdk.Part<ReplaceablePart<VeyraAnalytics>>(); }
+
+VeyraAnalyticsOptions WithSdkDefaults(VeyraSdk& sdk, VeyraAnalyticsOptions options) {
+    if (!options.hub) options.hub = &sdk.Hub();
+    if (!options.logger) options.logger = &sdk.Logger();
+    return options;
+}
+
+VeyraHub& GivenHub(const VeyraAnalyticsOptions& options) {
+    if (!options.hub) throw std::invalid_argument("VeyraAnalytics needs a hub, or the SDK that has one");
+    return *options.hub;
+}
+
+SdkLogger& GivenLogger(const VeyraAnalyticsOptions& options) {
+    if (!options.logger) throw std::invalid_argument("VeyraAnalytics needs a logger, or the SDK that has one");
+    return *options.logger;
+}
 } // namespace
 
-VeyraAnalytics& VeyraAnalytics::Shared() { return SharedSlot().Get(); }
-
-void VeyraAnalytics::Configure(VeyraAnalyticsOptions options) {
-    SharedSlot().Replace(std::make_unique<VeyraAnalytics>(std::move(options)));
+VeyraAnalytics& VeyraAnalytics::Of(VeyraSdk& sdk) {
+    return Slot(sdk).Get([&sdk] { return std::make_unique<VeyraAnalytics>(sdk, VeyraAnalyticsOptions{}); });
 }
+
+void VeyraAnalytics::Configure(VeyraSdk& sdk, VeyraAnalyticsOptions options) {
+    Slot(sdk).Replace(std::make_unique<VeyraAnalytics>(sdk, std::move(options)));
+}
+
+VeyraAnalytics& VeyraAnalytics::Shared() { return Of(VeyraSdk::Current()); }
+
+void VeyraAnalytics::Configure(VeyraAnalyticsOptions options) { Configure(VeyraSdk::Current(), std::move(options)); }
+
+VeyraAnalytics::VeyraAnalytics(VeyraSdk& sdk, VeyraAnalyticsOptions options)
+    : VeyraAnalytics(WithSdkDefaults(sdk, std::move(options))) {}
 
 VeyraAnalytics::VeyraAnalytics(VeyraAnalyticsOptions options)
     : _options(std::move(options)),
-      _hub(_options.hub ? _options.hub : &VeyraSdk::Current().Hub()),
+      _hub(GivenHub(_options)),
+      _logger(GivenLogger(_options)),
       _loggedIn(_options.loggedIn ? _options.loggedIn : &Platform::VQPlatformController::SolvoPlatformLoggedIn()) {
     if (!_options.serverTimeMs)
         _options.serverTimeMs = [] { return Solvo::Platform::SolvoPlatformClient::ServerTimeMs(); };
@@ -45,8 +70,6 @@ VeyraAnalytics::VeyraAnalytics(VeyraAnalyticsOptions options)
 }
 
 VeyraAnalytics::~VeyraAnalytics() { Dispose(); }
-
-SdkLogger& VeyraAnalytics::Logger() const { return _options.logger ? *_options.logger : VQLogger::Instance(); }
 
 std::string VeyraAnalytics::NftContractAddress() const {
     return _options.nftContractAddress ? _options.nftContractAddress() : std::string();
@@ -83,8 +106,8 @@ void VeyraAnalytics::Init() {
     NewSession();
     ForEachSink([](IAnalytic& sink) { sink.Init(); });
     if (!_subscribed) {
-        _hub->WalletConnectedToPolygon.Add(this, &VeyraAnalytics::OnWalletConnectedToPolygon);
-        _hub->WalletDisconnected.Add(this, &VeyraAnalytics::OnWalletDisconnected);
+        _hub.WalletConnectedToPolygon.Add(this, &VeyraAnalytics::OnWalletConnectedToPolygon);
+        _hub.WalletDisconnected.Add(this, &VeyraAnalytics::OnWalletDisconnected);
         _loggedIn->Add(this, &VeyraAnalytics::OnSolvoPlatformLoggedIn);
         _subscribed = true;
     }
@@ -96,8 +119,8 @@ void VeyraAnalytics::Init() {
 void VeyraAnalytics::Dispose() {
     if (_sinksMade) ForEachSink([](IAnalytic& sink) { sink.Dispose(); });
     if (_subscribed) {
-        _hub->WalletConnectedToPolygon.Remove(this, &VeyraAnalytics::OnWalletConnectedToPolygon);
-        _hub->WalletDisconnected.Remove(this, &VeyraAnalytics::OnWalletDisconnected);
+        _hub.WalletConnectedToPolygon.Remove(this, &VeyraAnalytics::OnWalletConnectedToPolygon);
+        _hub.WalletDisconnected.Remove(this, &VeyraAnalytics::OnWalletDisconnected);
         _loggedIn->Remove(this, &VeyraAnalytics::OnSolvoPlatformLoggedIn);
         _subscribed = false;
     }

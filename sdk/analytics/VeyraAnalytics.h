@@ -1,7 +1,7 @@
 #pragma once
 // The analytics hub: the current session, the play-time stopwatch, the sinks and the fan-out of every call to
-// each sink in order. All of it is process-wide in the SDK: VeyraEvent and every VeyraAnalyticsController
-// object forward to one VeyraAnalytics (Shared, set up once by Configure); tests build their own. Frame loop.
+// each sink in order. Each engine's SDK has one (Of, set up once by Configure); its analytics controller and
+// VeyraEvent (the static facade, over the current SDK's) act on it. Tests build their own. Frame loop.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +17,7 @@
 namespace VeyraSDK::Scripts {
 class SdkLogger;
 class VeyraHub;
+class VeyraSdk;
 } // namespace VeyraSDK::Scripts
 
 namespace VeyraSDK::Scripts::Analytics {
@@ -24,7 +25,7 @@ namespace VeyraSDK::Scripts::Analytics {
 class VeyraAnalytics;
 
 struct VeyraAnalyticsOptions {
-    VeyraHub* hub = nullptr;               // default: the orchestrator's process-wide hub
+    VeyraHub* hub = nullptr;               // default: the SDK's hub
     engine::Event<>* loggedIn = nullptr;   // default: VQPlatformController::SolvoPlatformLoggedIn
     std::function<int64_t()> serverTimeMs; // default: the platform client's server time
     PlayData::Clock monotonicMs;           // default: the steady clock
@@ -33,17 +34,24 @@ struct VeyraAnalyticsOptions {
     std::function<std::string()> nftContractAddress; // the deployment's NFT contract; default: empty
     // The sinks, made on first need, in their order (cloud first, backend second).
     std::function<std::vector<std::unique_ptr<IAnalytic>>(VeyraAnalytics&)> makeSinks;
-    SdkLogger* logger = nullptr; // default: the process-wide VQLogger
+    SdkLogger* logger = nullptr; // default: the SDK's logger
 };
 
 class VeyraAnalytics {
 public:
-    explicit VeyraAnalytics(VeyraAnalyticsOptions options = {});
+    // Hub and logger default to the SDK's.
+    VeyraAnalytics(VeyraSdk& sdk, VeyraAnalyticsOptions options);
+    // Hub and logger must be given (std::invalid_argument otherwise).
+    explicit VeyraAnalytics(VeyraAnalyticsOptions options);
     ~VeyraAnalytics();
     VeyraAnalytics(const VeyraAnalytics&) = delete;
     VeyraAnalytics& operator=(const VeyraAnalytics&) = delete;
 
-    // The process-wide one: replaced by Configure (at start-up, before any event), made with defaults otherwise.
+    // The SDK's one: replaced by Configure (at start-up, before any event), made with defaults otherwise. Any
+    // thread may reach it; what it does is the frame loop's.
+    static VeyraAnalytics& Of(VeyraSdk& sdk);
+    static void Configure(VeyraSdk& sdk, VeyraAnalyticsOptions options);
+    // Facade: the current engine's SDK's.
     static VeyraAnalytics& Shared();
     static void Configure(VeyraAnalyticsOptions options);
 
@@ -72,10 +80,10 @@ public:
     // What the sinks and VeyraEvent read.
     PlayData& GetPlayData();
     const SessionData* CurrentSession() const { return _currentSession ? &*_currentSession : nullptr; }
-    VeyraHub& Hub() const { return *_hub; }
+    VeyraHub& Hub() const { return _hub; }
     std::string NftContractAddress() const;
     int64_t ServerTimeMs() const;
-    SdkLogger& Logger() const;
+    SdkLogger& Logger() const { return _logger; }
     // The sinks, made on first need.
     const std::vector<std::unique_ptr<IAnalytic>>& Sinks();
 
@@ -84,7 +92,8 @@ private:
     template <class Call> void ForEachSink(Call call);
 
     VeyraAnalyticsOptions _options;
-    VeyraHub* _hub;
+    VeyraHub& _hub;
+    SdkLogger& _logger;
     engine::Event<>* _loggedIn;
     bool _isInitialized = false;
     bool _subscribed = false;

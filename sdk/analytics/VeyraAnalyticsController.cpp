@@ -1,6 +1,7 @@
 #include "sdk/analytics/VeyraAnalyticsController.h"
 
 #include "sdk/core/SdkRegistry.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::Analytics {
 

@@ -1,35 +1,39 @@
 #pragma once
-// The analytics controller as the orchestrator sees it. Every object acts on the same VeyraAnalytics (the
-// process-wide one unless a test gives its own), so the second object the orchestrator makes for pause,
-// resume and quit works on the same session.
+// The analytics controller as the orchestrator sees it: the SDK's VeyraAnalytics, reached anew on every call
+// (Configure may replace it), or the one a test gives. The statics are the facade over the current engine's
+// SDK. Frame loop.
 #include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/core/ControllerInterfaces.h"
 
 namespace VeyraSDK::Scripts {
 class SdkRegistry;
-}
+class VeyraSdk;
+} // namespace VeyraSDK::Scripts
 
 namespace VeyraSDK::Scripts::Analytics {
 
 class VeyraAnalyticsController : public IAnalyticsController {
 public:
-    VeyraAnalyticsController() : _analytics(VeyraAnalytics::Shared()) {}
-    explicit VeyraAnalyticsController(VeyraAnalytics& analytics) : _analytics(analytics) {}
+    explicit VeyraAnalyticsController(VeyraSdk& sdk) : _sdk(&sdk) {}
+    explicit VeyraAnalyticsController(VeyraAnalytics& analytics) : _analytics(&analytics) {}
 
     // Joins the SDK: the first controller of the initialisation order.
     static void JoinSdk(SdkRegistry& registry);
 
-    bool IsInitialized() const override { return _analytics.IsInitialized(); }
-    void Init() override { _analytics.Init(); }
-    void Dispose() override { _analytics.Dispose(); }
-    void OnAppPause(bool pauseStatus) override { _analytics.OnAppPause(pauseStatus); }
-    void OnAppQuit() override { _analytics.OnAppQuit(); }
+    bool IsInitialized() const override { return Analytics().IsInitialized(); }
+    void Init() override { Analytics().Init(); }
+    void Dispose() override { Analytics().Dispose(); }
+    void OnAppPause(bool pauseStatus) override { Analytics().OnAppPause(pauseStatus); }
+    void OnAppQuit() override { Analytics().OnAppQuit(); }
 
     static PlayData& GetPlayData() { return VeyraAnalytics::Shared().GetPlayData(); }
     static const SessionData* CurrentSession() { return VeyraAnalytics::Shared().CurrentSession(); }
 
 private:
-    VeyraAnalytics& _analytics;
+    VeyraAnalytics& Analytics() const { return _analytics ? *_analytics : VeyraAnalytics::Of(*_sdk); }
+
+    VeyraSdk* _sdk = nullptr;
+    VeyraAnalytics* _analytics = nullptr;
 };
 
 } // namespace VeyraSDK::Scripts::Analytics

@@ -1,8 +1,9 @@
 #pragma once
 // The game's analytics API. Each call builds its parameters anew ("level" and "score" or "progression", then
 // the common ones, then the caller's), in that order, and hands them to the analytics hub. A call whose
-// parameters repeat a key is refused with an error line and sends nothing. VeyraEvent is the process-wide
-// face; GameEvents works on any VeyraAnalytics (tests). Frame loop.
+// parameters repeat a key is refused with an error line and sends nothing. GameEvents works on the
+// VeyraAnalytics it is given (an SDK's, VeyraAnalytics::Of, or a test's); VeyraEvent is the facade over the
+// current engine's SDK's. Frame loop.
 #include <optional>
 #include <string>
 #include <vector>

@@ -90,6 +90,12 @@ public:
         if (!_object) _object = std::make_unique<T>();
         return *_object;
     }
+    // Made by `make` on first need (a part whose defaults come from its SDK).
+    template <class Make> T& Get(Make make) {
+        std::lock_guard<std::mutex> hold(_lock);
+        if (!_object) _object = make();
+        return *_object;
+    }
     // The old one goes once the lock is let go: its destructor may come back to the static API.
     void Replace(std::unique_ptr<T> fresh) {
         std::unique_ptr<T> old;

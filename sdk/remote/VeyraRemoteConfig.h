@@ -1,8 +1,9 @@
 #pragma once
 // The SDK's remote switch: the cloud app's readiness and the remote configuration chain (defaults, fetch,
-// activation) that makes "veyraActive" current. VeyraCloudController and VeyraRemoteController are its two
-// controllers; their class-wide API forwards to the process-wide VeyraRemoteConfig (Configure at start-up);
-// tests build their own. Frame loop; the events are raised there.
+// activation) that makes "veyraActive" current. Each engine's SDK has one (Of, set up by Configure at
+// start-up); VeyraCloudController and VeyraRemoteController are its two controllers, and their class-wide API
+// is the facade over the current engine's SDK's. Tests build their own. Frame loop; the events are raised
+// there.
 #include <functional>
 #include <memory>
 
@@ -11,7 +12,8 @@
 
 namespace VeyraSDK::Scripts {
 class SdkLogger;
-}
+class VeyraSdk;
+} // namespace VeyraSDK::Scripts
 
 namespace VeyraSDK::Scripts::Remote {
 
@@ -19,10 +21,15 @@ class VeyraRemoteConfig {
 public:
     static constexpr const char* VEYRA_ACTIVE_KEY = "veyraActive";
 
-    explicit VeyraRemoteConfig(RemoteConfigService* service = nullptr, SdkLogger* logger = nullptr);
+    // No service: the cloud app never comes up and the flag stays on. The service and logger must outlive it.
+    VeyraRemoteConfig(RemoteConfigService* service, SdkLogger& logger);
 
+    // The SDK's one: made without a service on first need, replaced by Configure; the logger defaults to the
+    // SDK's. Any thread may reach it; what it does is the frame loop's.
+    static VeyraRemoteConfig& Of(VeyraSdk& sdk);
+    static void Configure(VeyraSdk& sdk, RemoteConfigService* service, SdkLogger* logger = nullptr);
+    // Facade: the current engine's SDK's.
     static VeyraRemoteConfig& Shared();
-    // Replaces the process-wide one (at start-up); the service must outlive it.
     static void Configure(RemoteConfigService* service, SdkLogger* logger = nullptr);
 
     // The cloud app.
@@ -45,10 +52,9 @@ public:
 
 private:
     void SetUpRemote();
-    SdkLogger& Logger() const;
 
     RemoteConfigService* _service;
-    SdkLogger* _logger;
+    SdkLogger& _logger;
     bool _cloudInitialized = false;
     bool _remoteInitialized = false;
     bool _remoteDisposed = false;

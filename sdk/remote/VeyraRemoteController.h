@@ -1,6 +1,8 @@
 #pragma once
 // Sets the remote default, fetches and activates the remote values once the cloud app is ready, then
-// announces them; the orchestrator reads IsVeyraActive when they are.
+// announces them; the orchestrator reads the flag when they are. Acts on its SDK's VeyraRemoteConfig, reached
+// anew on every call (Configure may replace it), or on the one a test gives. The statics are the facade over
+// the current engine's SDK.
 #include <functional>
 
 #include "sdk/core/ControllerInterfaces.h"
@@ -8,21 +10,22 @@
 
 namespace VeyraSDK::Scripts {
 class SdkRegistry;
-}
+class VeyraSdk;
+} // namespace VeyraSDK::Scripts
 
 namespace VeyraSDK::Scripts::Remote {
 
 class VeyraRemoteController : public IRemoteController {
 public:
-    VeyraRemoteController() : _config(VeyraRemoteConfig::Shared()) {}
-    explicit VeyraRemoteController(VeyraRemoteConfig& config) : _config(config) {}
+    explicit VeyraRemoteController(VeyraSdk& sdk) : _sdk(&sdk) {}
+    explicit VeyraRemoteController(VeyraRemoteConfig& config) : _config(&config) {}
 
     // Joins the SDK: the controller, the remote flag and the orchestrator's handler of RemoteValuesActivated.
     static void JoinSdk(SdkRegistry& registry);
 
-    bool IsInitialized() const override { return _config.RemoteIsInitialized(); }
-    void Init() override { _config.RemoteInit(); }
-    void Dispose() override { _config.RemoteDispose(); }
+    bool IsInitialized() const override { return Config().RemoteIsInitialized(); }
+    void Init() override { Config().RemoteInit(); }
+    void Dispose() override { Config().RemoteDispose(); }
 
     static void SubscribeToInit(std::function<void()> action) {
         VeyraRemoteConfig::Shared().RemoteSubscribeToInit(std::move(action));
@@ -32,7 +35,10 @@ public:
     static engine::Event<>& RemoteValuesActivated() { return VeyraRemoteConfig::Shared().RemoteValuesActivated; }
 
 private:
-    VeyraRemoteConfig& _config;
+    VeyraRemoteConfig& Config() const { return _config ? *_config : VeyraRemoteConfig::Of(*_sdk); }
+
+    VeyraSdk* _sdk = nullptr;
+    VeyraRemoteConfig* _config = nullptr;
 };
 
 } // namespace VeyraSDK::Scripts::Remote

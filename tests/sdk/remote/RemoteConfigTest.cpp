@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FakeRemote.h"
 #include "engine/core/Log.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/remote/VeyraCloudController.h"
@@ -7,53 +8,16 @@
 
 using namespace VeyraSDK::Scripts;
 using namespace VeyraSDK::Scripts::Remote;
+using remote_test::FakeRemote;
 
 namespace {
-
-// The remote configuration service as a test sets it: dependency status, whether the fetch reaches the
-// service and what it holds there. Completions come at once, as on the frame loop.
-struct FakeRemote final : RemoteConfigService {
-    int dependencyStatus = 0;
-    bool network = true;
-    nlohmann::json remote = nlohmann::json::object();
-    nlohmann::json defaults = nlohmann::json::object();
-    nlohmann::json fetched;
-    nlohmann::json active = nlohmann::json::object();
-    std::vector<std::string> steps;
-
-    void CheckAndFixDependencies(std::function<void(int)> done) override {
-        steps.push_back("check");
-        done(dependencyStatus);
-    }
-    void SetDefaults(const nlohmann::json& d, std::function<void()> done) override {
-        steps.push_back("defaults");
-        defaults = d;
-        done();
-    }
-    void Fetch(std::function<void(bool)> done) override {
-        steps.push_back("fetch");
-        if (network) fetched = remote;
-        done(network);
-    }
-    void Activate(std::function<void()> done) override {
-        steps.push_back("activate");
-        if (!fetched.is_null()) active = fetched;
-        done();
-    }
-    engine::ConfigValue GetValue(std::string_view key) const override {
-        const std::string k(key);
-        if (active.contains(k)) return engine::ConfigValue(active[k], engine::ConfigValueSource::Remote);
-        if (defaults.contains(k)) return engine::ConfigValue(defaults[k], engine::ConfigValueSource::Default);
-        return {};
-    }
-};
 
 struct RemoteTest : testing::Test {
     engine::Log log{false};
     engine::LogCapture capture{log};
     SdkLogger logger{&log, [] { return std::optional<bool>(true); }};
     FakeRemote service;
-    VeyraRemoteConfig config{&service, &logger};
+    VeyraRemoteConfig config{&service, logger};
     VeyraCloudController cloud{config};
     VeyraRemoteController remote{config};
     int activated = 0;
@@ -111,7 +75,7 @@ TEST_F(RemoteTest, SubscribeToInitAfterReadinessRunsTheActionOnceAtOnce) {
     config.RemoteInitialized.Invoke();
     EXPECT_EQ(runs, 1) << "not subscribed to later raisings";
     int before = 0;
-    VeyraRemoteConfig fresh(&service, &logger);
+    VeyraRemoteConfig fresh(&service, logger);
     fresh.RemoteSubscribeToInit([&] { ++before; });
     EXPECT_EQ(before, 0);
     fresh.CloudInit();
