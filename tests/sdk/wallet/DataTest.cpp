@@ -148,7 +148,7 @@ struct DataRig : RoutineRig {
     DataRig() {
         VeyraWalletServices services;
         services.preferences = &preferences;
-        VeyraWalletBindings::Bind(services);
+        VeyraWalletBindings::Bind(sdk, services);
         PlatformClientOptions options;
         options.clock = std::make_shared<FakeClock>();
         options.sleeper = std::make_shared<RecordingSleeper>();
@@ -164,31 +164,31 @@ struct DataRig : RoutineRig {
         VeyraDataControllerOptions o;
         o.hub = &hub;
         o.client = client.get();
-        o.levelCompleted = [this] { return &levelCompleted; };
-        o.nftSelectionPanelClicked = [this] { return &panelClicked; };
+        o.levelCompleted = [this](VeyraSdk&) { return &levelCompleted; };
+        o.nftSelectionPanelClicked = [this](VeyraSdk&) { return &panelClicked; };
         o.host = [this] { return host; };
         o.post = [this](std::function<void()> work, float delay) { posted.Add(std::move(work), delay); };
         o.logger = &logger;
-        controller = std::make_unique<VeyraDataController>(std::move(o));
+        controller = std::make_unique<VeyraDataController>(sdk, std::move(o));
         controller->Init();
         hub.WalletData().WalletAddress = WALLET;
-        tokens.push_back(VeyraDataController::NftDataUpdated().Add([this](NftDataPtr n) { updated.push_back(n); }));
-        tokens.push_back(VeyraDataController::AllNftDatasUpdateCompleted().Add(
-            [this](std::vector<NftDataPtr> l) { completed.push_back(l); }));
-        tokens.push_back(VeyraDataController::RewardsForLevelReceived().Add(
-            [this](std::string r, std::string e) { rewards.emplace_back(r, e); }));
-        tokens.push_back(VeyraDataController::SelectedNftGone().Add([this] { ++gone; }));
+        tokens.push_back(Events().NftDataUpdated.Add([this](NftDataPtr n) { updated.push_back(n); }));
+        tokens.push_back(
+            Events().AllNftDatasUpdateCompleted.Add([this](std::vector<NftDataPtr> l) { completed.push_back(l); }));
+        tokens.push_back(
+            Events().RewardsForLevelReceived.Add([this](std::string r, std::string e) { rewards.emplace_back(r, e); }));
+        tokens.push_back(Events().SelectedNftGone.Add([this] { ++gone; }));
     }
     ~DataRig() {
-        VeyraDataController::NftDataUpdated().Remove(tokens[0]);
-        VeyraDataController::AllNftDatasUpdateCompleted().Remove(tokens[1]);
-        VeyraDataController::RewardsForLevelReceived().Remove(tokens[2]);
-        VeyraDataController::SelectedNftGone().Remove(tokens[3]);
+        Events().NftDataUpdated.Remove(tokens[0]);
+        Events().AllNftDatasUpdateCompleted.Remove(tokens[1]);
+        Events().RewardsForLevelReceived.Remove(tokens[2]);
+        Events().SelectedNftGone.Remove(tokens[3]);
         controller->Dispose();
         client->Close();
         controller.reset();
         client.reset();
-        VeyraWalletBindings::Unbind();
+        VeyraWalletBindings::Unbind(sdk);
         std::filesystem::remove_all(dir);
     }
 
@@ -219,7 +219,7 @@ TEST(VeyraDataController, ABalancePassAsksEachNftInTurnThenAnnouncesTheList) {
     rig.ledger->Set("101", "10258", 90);
     rig.ledger->Set("7", "0", 59);
     rig.ledger->Set("3", "", 7200);
-    VeyraCallsController::NftDatasRefreshed().Invoke(DataRig::Nfts({"101", "7", "3"}));
+    rig.Events().NftDatasRefreshed.Invoke(DataRig::Nfts({"101", "7", "3"}));
     ASSERT_TRUE(rig.Until([&] { return !rig.completed.empty(); }));
     const std::vector<std::string> expected = {"balance 101", "window 101", "balance 7",
                                                "window 7",    "balance 3",  "window 3"};
@@ -248,7 +248,7 @@ TEST(VeyraDataController, ABalancePassAsksEachNftInTurnThenAnnouncesTheList) {
 TEST(VeyraDataController, TheWalletMovingOffPolygonClearsTheList) {
     DataRig rig;
     rig.ledger->Set("101", "5", 60);
-    VeyraCallsController::NftDatasRefreshed().Invoke(DataRig::Nfts({"101"}));
+    rig.Events().NftDatasRefreshed.Invoke(DataRig::Nfts({"101"}));
     ASSERT_TRUE(rig.Until([&] { return !rig.completed.empty(); }));
     rig.hub.WalletConnectedToNotPolygon.Invoke(WALLET, 1);
     ASSERT_EQ(rig.completed.size(), 2u);
@@ -264,7 +264,7 @@ TEST(VeyraDataController, AFailedBalanceWaitsOutTheBudgetAndKeepsThePreviousValu
     rig.ledger->Set("7", "5", 600);
     std::vector<NftDataPtr> nfts = DataRig::Nfts({"404", "7"});
     nfts[0]->NftBalance = "12";
-    VeyraCallsController::NftDatasRefreshed().Invoke(nfts);
+    rig.Events().NftDatasRefreshed.Invoke(nfts);
     ASSERT_TRUE(rig.Until([&] { return !rig.completed.empty(); }, 6000));
     // The budget went on the first NFT; the second is asked without waiting and answers after the pass.
     ASSERT_TRUE(rig.Until([&] { return !rig.updated.empty(); }));
@@ -284,8 +284,8 @@ TEST(VeyraDataController, ASavedNftMissingFromTheListIsGone) {
         SCOPED_TRACE(c.saved ? c.saved : "none");
         DataRig rig;
         rig.ledger->Set("7", "1", 60);
-        if (c.saved) VeyraDataController::SaveNftId(c.saved);
-        VeyraCallsController::NftDatasRefreshed().Invoke(DataRig::Nfts({"7"}));
+        if (c.saved) VeyraDataController::Saved(rig.sdk).SaveNftId(c.saved);
+        rig.Events().NftDatasRefreshed.Invoke(DataRig::Nfts({"7"}));
         ASSERT_TRUE(rig.Until([&] { return !rig.completed.empty(); }));
         EXPECT_EQ(rig.gone, c.gone);
     }
@@ -337,15 +337,15 @@ TEST(VeyraDataController, PreferencesFollowTheWalletAndTheSelection) {
     auto selected = std::make_shared<NftData>();
     selected->NftId = "101";
     rig.hub.WalletData().SetSelectedNftData(selected);
-    EXPECT_EQ(VeyraDataController::GetWalletAddress(), WALLET);
-    EXPECT_EQ(VeyraDataController::GetSelectedNftId(), "101");
+    EXPECT_EQ(VeyraDataController::Saved(rig.sdk).GetWalletAddress(), WALLET);
+    EXPECT_EQ(VeyraDataController::Saved(rig.sdk).GetSelectedNftId(), "101");
     rig.hub.WalletData().SetSelectedNftData(nullptr); // cleared: the key goes, the wallet stays
-    EXPECT_FALSE(VeyraDataController::HasSelectedNft());
-    EXPECT_TRUE(VeyraDataController::HasWalletAddress());
+    EXPECT_FALSE(VeyraDataController::Saved(rig.sdk).HasSelectedNft());
+    EXPECT_TRUE(VeyraDataController::Saved(rig.sdk).HasWalletAddress());
     rig.hub.WalletData().SetSelectedNftData(selected);
     rig.hub.WalletDisconnected.Invoke(WALLET);
-    EXPECT_FALSE(VeyraDataController::HasWalletAddress());
-    EXPECT_FALSE(VeyraDataController::HasSelectedNft());
+    EXPECT_FALSE(VeyraDataController::Saved(rig.sdk).HasWalletAddress());
+    EXPECT_FALSE(VeyraDataController::Saved(rig.sdk).HasSelectedNft());
 }
 
 TEST(VeyraDataController, ThePanelClickStartsAPassOverTheKnownList) {
@@ -354,7 +354,7 @@ TEST(VeyraDataController, ThePanelClickStartsAPassOverTheKnownList) {
     rig.Frames(2);
     EXPECT_TRUE(rig.ledger->Calls().empty());
     rig.ledger->Set("7", "1", 60);
-    VeyraCallsController::NftDatasRefreshed().Invoke(DataRig::Nfts({"7"}));
+    rig.Events().NftDatasRefreshed.Invoke(DataRig::Nfts({"7"}));
     ASSERT_TRUE(rig.Until([&] { return rig.completed.size() == 1; }));
     rig.panelClicked.Invoke();
     ASSERT_TRUE(rig.Until([&] { return rig.completed.size() == 2; }));

@@ -1,6 +1,6 @@
 #pragma once
-// Fakes for the wallet tests: a scripted contract-call gateway, a routine host on a headless engine and an SDK
-// logger whose lines are kept.
+// Fakes for the wallet tests: a scripted contract-call gateway, a routine host on a headless engine (whose SDK the
+// controllers under test belong to) and an SDK logger whose lines are kept.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +10,8 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/wallet/EvmGateway.h"
 
 namespace wallet_test {
@@ -71,6 +73,7 @@ private:
 // A headless engine with one object whose component hosts the routines under test.
 struct RoutineRig {
     engine::Engine engine{engine::EngineConfig{1, false}};
+    VeyraSdk& sdk = VeyraSdk::Of(engine);
     engine::LogCapture capture{engine.GetLog()};
     SdkLogger logger{&engine.GetLog(), [] { return std::optional<bool>(true); }};
     engine::Component* host = nullptr;
@@ -80,6 +83,7 @@ struct RoutineRig {
         host = &object.AddComponent<engine::Component>();
         engine.Start();
     }
+    WalletEvents& Events() { return sdk.Part<WalletEvents>(); }
     void Frames(int count, double delta = 0.02) {
         for (int i = 0; i < count; ++i)
             engine.Frame(delta);
