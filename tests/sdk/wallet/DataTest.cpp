@@ -1,131 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <mutex>
 
 #include "engine/services/PreferencesStore.h"
-#include "platform/client/PlatformClient.h"
 #include "sdk/core/VeyraHub.h"
 #include "sdk/wallet/VeyraCallsController.h"
 #include "sdk/wallet/VeyraDataController.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
 #include "tests/platform/client/ClientTestSupport.h"
+#include "tests/sdk/wallet/BackendTestSupport.h"
 #include "tests/sdk/wallet/WalletTestSupport.h"
 
 using namespace wallet_test;
-using client_test::FakeClock;
-using client_test::RecordingSleeper;
 using client_test::WaitFor;
-using Solvo::Platform::EnvironmentMode;
-using Solvo::Platform::ISolvoService;
-using Solvo::Platform::PlatformClient;
-using Solvo::Platform::PlatformClientOptions;
-namespace VQClient = Solvo::Platform::VQClient;
 
 namespace {
 
 const std::string WALLET = "0x1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e";
-
-// The backend's balances and reward windows per NFT; an NFT without a balance fails its balance call.
-struct Ledger {
-    std::mutex mutex;
-    std::map<std::string, std::string> balances;
-    std::map<std::string, int64_t> windows;
-    std::vector<std::string> calls; // "balance 7", "window 7"
-
-    void Set(const std::string& nft, std::string balance, int64_t window) {
-        std::lock_guard lock(mutex);
-        balances[nft] = std::move(balance);
-        windows[nft] = window;
-    }
-    std::vector<std::string> Calls() {
-        std::lock_guard lock(mutex);
-        return calls;
-    }
-};
-
-class LedgerService final : public ISolvoService {
-public:
-    explicit LedgerService(std::shared_ptr<Ledger> ledger) : _ledger(std::move(ledger)) {}
-    void OpenTransport(std::stop_token) override {}
-    VQClient::LoginResponse Login(const VQClient::LoginRequest&, std::stop_token) override {
-        VQClient::LoginResponse response;
-        response.SetSessionID("session-1");
-        response.SetServerTime(1'700'000'000'000);
-        return response;
-    }
-    bool TrackEvents(const std::string&, const std::vector<VQClient::AnalyticsEvent>&, std::stop_token) override {
-        return true;
-    }
-    VQClient::TokenBalance GetTokenBalance(const std::string&, const std::string& wallet, const std::string& nft,
-                                           std::stop_token) override {
-        std::lock_guard lock(_ledger->mutex);
-        _ledger->calls.push_back("balance " + nft);
-        const auto found = _ledger->balances.find(nft);
-        // Refused for good (the client drops the request rather than retrying it at the head of its queue).
-        if (found == _ledger->balances.end()) {
-            throw client_test::MakeServiceError(VQClient::ErrorCode::InvalidCredentials, "no balance for " + nft);
-        }
-        VQClient::TokenBalance balance;
-        balance.SetNftID(nft);
-        balance.SetTokens(found->second);
-        return balance;
-    }
-    VQClient::RewardingWindow GetRewardingWindow(const std::string&, const std::string& nft, std::stop_token) override {
-        std::lock_guard lock(_ledger->mutex);
-        _ledger->calls.push_back("window " + nft);
-        VQClient::RewardingWindow window;
-        window.SetNftID(nft);
-        window.SetSecs(_ledger->windows[nft]);
-        return window;
-    }
-    void Dispose() override {}
-
-private:
-    std::shared_ptr<Ledger> _ledger;
-};
-
-// The pending list the controller posts to, worked by the test's frames with its delays counted in real time.
-class Posted {
-public:
-    void Add(std::function<void()> work, float delay) {
-        std::lock_guard lock(_mutex);
-        _items.push_back({std::move(work), delay});
-    }
-    void Run(float elapsed) {
-        std::vector<Item> due;
-        {
-            std::lock_guard lock(_mutex);
-            for (auto it = _items.begin(); it != _items.end();) {
-                it->delay -= elapsed;
-                if (it->delay <= 0.0f) {
-                    due.push_back(std::move(*it));
-                    it = _items.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-        }
-        for (Item& item : due)
-            item.work();
-    }
-    std::vector<float> Delays() {
-        std::lock_guard lock(_mutex);
-        std::vector<float> out;
-        for (const Item& i : _items)
-            out.push_back(i.delay);
-        return out;
-    }
-
-private:
-    struct Item {
-        std::function<void()> work;
-        float delay;
-    };
-    std::mutex _mutex;
-    std::vector<Item> _items;
-};
 
 struct DataRig : RoutineRig {
     std::string dir = ::testing::TempDir() + "veyra-data-" + std::to_string(::getpid()) + "-" +
@@ -149,17 +40,7 @@ struct DataRig : RoutineRig {
         VeyraWalletServices services;
         services.preferences = &preferences;
         VeyraWalletBindings::Bind(sdk, services);
-        PlatformClientOptions options;
-        options.clock = std::make_shared<FakeClock>();
-        options.sleeper = std::make_shared<RecordingSleeper>();
-        options.console = [](const std::string&) {};
-        options.serviceFactory = [l = ledger](bool) { return std::make_unique<LedgerService>(l); };
-        client = std::make_unique<PlatformClient>(std::move(options));
-        client->Initialize(EnvironmentMode::Live, false);
-        client->OpenTransport();
-        WaitFor([&] { return client->Initialized(); });
-        client->Login(VQClient::LoginRequest());
-        WaitFor([&] { return client->LoggedIn() && client->QueueExecutorRunning(); });
+        client = StartLedgerClient(ledger);
 
         VeyraDataControllerOptions o;
         o.hub = &hub;
