@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -23,13 +21,6 @@ namespace {
 
 const std::string WALLET = "0x1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e";
 constexpr int64_t NOW_MS = 1'700'000'000'000;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // A chain of tokens, the NFT host that serves their documents and pictures, and the controller over both.
 struct CallsRig : RoutineRig {

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -30,13 +28,6 @@ using engine::testing::LocalHttpServer;
 namespace {
 
 constexpr int64_t NOW_MS = 1'700'000'000'000;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // Serves each side's metadata and pictures under that side's IPFS gateway path only ("/ipfs-a/a/11.json").
 struct NftHost {

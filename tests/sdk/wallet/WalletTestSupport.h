@@ -1,9 +1,11 @@
 #pragma once
 // Fakes for the wallet tests: a scripted contract-call gateway, a routine host on a headless engine (whose SDK the
 // controllers under test belong to) and an SDK logger whose lines are kept.
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,14 @@
 namespace wallet_test {
 
 using namespace VeyraSDK::Scripts;
+
+// A file's bytes (empty when it cannot be read).
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 // Answers every call at once with what the script says (a text, or a thrown EvmGatewayException for "!..."),
 // unless held: then calls stay pending until Release().
