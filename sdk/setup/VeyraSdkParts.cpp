@@ -25,8 +25,8 @@ void JoinSdkParts(SdkRegistry& registry) {
     Analytics::VeyraAnalyticsController::JoinSdk(registry);
     VeyraCallsController::JoinSdk(registry);
     VeyraDataController::JoinSdk(
-        registry, [] { return &Analytics::VeyraEvent::LevelCompleted(); },
-        [] { return &UI::NftSelectionPanelBehaviour::NftSelectionPanelClicked(); });
+        registry, [](VeyraSdk&) { return &Analytics::VeyraEvent::LevelCompleted(); },
+        [](VeyraSdk&) { return &UI::NftSelectionPanelBehaviour::NftSelectionPanelClicked(); });
     Remote::VeyraCloudController::JoinSdk(registry);
     Remote::VeyraRemoteController::JoinSdk(registry);
     VeyraWalletCheckController::JoinSdk(registry);

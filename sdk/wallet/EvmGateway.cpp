@@ -19,7 +19,10 @@ public:
         if (!_request->Succeeded()) {
             throw EvmGatewayException("gateway request failed: " + _request->Error() + ", URL:" + _request->Url());
         }
-        return WebEvmGateway::ReadAnswer(_request->Text());
+        std::string error;
+        std::optional<std::string> answer = WebEvmGateway::ReadAnswer(_request->Text(), &error);
+        if (!answer) throw EvmGatewayException(error);
+        return std::move(*answer);
     }
 
 private:
@@ -45,18 +48,22 @@ std::shared_ptr<EvmGatewayCall> WebEvmGateway::Call(const EvmCallForm& form) {
     return std::make_shared<WebEvmGatewayCall>(_web.PostForm(_callAddress, fields, options));
 }
 
-std::string WebEvmGateway::ReadAnswer(std::string_view body) {
+std::optional<std::string> WebEvmGateway::ReadAnswer(std::string_view body, std::string* error) {
+    auto refuse = [error](std::string reason) -> std::optional<std::string> {
+        if (error != nullptr) *error = std::move(reason);
+        return std::nullopt;
+    };
     nlohmann::json answer;
     try {
         answer = nlohmann::json::parse(body);
     } catch (const nlohmann::json::exception& e) {
-        throw EvmGatewayException(std::string("gateway answer is not JSON: ") + e.what());
+        return refuse(std::string("gateway answer is not JSON: ") + e.what());
     }
-    if (!answer.is_object()) throw EvmGatewayException("gateway answer is not a JSON object");
+    if (!answer.is_object()) return refuse("gateway answer is not a JSON object");
     const auto response = answer.find("response");
-    if (response == answer.end()) throw EvmGatewayException("gateway answer has no \"response\" member");
+    if (response == answer.end()) return refuse("gateway answer has no \"response\" member");
     if (response->is_string()) return response->get<std::string>();
-    if (response->is_null()) throw EvmGatewayException("gateway answer has a null \"response\"");
+    if (response->is_null()) return refuse("gateway answer has a null \"response\"");
     return response->dump();
 }
 

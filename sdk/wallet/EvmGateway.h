@@ -2,6 +2,7 @@
 // The EVM contract-call gateway: one web form POST to "<base>/call" with seven text fields, answered by a JSON
 // object whose member "response" carries the contract's return value (or a node's error) as text.
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -57,8 +58,9 @@ public:
     std::shared_ptr<EvmGatewayCall> Call(const EvmCallForm& form) override;
     const std::string& CallAddress() const { return _callAddress; }
 
-    // The "response" member of an answer body as text (a JSON text as it is, any other value in its JSON form).
-    static std::string ReadAnswer(std::string_view body);
+    // The "response" member of an answer body as text (a JSON text as it is, any other value in its JSON form);
+    // none, with the reason in error, for a body that is not such an answer.
+    static std::optional<std::string> ReadAnswer(std::string_view body, std::string* error);
 
 private:
     engine::WebClient& _web;

@@ -11,7 +11,7 @@
 
 namespace VeyraSDK::Scripts {
 
-GetAppInfo::GetAppInfo(InstalledQuery query) : _query(std::move(query)) {}
+GetAppInfo::GetAppInfo(InstalledQuery query, SdkLogger* logger) : _query(std::move(query)), _logger(logger) {}
 
 #if defined(__ANDROID__)
 
@@ -37,7 +37,7 @@ void GetAppInfo::Initilized() {
         env->ExceptionClear();
         throw std::runtime_error(std::string("the app-check plugin ") + PLUGIN_CLASS + " is missing");
     }
-    VQLogger::Log(std::string("Checks ") + PLUGIN_CLASS);
+    if (_logger != nullptr) _logger->Log(std::string("Checks ") + PLUGIN_CLASS);
     jmethodID instance = env->GetStaticMethodID(plugin, "instance", "()Lcom/lumenplug/appcheck/SearchApps;");
     jobject object = instance != nullptr ? env->CallStaticObjectMethod(plugin, instance) : nullptr;
     if (object != nullptr) {

@@ -1,7 +1,6 @@
 #include "sdk/wallet/JsonText.h"
 
 #include <charconv>
-#include <stdexcept>
 
 namespace VeyraSDK::Scripts::JsonText {
 
@@ -44,12 +43,13 @@ const nlohmann::json* FindMember(const nlohmann::json& object, std::string_view 
     return nullptr;
 }
 
-std::string ToText(const nlohmann::json& value, std::string_view field) {
+std::optional<std::string> ToText(const nlohmann::json& value, std::string_view field, std::string* error) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_null()) return std::string();
-    if (value.is_boolean()) return value.get<bool>() ? "True" : "False";
+    if (value.is_boolean()) return std::string(value.get<bool>() ? "True" : "False");
     if (value.is_number()) return value.dump();
-    throw std::runtime_error("\"" + std::string(field) + "\" must be a text, a number or a boolean");
+    if (error != nullptr) *error = "\"" + std::string(field) + "\" must be a text, a number or a boolean";
+    return std::nullopt;
 }
 
 std::optional<int64_t> ParseInt64(std::string_view text) { return ParseInteger<int64_t>(text); }

@@ -30,6 +30,14 @@ int64_t ParseContractInt64(const std::string& text, const char* what) {
     return *value;
 }
 
+// Inside a read's routine: an unreadable record ends the read's Task with the reason.
+NftItemData ReadItem(const std::string& text) {
+    std::string error;
+    std::optional<NftItemData> item = NftItemData::FromJson(text, &error);
+    if (!item) throw ContractFormatException(error);
+    return std::move(*item);
+}
+
 } // namespace
 
 NftContractSettings NftContractSettings::FromDeployment(const engine::DeploymentSettings& settings) {
@@ -42,15 +50,13 @@ NftContractSettings NftContractSettings::FromDeployment(const engine::Deployment
 }
 
 NftContractReader::NftContractReader(std::shared_ptr<IEvmGateway> gateway, NftContractSettings settings,
-                                     SdkLogger* logger, NowMs now)
+                                     SdkLogger& logger, NowMs now)
     : _gateway(std::move(gateway)),
       _settings(std::move(settings)),
       _logger(logger),
       _now(std::move(now)) {
     if (!_now) _now = SystemNowMs;
 }
-
-SdkLogger& NftContractReader::Logger() const { return _logger != nullptr ? *_logger : VQLogger::Instance(); }
 
 std::string NftContractReader::CurrentRpc() const {
     return _settings.nodes.empty() ? std::string() : _settings.nodes[size_t(_rpcIndex)];
@@ -191,7 +197,7 @@ engine::Routine NftContractReader::GetNftItem(std::string nftId, Task<NftItemDat
     std::string args = ArgsOf({nftId});
     co_await Read(NFT_ITEM_METHOD, std::move(args), false, false, text);
     try {
-        result->SetResult(NftItemData::FromJson(text->Result()));
+        result->SetResult(ReadItem(text->Result()));
     } catch (...) {
         result->SetException(std::current_exception());
     }
@@ -212,7 +218,7 @@ engine::Routine NftContractReader::IsEnoughTimePassedAfterNftBorned(std::string 
             co_await AwaitCall(itemCall);
             const std::string itemText = itemCall->Response();
             if (AnyError(itemText)) continue;
-            const NftItemData item = NftItemData::FromJson(itemText);
+            const NftItemData item = ReadItem(itemText);
             const int64_t dob = ParseContractInt64(item.DOB, "item dob");
             result->SetResult(IsPastLock(_now(), lockSeconds, dob));
             co_return;

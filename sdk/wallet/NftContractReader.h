@@ -56,8 +56,8 @@ public:
     // Unix milliseconds now; the lock-period check compares birth times with it.
     using NowMs = std::function<int64_t()>;
 
-    // logger: where the reader's lines go (the SDK's logger when null). now: the system clock when empty.
-    NftContractReader(std::shared_ptr<IEvmGateway> gateway, NftContractSettings settings, SdkLogger* logger = nullptr,
+    // logger: where the reader's lines go (its SDK's); it must outlive the reader. now: the system clock when empty.
+    NftContractReader(std::shared_ptr<IEvmGateway> gateway, NftContractSettings settings, SdkLogger& logger,
                       NowMs now = {});
 
     engine::Routine GetAssociationCount(std::string walletAddress, Task<std::string> result);
@@ -95,11 +95,11 @@ private:
     // One read with the retry rule. clean: strip quotes and brackets before the check (the association list).
     engine::Routine Read(std::string method, std::string args, bool logRpc, bool clean, Task<std::string> result);
     std::shared_ptr<EvmGatewayCall> Send(const std::string& method, const std::string& args);
-    SdkLogger& Logger() const;
+    SdkLogger& Logger() const { return _logger; }
 
     std::shared_ptr<IEvmGateway> _gateway;
     NftContractSettings _settings;
-    SdkLogger* _logger;
+    SdkLogger& _logger;
     NowMs _now;
     int _rpcIndex = 0;
     int _currentTryCount = 1;

@@ -1,7 +1,5 @@
 #include "sdk/wallet/NftMetadataReader.h"
 
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
 
 #include "sdk/wallet/JsonText.h"
@@ -10,37 +8,50 @@ namespace VeyraSDK::Scripts {
 
 namespace {
 
-void ReadText(const nlohmann::json& document, const char* name, std::string& field) {
-    if (const nlohmann::json* value = JsonText::FindMember(document, name)) field = JsonText::ToText(*value, name);
+bool ReadText(const nlohmann::json& document, const char* name, std::string& field, std::string* error) {
+    const nlohmann::json* value = JsonText::FindMember(document, name);
+    if (value == nullptr) return true;
+    std::optional<std::string> text = JsonText::ToText(*value, name, error);
+    if (!text) return false;
+    field = std::move(*text);
+    return true;
+}
+
+NftDataPtr Refuse(std::string* error, std::string reason) {
+    if (error != nullptr) *error = std::move(reason);
+    return nullptr;
 }
 
 } // namespace
 
-NftDataPtr NftMetadataReader::Read(std::string_view document) {
+NftDataPtr NftMetadataReader::Read(std::string_view document, std::string* error) {
     if (document.size() > MAX_DOCUMENT_BYTES) {
-        throw std::runtime_error("metadata document larger than " + std::to_string(MAX_DOCUMENT_BYTES) + " bytes");
+        return Refuse(error, "metadata document larger than " + std::to_string(MAX_DOCUMENT_BYTES) + " bytes");
     }
     nlohmann::json json;
     try {
         json = nlohmann::json::parse(document);
     } catch (const nlohmann::json::exception& e) {
-        throw std::runtime_error(std::string("metadata document is not JSON: ") + e.what());
+        return Refuse(error, std::string("metadata document is not JSON: ") + e.what());
     }
-    if (!json.is_object()) throw std::runtime_error("metadata document is not a JSON object");
+    if (!json.is_object()) return Refuse(error, "metadata document is not a JSON object");
     auto data = std::make_shared<NftData>();
-    ReadText(json, "name", data->Name);
-    ReadText(json, "description", data->Description);
-    ReadText(json, "image", data->Image);
+    if (!ReadText(json, "name", data->Name, error) || !ReadText(json, "description", data->Description, error) ||
+        !ReadText(json, "image", data->Image, error)) {
+        return nullptr;
+    }
     const nlohmann::json* attributes = JsonText::FindMember(json, "attributes");
     if (attributes == nullptr || attributes->is_null()) return data;
-    if (!attributes->is_array()) throw std::runtime_error("metadata \"attributes\" is not an array");
-    if (attributes->size() > MAX_ATTRIBUTES) throw std::runtime_error("metadata has too many attributes");
+    if (!attributes->is_array()) return Refuse(error, "metadata \"attributes\" is not an array");
+    if (attributes->size() > MAX_ATTRIBUTES) return Refuse(error, "metadata has too many attributes");
     for (const nlohmann::json& item : *attributes) {
         if (item.is_null()) continue;
-        if (!item.is_object()) throw std::runtime_error("a metadata attribute is not an object");
+        if (!item.is_object()) return Refuse(error, "a metadata attribute is not an object");
         NftAttributes attribute;
-        ReadText(item, "trait_type", attribute.Trait_Type);
-        ReadText(item, "value", attribute.Value);
+        if (!ReadText(item, "trait_type", attribute.Trait_Type, error) ||
+            !ReadText(item, "value", attribute.Value, error)) {
+            return nullptr;
+        }
         data->Attributes.push_back(std::move(attribute));
     }
     return data;

@@ -16,8 +16,8 @@
 #include "sdk/wallet/NftAddress.h"
 #include "sdk/wallet/NftMetadataReader.h"
 #include "sdk/wallet/VeyraContractMethods.h"
-#include "sdk/wallet/VeyraDataController.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
+#include "sdk/wallet/WalletEventLink.h"
 
 namespace VeyraSDK::Scripts {
 
@@ -53,18 +53,21 @@ engine::Event<>& VeyraCallsController::Error() { return VeyraSdk::Current().Part
 
 void VeyraCallsController::JoinSdk(SdkRegistry& registry) {
     registry.AddController<VeyraCallsController>();
-    registry.Link(Error(), &VeyraController::OnError);
+    LinkWalletEvent(registry, &WalletEvents::CallsError, &VeyraController::OnError);
 }
 
-VeyraCallsController::VeyraCallsController(VeyraCallsControllerOptions options) : _options(std::move(options)) {
-    const VeyraWalletServices& bound = VeyraWalletBindings::Current();
+VeyraCallsController::VeyraCallsController(VeyraSdk& sdk, VeyraCallsControllerOptions options)
+    : _sdk(sdk),
+      _events(sdk.Part<WalletEvents>()),
+      _options(std::move(options)) {
+    const VeyraWalletServices& bound = VeyraWalletBindings::Of(_sdk);
     if (_options.web == nullptr) _options.web = bound.web;
     if (_options.engineLog == nullptr) _options.engineLog = bound.log;
-    if (!_options.ipfsGatewaySet) _options.ipfsGateway = VeyraWalletBindings::IpfsGateway();
-    if (!_options.host) _options.host = []() -> engine::Component* { return VeyraController::Instance(); };
+    if (!_options.ipfsGatewaySet) _options.ipfsGateway = VeyraWalletBindings::IpfsGateway(_sdk);
+    if (!_options.host) _options.host = [&sdk]() -> engine::Component* { return sdk.Controller(); };
     if (!_options.post) {
-        _options.post = [](std::function<void()> work) {
-            MainThreadDispatcher::AddMainThreadCallback(std::move(work));
+        _options.post = [pending = &sdk.Pending()](std::function<void()> work) {
+            pending->Add(std::move(work), 0.0f, false);
         };
     }
 }
@@ -73,7 +76,7 @@ VeyraCallsController::~VeyraCallsController() {
     *_alive = false;
     // Dispose leaves the subscriptions in place; a controller that goes away takes them with it.
     if (_isInitialized) {
-        VeyraDataController::RewardsForLevelReceived().Remove(this, &VeyraCallsController::OnRewardsForLevelReceived);
+        _events.RewardsForLevelReceived.Remove(this, &VeyraCallsController::OnRewardsForLevelReceived);
         Hub().WalletConnectedToPolygon.Remove(this, &VeyraCallsController::OnWalletConnectedToPolygon);
         Hub().WalletDisconnected.Remove(this, &VeyraCallsController::OnWalletDisconnected);
     }
@@ -83,19 +86,17 @@ VeyraCallsController::~VeyraCallsController() {
 }
 
 NftContractReader& VeyraCallsController::Contract() const {
-    return _options.contract != nullptr ? *_options.contract : VeyraContractMethods::Instance();
+    return _options.contract != nullptr ? *_options.contract : VeyraContractMethods::ReaderOf(_sdk);
 }
 
 SdkLogger& VeyraCallsController::Logger() const {
-    return _options.logger != nullptr ? *_options.logger : VQLogger::Instance();
+    return _options.logger != nullptr ? *_options.logger : _sdk.Logger();
 }
 
-VeyraHub& VeyraCallsController::Hub() const {
-    return _options.hub != nullptr ? *_options.hub : VeyraSdk::Current().Hub();
-}
+VeyraHub& VeyraCallsController::Hub() const { return _options.hub != nullptr ? *_options.hub : _sdk.Hub(); }
 
 void VeyraCallsController::Init() {
-    VeyraDataController::RewardsForLevelReceived().Add(this, &VeyraCallsController::OnRewardsForLevelReceived);
+    _events.RewardsForLevelReceived.Add(this, &VeyraCallsController::OnRewardsForLevelReceived);
     Hub().WalletConnectedToPolygon.Add(this, &VeyraCallsController::OnWalletConnectedToPolygon);
     Hub().WalletDisconnected.Add(this, &VeyraCallsController::OnWalletDisconnected);
     _isInitialized = true;
@@ -171,9 +172,9 @@ engine::Routine VeyraCallsController::Refresh(std::string walletAddress, std::st
         }
         const std::optional<int32_t> claimed = count;
         if (count && *count > MAX_LISTED_NFTS) count = MAX_LISTED_NFTS;
-        if (!WalletNftCountReceived().Empty()) {
+        if (!_events.WalletNftCountReceived.Empty()) {
             if (!count) throw std::runtime_error("association count is not a number: \"" + countText + "\"");
-            WalletNftCountReceived().Invoke(*count);
+            _events.WalletNftCountReceived.Invoke(*count);
         }
         HandleCancellation(token);
         if (!count || *count < 1) {
@@ -233,12 +234,12 @@ engine::Routine VeyraCallsController::Refresh(std::string walletAddress, std::st
             nftData->OwnerAddress = owner;
             Logger().Log("ownerOfNftId:" + nftData->NftId + " is " + owner);
         }
-        NftDatasRefreshed().Invoke(nftDatas);
+        _events.NftDatasRefreshed.Invoke(nftDatas);
     } catch (const OperationCanceledException& e) {
         Logger().LogWarning(std::string("OperationCanceledException:") + e.what());
     } catch (const std::exception& e) {
         Logger().LogError(std::string("NFT refresh failed: ") + e.what());
-        Error().Invoke();
+        _events.CallsError.Invoke();
     }
 }
 
@@ -288,13 +289,11 @@ engine::Routine VeyraCallsController::GetRequest(std::string uri, Task<NftDataPt
             result->SetResult(nullptr);
             co_return;
         }
-        try {
-            result->SetResult(NftMetadataReader::Read(downloaded.request->Text()));
-        } catch (const std::runtime_error& e) {
-            // One unreadable document skips its token, as a failed download does; the other tokens stay listed.
-            LogDownloadFailure(engine::LogLevel::Error, e.what(), downloaded.url);
-            result->SetResult(nullptr);
-        }
+        std::string error;
+        NftDataPtr nftData = NftMetadataReader::Read(downloaded.request->Text(), &error);
+        // One unreadable document skips its token, as a failed download does; the other tokens stay listed.
+        if (!nftData) LogDownloadFailure(engine::LogLevel::Error, error, downloaded.url);
+        result->SetResult(std::move(nftData));
     } catch (...) {
         result->SetException(std::current_exception());
     }

@@ -2,9 +2,10 @@
 // Turns a wallet address into the list of NFTs the player may play with: the associated token ids from the
 // contract, minus the tokens still inside their gameplay lock, each with its metadata document, picture and
 // owner. One refresh at a time (a refresh asked for while one runs is dropped), cancelled by a wallet
-// disconnect; the list, the token count and failures go out through class-wide events. Everything runs on the
-// frame loop: the refresh is a stepped routine on the orchestrator, and every read and download is awaited
-// before the next begins.
+// disconnect; the list, the token count and failures go out through its SDK's class-wide events (WalletEvents;
+// the statics below are the facade over the current engine's SDK's). A controller belongs to the SDK it was made
+// for: its hub, contract reader, wallet services, logger and orchestrator. Everything runs on the frame loop: the
+// refresh is a stepped routine on the orchestrator, and every read and download is awaited before the next begins.
 #include <functional>
 #include <memory>
 #include <stop_token>
@@ -33,19 +34,22 @@ class NftContractReader;
 class SdkLogger;
 class SdkRegistry;
 class VeyraHub;
+class VeyraSdk;
+struct WalletEvents;
 
+// Test stand-ins; what is not given is the SDK's.
 struct VeyraCallsControllerOptions {
-    VeyraHub* hub = nullptr;               // default: the process-wide one
-    NftContractReader* contract = nullptr; // default: VeyraContractMethods' reader
-    engine::WebClient* web = nullptr;      // default: the bound one
-    engine::Log* engineLog = nullptr;      // default: the bound one
-    std::string ipfsGateway;               // default: the bound settings' "ipfsGateway"
+    VeyraHub* hub = nullptr;               // default: the SDK's
+    NftContractReader* contract = nullptr; // default: the SDK's reader (VeyraContractMethods::ReaderOf)
+    engine::WebClient* web = nullptr;      // default: the SDK's bound one
+    engine::Log* engineLog = nullptr;      // default: the SDK's bound one
+    std::string ipfsGateway;               // default: the SDK's bound settings' "ipfsGateway"
     bool ipfsGatewaySet = false;
-    // The component that hosts the refresh routine; default: the orchestrator.
+    // The component that hosts the refresh routine; default: the SDK's orchestrator.
     std::function<engine::Component*()> host;
-    // Hands work to the frame loop for a later tick; default: MainThreadDispatcher::AddMainThreadCallback.
+    // Hands work to the frame loop for a later tick; default: the SDK's dispatcher.
     std::function<void(std::function<void()>)> post;
-    SdkLogger* logger = nullptr; // default: VQLogger
+    SdkLogger* logger = nullptr; // default: the SDK's
 };
 
 class VeyraCallsController : public ICallsController {
@@ -65,7 +69,7 @@ public:
     // Adds the controller to the orchestrator's list and links the orchestrator to Error.
     static void JoinSdk(SdkRegistry& registry);
 
-    explicit VeyraCallsController(VeyraCallsControllerOptions options = {});
+    explicit VeyraCallsController(VeyraSdk& sdk, VeyraCallsControllerOptions options = {});
     ~VeyraCallsController() override;
 
     engine::Event<> Initialized;
@@ -110,6 +114,8 @@ private:
     SdkLogger& Logger() const;
     VeyraHub& Hub() const;
 
+    VeyraSdk& _sdk;
+    WalletEvents& _events; // the SDK's
     VeyraCallsControllerOptions _options;
     bool _isInitialized = false;
     bool _tasksInProgress = false;

@@ -1,7 +1,5 @@
 #include "sdk/wallet/VeyraContractMethods.h"
 
-#include <mutex>
-
 #include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts {
@@ -16,21 +14,30 @@ public:
     }
 };
 
-// The current SDK's reader.
+// An SDK's reader.
 struct Reader {
     std::unique_ptr<NftContractReader> reader;
 };
-std::unique_ptr<NftContractReader>& Slot() { return VeyraSdk::Current().Part<Reader>().reader; }
 
 } // namespace
 
-void VeyraContractMethods::Configure(std::unique_ptr<NftContractReader> reader) { Slot() = std::move(reader); }
-
-NftContractReader& VeyraContractMethods::Instance() {
-    std::unique_ptr<NftContractReader>& reader = Slot();
-    if (!reader)
-        reader = std::make_unique<NftContractReader>(std::make_shared<UnconfiguredGateway>(), NftContractSettings{});
+NftContractReader& VeyraContractMethods::ReaderOf(VeyraSdk& sdk) {
+    std::unique_ptr<NftContractReader>& reader = sdk.Part<Reader>().reader;
+    if (!reader) {
+        reader = std::make_unique<NftContractReader>(std::make_shared<UnconfiguredGateway>(), NftContractSettings{},
+                                                     sdk.Logger());
+    }
     return *reader;
 }
+
+void VeyraContractMethods::Configure(VeyraSdk& sdk, std::unique_ptr<NftContractReader> reader) {
+    sdk.Part<Reader>().reader = std::move(reader);
+}
+
+void VeyraContractMethods::Configure(std::unique_ptr<NftContractReader> reader) {
+    Configure(VeyraSdk::Current(), std::move(reader));
+}
+
+NftContractReader& VeyraContractMethods::Instance() { return ReaderOf(VeyraSdk::Current()); }
 
 } // namespace VeyraSDK::Scripts

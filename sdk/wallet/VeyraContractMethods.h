@@ -1,16 +1,24 @@
 #pragma once
-// The process-wide face of one NftContractReader: the SDK's NFT contract reads, with one node index and one
-// attempt counter for the whole process. The app configures it at start-up; tests build their own readers.
+// Each engine's SDK reads the NFT contract through one NftContractReader of its own, with one node index and
+// one attempt counter: the wallet binding gives it at start-up (VeyraWalletBindings::Bind), tests give their
+// own. The statics are the facade over the current engine's SDK's reader. Frame loop.
 #include <memory>
 
 #include "sdk/wallet/NftContractReader.h"
 
 namespace VeyraSDK::Scripts {
 
+class VeyraSdk;
+
 struct VeyraContractMethods {
     static constexpr int MAX_TRY_COUNT = NftContractReader::MAX_TRY_COUNT;
 
-    // Replaces the process-wide reader (null: an unconfigured one whose reads fail with a clear error).
+    // The SDK's reader: until one is given, an unconfigured one whose reads fail with a clear reason.
+    static NftContractReader& ReaderOf(VeyraSdk& sdk);
+    // Replaces the SDK's reader (null: back to an unconfigured one).
+    static void Configure(VeyraSdk& sdk, std::unique_ptr<NftContractReader> reader);
+
+    // ---- facade: the current engine's SDK's reader
     static void Configure(std::unique_ptr<NftContractReader> reader);
     static NftContractReader& Instance();
 

@@ -16,14 +16,12 @@
 #include "sdk/core/VeyraHub.h"
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
-#include "sdk/wallet/VeyraCallsController.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
+#include "sdk/wallet/WalletEventLink.h"
 
 namespace VeyraSDK::Scripts {
 
 namespace {
-
-engine::PreferencesStore* Preferences() { return VeyraWalletBindings::Current().preferences; }
 
 // A balance as a 32-bit float, "." as the separator; none when it is not a number.
 std::optional<float> ParseBalance(const std::string& text) {
@@ -57,58 +55,46 @@ engine::Event<>& VeyraDataController::SelectedNftGone() {
     return VeyraSdk::Current().Part<WalletEvents>().SelectedNftGone;
 }
 
-bool VeyraDataController::HasWalletAddress() { return Preferences() && Preferences()->HasKey(KEY_WALLET_ADDRESS); }
+SavedWallet VeyraDataController::Saved(VeyraSdk& sdk) { return SavedWallet(VeyraWalletBindings::Of(sdk).preferences); }
 
-// An empty id, as an earlier version saved for a cleared selection, is no selection.
-bool VeyraDataController::HasSelectedNft() {
-    return Preferences() && Preferences()->HasKey(KEY_SELECTED_NFT_ID) && !GetSelectedNftId().empty();
-}
+bool VeyraDataController::HasWalletAddress() { return Saved(VeyraSdk::Current()).HasWalletAddress(); }
 
-std::string VeyraDataController::GetWalletAddress() {
-    return Preferences() ? Preferences()->GetString(KEY_WALLET_ADDRESS) : std::string();
-}
+bool VeyraDataController::HasSelectedNft() { return Saved(VeyraSdk::Current()).HasSelectedNft(); }
 
-std::string VeyraDataController::GetSelectedNftId() {
-    return Preferences() ? Preferences()->GetString(KEY_SELECTED_NFT_ID) : std::string();
-}
+std::string VeyraDataController::GetWalletAddress() { return Saved(VeyraSdk::Current()).GetWalletAddress(); }
+
+std::string VeyraDataController::GetSelectedNftId() { return Saved(VeyraSdk::Current()).GetSelectedNftId(); }
 
 void VeyraDataController::SaveWalletAddress(const std::string& walletAddress) {
-    if (!Preferences()) return;
-    Preferences()->SetString(KEY_WALLET_ADDRESS, walletAddress);
-    Preferences()->Save();
+    Saved(VeyraSdk::Current()).SaveWalletAddress(walletAddress);
 }
 
-void VeyraDataController::SaveNftId(const std::string& nftId) {
-    if (!Preferences()) return;
-    // A cleared selection removes the key: a saved empty id would match no NFT at the next start.
-    if (nftId.empty()) {
-        Preferences()->DeleteKey(KEY_SELECTED_NFT_ID);
-    } else {
-        Preferences()->SetString(KEY_SELECTED_NFT_ID, nftId);
-    }
-    Preferences()->Save();
-}
+void VeyraDataController::SaveNftId(const std::string& nftId) { Saved(VeyraSdk::Current()).SaveNftId(nftId); }
 
-void VeyraDataController::JoinSdk(SdkRegistry& registry, std::function<engine::Event<int>*()> levelCompleted,
-                                  std::function<engine::Event<>*()> nftSelectionPanelClicked) {
-    registry.AddController<VeyraDataController>([levelCompleted, nftSelectionPanelClicked](VeyraSdk&) {
+void VeyraDataController::JoinSdk(SdkRegistry& registry, std::function<engine::Event<int>*(VeyraSdk&)> levelCompleted,
+                                  std::function<engine::Event<>*(VeyraSdk&)> nftSelectionPanelClicked) {
+    registry.AddController<VeyraDataController>([levelCompleted, nftSelectionPanelClicked](VeyraSdk& sdk) {
         VeyraDataControllerOptions options;
         options.levelCompleted = levelCompleted;
         options.nftSelectionPanelClicked = nftSelectionPanelClicked;
-        return std::make_unique<VeyraDataController>(std::move(options));
+        return std::make_unique<VeyraDataController>(sdk, std::move(options));
     });
     registry.HasWalletAddress = &HasWalletAddress;
     registry.GetWalletAddress = &GetWalletAddress;
     registry.HasSelectedNft = &HasSelectedNft;
     registry.GetSelectedNftId = &GetSelectedNftId;
-    registry.Link(SelectedNftGone(), &VeyraController::OnSelectedNftGone);
+    LinkWalletEvent(registry, &WalletEvents::SelectedNftGone, &VeyraController::OnSelectedNftGone);
 }
 
-VeyraDataController::VeyraDataController(VeyraDataControllerOptions options) : _options(std::move(options)) {
-    if (!_options.host) _options.host = []() -> engine::Component* { return VeyraController::Instance(); };
+VeyraDataController::VeyraDataController(VeyraSdk& sdk, VeyraDataControllerOptions options)
+    : _sdk(sdk),
+      _events(sdk.Part<WalletEvents>()),
+      _options(std::move(options)) {
+    if (!_options.host) _options.host = [&sdk]() -> engine::Component* { return sdk.Controller(); };
     if (!_options.post) {
-        _options.post = [](std::function<void()> work, float delay) {
-            MainThreadDispatcher::AddMainThreadCallback(std::move(work), delay, false);
+        // Called on the platform client's loop too: it holds the pending list, taken now, not the SDK.
+        _options.post = [pending = &sdk.Pending()](std::function<void()> work, float delay) {
+            pending->Add(std::move(work), delay, false);
         };
     }
 }
@@ -133,13 +119,9 @@ Solvo::Platform::PlatformClient& VeyraDataController::Client() const {
     return _options.client != nullptr ? *_options.client : Solvo::Platform::SolvoPlatformClient::Instance();
 }
 
-SdkLogger& VeyraDataController::Logger() const {
-    return _options.logger != nullptr ? *_options.logger : VQLogger::Instance();
-}
+SdkLogger& VeyraDataController::Logger() const { return _options.logger != nullptr ? *_options.logger : _sdk.Logger(); }
 
-VeyraHub& VeyraDataController::Hub() const {
-    return _options.hub != nullptr ? *_options.hub : VeyraSdk::Current().Hub();
-}
+VeyraHub& VeyraDataController::Hub() const { return _options.hub != nullptr ? *_options.hub : _sdk.Hub(); }
 
 std::function<void(std::string, std::string, RequestStatus)> VeyraDataController::BalanceHandler(
     const void* key, void (VeyraDataController::*onFrameLoop)(const std::string&, const std::string&, RequestStatus)) {
@@ -173,12 +155,12 @@ void VeyraDataController::Init() {
     Hub().WalletConnectedToNotPolygon.Add(this, &VeyraDataController::OnWalletConnectedToNotPolygon);
     Hub().WalletDisconnected.Add(this, &VeyraDataController::OnWalletDisconnected);
     Hub().WalletData().PropertyChanged.Add(this, &VeyraDataController::OnNftIdChanged);
-    VeyraCallsController::NftDatasRefreshed().Add(this, &VeyraDataController::OnNftDatasRefreshed);
-    _nftSelectionPanelClicked = _options.nftSelectionPanelClicked ? _options.nftSelectionPanelClicked() : nullptr;
+    _events.NftDatasRefreshed.Add(this, &VeyraDataController::OnNftDatasRefreshed);
+    _nftSelectionPanelClicked = _options.nftSelectionPanelClicked ? _options.nftSelectionPanelClicked(_sdk) : nullptr;
     if (_nftSelectionPanelClicked != nullptr) {
         _nftSelectionPanelClicked->Add(this, &VeyraDataController::OnNftSelectionPanelClicked);
     }
-    _levelCompleted = _options.levelCompleted ? _options.levelCompleted() : nullptr;
+    _levelCompleted = _options.levelCompleted ? _options.levelCompleted(_sdk) : nullptr;
     if (_levelCompleted != nullptr) _levelCompleted->Add(this, &VeyraDataController::OnLevelCompleted);
     std::shared_ptr<std::atomic<bool>> alive = _alive;
     auto post = _options.post;
@@ -200,7 +182,7 @@ void VeyraDataController::Dispose() {
     Hub().WalletConnectedToNotPolygon.Remove(this, &VeyraDataController::OnWalletConnectedToNotPolygon);
     Hub().WalletDisconnected.Remove(this, &VeyraDataController::OnWalletDisconnected);
     Hub().WalletData().PropertyChanged.Remove(this, &VeyraDataController::OnNftIdChanged);
-    VeyraCallsController::NftDatasRefreshed().Remove(this, &VeyraDataController::OnNftDatasRefreshed);
+    _events.NftDatasRefreshed.Remove(this, &VeyraDataController::OnNftDatasRefreshed);
     if (_nftSelectionPanelClicked != nullptr) {
         _nftSelectionPanelClicked->Remove(this, &VeyraDataController::OnNftSelectionPanelClicked);
     }
@@ -210,24 +192,20 @@ void VeyraDataController::Dispose() {
     Client().RewardingWindowRequestResulted.Remove(&_windowKey);
 }
 
-void VeyraDataController::OnWalletConnectedToPolygon(std::string walletAddress) { SaveWalletAddress(walletAddress); }
+void VeyraDataController::OnWalletConnectedToPolygon(std::string walletAddress) {
+    Saved().SaveWalletAddress(walletAddress);
+}
 
 void VeyraDataController::OnWalletConnectedToNotPolygon(std::string, int32_t) {
     // The wallet moved off Polygon: its NFTs there are not the player's to use now.
     if (_nftDatas.empty()) return;
     _nftDatas.clear();
-    AllNftDatasUpdateCompleted().Invoke(_nftDatas);
+    _events.AllNftDatasUpdateCompleted.Invoke(_nftDatas);
 }
 
-void VeyraDataController::OnWalletDisconnected(std::string walletAddress) {
-    if (engine::PreferencesStore* preferences = Preferences()) {
-        preferences->DeleteKey(KEY_WALLET_ADDRESS);
-        preferences->DeleteKey(KEY_SELECTED_NFT_ID);
-        preferences->Save();
-    }
-}
+void VeyraDataController::OnWalletDisconnected(std::string walletAddress) { Saved().Forget(); }
 
-void VeyraDataController::OnNftIdChanged(WalletData* sender, std::string nftId) { SaveNftId(nftId); }
+void VeyraDataController::OnNftIdChanged(WalletData* sender, std::string nftId) { Saved().SaveNftId(nftId); }
 
 void VeyraDataController::OnNftDatasRefreshed(std::vector<NftDataPtr> nftDatas) {
     engine::Component* host = _options.host ? _options.host() : nullptr;
@@ -264,13 +242,14 @@ engine::Routine VeyraDataController::BalancePass(std::vector<NftDataPtr> nftData
             co_await engine::NextFrame{};
         _requestCompleted = true;
     }
-    if (HasSelectedNft()) {
-        const std::string selected = GetSelectedNftId();
+    const SavedWallet saved = Saved();
+    if (saved.HasSelectedNft()) {
+        const std::string selected = saved.GetSelectedNftId();
         const bool found = std::any_of(_nftDatas.begin(), _nftDatas.end(),
                                        [&selected](const NftDataPtr& nft) { return nft->NftId == selected; });
-        if (!found) SelectedNftGone().Invoke();
+        if (!found) _events.SelectedNftGone.Invoke();
     }
-    AllNftDatasUpdateCompleted().Invoke(_nftDatas);
+    _events.AllNftDatasUpdateCompleted.Invoke(_nftDatas);
 }
 
 NftDataPtr VeyraDataController::Find(const std::string& nftId) const {
@@ -317,7 +296,7 @@ void VeyraDataController::OnRewardingWindowRequestResulted(const std::string& nf
         record->Rewardable = false;
     }
     _requestCompleted = true;
-    NftDataUpdated().Invoke(record);
+    _events.NftDataUpdated.Invoke(record);
 }
 
 void VeyraDataController::OnLevelCompleted(int levelId) {
@@ -356,7 +335,9 @@ void VeyraDataController::OnTokenBalanceRequestForRewardResulted(const std::stri
     const float earned = *returned - *previous;
     const std::string returnedText = FormatF2(*returned);
     const std::string earnedText = FormatF2(earned);
-    OnFrameLoop([returnedText, earnedText] { RewardsForLevelReceived().Invoke(returnedText, earnedText); });
+    WalletEvents* events = &_events;
+    OnFrameLoop(
+        [events, returnedText, earnedText] { events->RewardsForLevelReceived.Invoke(returnedText, earnedText); });
     selected->NftBalance = krnBalance;
 }
 

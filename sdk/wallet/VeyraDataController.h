@@ -1,11 +1,13 @@
 #pragma once
 // What the SDK keeps of the player's wallet between the moments the other parts act: the wallet address and
 // the selected NFT id in the preferences store, the current NFT list with each NFT's KRN balance and reward
-// window from the backend, and the KRN the selected NFT earned after each finished level.
+// window from the backend, and the KRN the selected NFT earned after each finished level. A controller belongs to
+// the SDK it was made for: its hub, preferences, logger, orchestrator and class-wide events (WalletEvents; the
+// statics below are the facade over the current engine's SDK).
 //
 // Threads: everything runs on the frame loop. The platform client answers on its own loop; each answer is
-// handed to the frame loop before it touches a record, so the records, the list and the pass's wait flag
-// belong to the frame loop alone.
+// handed to the frame loop (through what the controller captured when it subscribed) before it touches a record,
+// so the records, the list and the pass's wait flag belong to the frame loop alone.
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -18,6 +20,7 @@
 #include "platform/client/RequestStatus.h"
 #include "sdk/core/ControllerInterfaces.h"
 #include "sdk/core/NftData.h"
+#include "sdk/wallet/SavedWallet.h"
 
 namespace engine {
 class Component;
@@ -32,28 +35,31 @@ namespace VeyraSDK::Scripts {
 class SdkLogger;
 class SdkRegistry;
 class VeyraHub;
+class VeyraSdk;
 class WalletData;
+struct WalletEvents;
 
 using Solvo::Platform::RequestHandlers::RequestStatus;
 
+// Test stand-ins; what is not given is the SDK's.
 struct VeyraDataControllerOptions {
-    VeyraHub* hub = nullptr;                           // default: the process-wide one
-    Solvo::Platform::PlatformClient* client = nullptr; // default: SolvoPlatformClient's
-    // The game's level-completed event (the SDK's game event API) and the panel's NFT list click, when present;
-    // asked for at Init, so a source replaced after the controller was made is still found.
-    std::function<engine::Event<int>*()> levelCompleted;
-    std::function<engine::Event<>*()> nftSelectionPanelClicked;
-    // The component that hosts the balance pass; default: the orchestrator.
+    VeyraHub* hub = nullptr;                           // default: the SDK's
+    Solvo::Platform::PlatformClient* client = nullptr; // default: SolvoPlatformClient's (one for the process)
+    // The game's level-completed event (the SDK's game event API) and the panel's NFT list click in the given
+    // SDK, when present; asked for at Init, so a source replaced after the controller was made is still found.
+    std::function<engine::Event<int>*(VeyraSdk&)> levelCompleted;
+    std::function<engine::Event<>*(VeyraSdk&)> nftSelectionPanelClicked;
+    // The component that hosts the balance pass; default: the SDK's orchestrator.
     std::function<engine::Component*()> host;
-    // Hands work to the frame loop after the delay (real seconds); default: MainThreadDispatcher.
+    // Hands work to the frame loop after the delay (real seconds), from any thread; default: the SDK's dispatcher.
     std::function<void(std::function<void()>, float)> post;
-    SdkLogger* logger = nullptr; // default: VQLogger
+    SdkLogger* logger = nullptr; // default: the SDK's
 };
 
 class VeyraDataController : public IController {
 public:
-    static constexpr const char* KEY_WALLET_ADDRESS = "key-veyra-wallet-address";
-    static constexpr const char* KEY_SELECTED_NFT_ID = "key-veyra-selected-nft-id";
+    static constexpr const char* KEY_WALLET_ADDRESS = SavedWallet::KEY_WALLET_ADDRESS;
+    static constexpr const char* KEY_SELECTED_NFT_ID = SavedWallet::KEY_SELECTED_NFT_ID;
     // Real seconds a balance pass may spend waiting for answers in all (500 waits of 10 ms).
     static constexpr double PASS_WAIT_BUDGET_SECONDS = 5.0;
     static constexpr float REWARD_DELAY_SECONDS = 5.0f;
@@ -64,7 +70,9 @@ public:
     static engine::Event<std::vector<NftDataPtr>>& AllNftDatasUpdateCompleted();
     static engine::Event<>& SelectedNftGone();
 
-    // The wallet and NFT saved by an earlier run (the bound preferences store).
+    // The wallet and NFT saved by an earlier run in the SDK's bound preferences store.
+    static SavedWallet Saved(VeyraSdk& sdk);
+    // The same in the current engine's SDK (facade).
     static bool HasWalletAddress();
     static bool HasSelectedNft();
     static std::string GetWalletAddress();
@@ -74,10 +82,10 @@ public:
 
     // Adds the controller (with the two outside events, either may be null), the saved-wallet lookups and the
     // orchestrator's link to SelectedNftGone.
-    static void JoinSdk(SdkRegistry& registry, std::function<engine::Event<int>*()> levelCompleted,
-                        std::function<engine::Event<>*()> nftSelectionPanelClicked);
+    static void JoinSdk(SdkRegistry& registry, std::function<engine::Event<int>*(VeyraSdk&)> levelCompleted,
+                        std::function<engine::Event<>*(VeyraSdk&)> nftSelectionPanelClicked);
 
-    explicit VeyraDataController(VeyraDataControllerOptions options = {});
+    explicit VeyraDataController(VeyraSdk& sdk, VeyraDataControllerOptions options = {});
     ~VeyraDataController() override;
 
     bool IsInitialized() const override { return _isInitialized; }
@@ -117,7 +125,10 @@ private:
     Solvo::Platform::PlatformClient& Client() const;
     SdkLogger& Logger() const;
     VeyraHub& Hub() const;
+    SavedWallet Saved() const { return Saved(_sdk); }
 
+    VeyraSdk& _sdk;
+    WalletEvents& _events; // the SDK's
     VeyraDataControllerOptions _options;
     bool _isInitialized = false;
     std::vector<NftDataPtr> _nftDatas;

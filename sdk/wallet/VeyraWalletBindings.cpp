@@ -7,33 +7,32 @@
 
 namespace VeyraSDK::Scripts {
 
-namespace {
-
-// The current SDK's services.
-VeyraWalletServices& Slot() { return VeyraSdk::Current().Part<VeyraWalletServices>(); }
-
-} // namespace
-
-void VeyraWalletBindings::Bind(const VeyraWalletServices& services) {
-    Slot() = services;
+void VeyraWalletBindings::Bind(VeyraSdk& sdk, const VeyraWalletServices& services) {
+    sdk.Part<VeyraWalletServices>() = services;
     if (services.web == nullptr || services.settings == nullptr) {
-        VeyraContractMethods::Configure(nullptr);
+        VeyraContractMethods::Configure(sdk, nullptr);
         return;
     }
     const NftContractSettings contract = NftContractSettings::FromDeployment(*services.settings);
-    VeyraContractMethods::Configure(std::make_unique<NftContractReader>(
-        std::make_shared<WebEvmGateway>(*services.web, contract.gatewayAddress), contract));
+    VeyraContractMethods::Configure(
+        sdk, std::make_unique<NftContractReader>(
+                 std::make_shared<WebEvmGateway>(*services.web, contract.gatewayAddress), contract, sdk.Logger()));
 }
 
-void VeyraWalletBindings::Unbind() {
-    VeyraContractMethods::Configure(nullptr);
-    Slot() = {};
+void VeyraWalletBindings::Unbind(VeyraSdk& sdk) {
+    VeyraContractMethods::Configure(sdk, nullptr);
+    sdk.Part<VeyraWalletServices>() = {};
 }
 
-const VeyraWalletServices& VeyraWalletBindings::Current() { return Slot(); }
+const VeyraWalletServices& VeyraWalletBindings::Of(VeyraSdk& sdk) { return sdk.Part<VeyraWalletServices>(); }
 
-std::string VeyraWalletBindings::IpfsGateway() {
-    return Slot().settings != nullptr ? Slot().settings->IpfsGateway() : std::string();
+std::string VeyraWalletBindings::IpfsGateway(VeyraSdk& sdk) {
+    const engine::DeploymentSettings* settings = Of(sdk).settings;
+    return settings != nullptr ? settings->IpfsGateway() : std::string();
 }
+
+void VeyraWalletBindings::Bind(const VeyraWalletServices& services) { Bind(VeyraSdk::Current(), services); }
+
+void VeyraWalletBindings::Unbind() { Unbind(VeyraSdk::Current()); }
 
 } // namespace VeyraSDK::Scripts

@@ -1,6 +1,7 @@
 #include "sdk/wallet/VeyraWalletCheckController.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "engine/services/DeviceInfo.h"
 #include "sdk/core/SdkRegistry.h"
@@ -10,6 +11,7 @@
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
+#include "sdk/wallet/WalletEventLink.h"
 
 namespace VeyraSDK::Scripts {
 
@@ -27,7 +29,8 @@ engine::Event<bool>& VeyraWalletCheckController::AnySupportedWalletInstalled() {
 
 void VeyraWalletCheckController::JoinSdk(SdkRegistry& registry) {
     registry.AddController<VeyraWalletCheckController>();
-    registry.Link(AnySupportedWalletInstalled(), &VeyraController::OnAnySupportedWalletInstalled);
+    LinkWalletEvent(registry, &WalletEvents::AnySupportedWalletInstalled,
+                    &VeyraController::OnAnySupportedWalletInstalled);
 }
 
 bool VeyraWalletCheckController::ListedAsInstalled(const std::vector<std::string>& installedApps,
@@ -43,29 +46,29 @@ bool VeyraWalletCheckController::ListedAsInstalled(const std::vector<std::string
     return false;
 }
 
-VeyraWalletCheckController::VeyraWalletCheckController(VeyraWalletCheckControllerOptions options)
-    : _options(std::move(options)) {
+VeyraWalletCheckController::VeyraWalletCheckController(VeyraSdk& sdk, VeyraWalletCheckControllerOptions options)
+    : _sdk(sdk),
+      _options(std::move(options)) {
+    // The device is looked up at each check: the SDK's services may be bound after the controller is made.
     if (!_options.isAndroid) {
-        _options.isAndroid = [] {
-            const engine::DeviceInfo* device = VeyraWalletBindings::Current().device;
+        _options.isAndroid = [&sdk] {
+            const engine::DeviceInfo* device = VeyraWalletBindings::Of(sdk).device;
             return device != nullptr && device->Platform() == engine::RuntimePlatform::Android;
         };
     }
     if (!_options.installed) {
-        _options.installed = [](const std::string& identifier) {
-            const engine::DeviceInfo* device = VeyraWalletBindings::Current().device;
+        _options.installed = [&sdk](const std::string& identifier) {
+            const engine::DeviceInfo* device = VeyraWalletBindings::Of(sdk).device;
             return device != nullptr && ListedAsInstalled(device->InstalledApps(), identifier);
         };
     }
 }
 
 SdkLogger& VeyraWalletCheckController::Logger() const {
-    return _options.logger != nullptr ? *_options.logger : VQLogger::Instance();
+    return _options.logger != nullptr ? *_options.logger : _sdk.Logger();
 }
 
-VeyraHub& VeyraWalletCheckController::Hub() const {
-    return _options.hub != nullptr ? *_options.hub : VeyraSdk::Current().Hub();
-}
+VeyraHub& VeyraWalletCheckController::Hub() const { return _options.hub != nullptr ? *_options.hub : _sdk.Hub(); }
 
 void VeyraWalletCheckController::Init() {
     HandleWalletChecks();
@@ -79,21 +82,28 @@ void VeyraWalletCheckController::OnAppPause(bool pauseStatus) {
 }
 
 void VeyraWalletCheckController::HandleWalletChecks() {
-    _appCheck = std::make_unique<GetAppInfo>(_options.installed);
+    _appCheck = std::make_unique<GetAppInfo>(_options.installed, &Logger());
     int count = 0;
-    const bool android = _options.isAndroid();
-    if (_appCheck->CheckInstalledApp(android ? MetamaskPackageNameAndroid : MetamaskLinkiOS)) {
-        Logger().Log("Metamask Installed");
-        ++count;
-    }
-    if (_appCheck->CheckInstalledApp(android ? TrustPackageNameAndroid : TrustLinkiOS)) {
-        Logger().Log("Trust Installed");
-        ++count;
+    try {
+        const bool android = _options.isAndroid();
+        if (_appCheck->CheckInstalledApp(android ? MetamaskPackageNameAndroid : MetamaskLinkiOS)) {
+            Logger().Log("Metamask Installed");
+            ++count;
+        }
+        if (_appCheck->CheckInstalledApp(android ? TrustPackageNameAndroid : TrustLinkiOS)) {
+            Logger().Log("Trust Installed");
+            ++count;
+        }
+    } catch (const std::exception& e) {
+        // The device could not answer: this run ends without an announcement; the next resume asks again.
+        Logger().LogError(TAG, std::string("The installed wallets could not be checked: ") + e.what());
+        return;
     }
     SdkLogger* logger = &Logger();
-    Hub().SubscribeToInit([logger, count] {
+    engine::Event<bool>* announce = &_sdk.Part<WalletEvents>().AnySupportedWalletInstalled;
+    Hub().SubscribeToInit([logger, announce, count] {
         logger->Log("Firing AnySupportedWalletInstalled Event With Value:" + std::to_string(count));
-        AnySupportedWalletInstalled().Invoke(count > 0);
+        announce->Invoke(count > 0);
     });
 }
 

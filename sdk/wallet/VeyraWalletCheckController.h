@@ -1,8 +1,9 @@
 #pragma once
 // Finds out whether a supported wallet app (MetaMask or Trust Wallet) is installed, at initialisation and on
-// every return from the background, and announces the answer through AnySupportedWalletInstalled once the
-// SDK is initialised. On Android the package names are asked; on every other platform the other identifiers.
-// Frame loop.
+// every return from the background, and announces the answer through its SDK's AnySupportedWalletInstalled once
+// that SDK is initialised (the static is the facade over the current engine's SDK's). On Android the package
+// names are asked; on every other platform the other identifiers. A check the device cannot answer (the app-check
+// plugin missing, say) logs its reason and announces nothing for that run. Frame loop.
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,12 +17,14 @@ namespace VeyraSDK::Scripts {
 class SdkLogger;
 class SdkRegistry;
 class VeyraHub;
+class VeyraSdk;
 
+// Test stand-ins; what is not given is the SDK's.
 struct VeyraWalletCheckControllerOptions {
-    std::function<bool()> isAndroid;      // default: the bound device's platform
-    GetAppInfo::InstalledQuery installed; // default: the bound device's installed apps
-    VeyraHub* hub = nullptr;              // default: the process-wide one (SubscribeToInit)
-    SdkLogger* logger = nullptr;          // default: VQLogger
+    std::function<bool()> isAndroid;      // default: the SDK's bound device's platform
+    GetAppInfo::InstalledQuery installed; // default: the SDK's bound device's installed apps
+    VeyraHub* hub = nullptr;              // default: the SDK's (SubscribeToInit)
+    SdkLogger* logger = nullptr;          // default: the SDK's
 };
 
 class VeyraWalletCheckController : public IController, public IMono {
@@ -40,7 +43,7 @@ public:
     // platform (a device stand-in may list an app by either).
     static bool ListedAsInstalled(const std::vector<std::string>& installedApps, const std::string& identifier);
 
-    explicit VeyraWalletCheckController(VeyraWalletCheckControllerOptions options = {});
+    explicit VeyraWalletCheckController(VeyraSdk& sdk, VeyraWalletCheckControllerOptions options = {});
 
     bool IsInitialized() const override { return _isInitialized; }
     void Init() override;
@@ -53,6 +56,7 @@ private:
     SdkLogger& Logger() const;
     VeyraHub& Hub() const;
 
+    VeyraSdk& _sdk;
     VeyraWalletCheckControllerOptions _options;
     bool _isInitialized = false;
     std::unique_ptr<GetAppInfo> _appCheck;

@@ -76,7 +76,7 @@ struct NftRig : wallet_test::RoutineRig {
         settings.abi = "[]";
         settings.nodes = {"https://node0.test"};
         reader = std::make_unique<NftContractReader>(
-            std::make_shared<WebEvmGateway>(Services().GetWebClient(), gatewayPeer.Url("")), settings, &logger,
+            std::make_shared<WebEvmGateway>(Services().GetWebClient(), gatewayPeer.Url("")), settings, logger,
             [] { return int64_t(1'700'000'000'000); });
         VeyraCallsControllerOptions options;
         options.hub = &hub;
@@ -88,18 +88,18 @@ struct NftRig : wallet_test::RoutineRig {
         options.host = [this] { return host; };
         options.post = [this](std::function<void()> work) { posted.push_back(std::move(work)); };
         options.logger = &logger;
-        controller = std::make_unique<VeyraCallsController>(std::move(options));
-        tokens.push_back(VeyraCallsController::NftDatasRefreshed().Add(
-            [this](std::vector<NftDataPtr> l) { lists.push_back(std::move(l)); }));
-        tokens.push_back(VeyraCallsController::WalletNftCountReceived().Add([this](int c) { counts.push_back(c); }));
-        tokens.push_back(VeyraCallsController::Error().Add([this] { ++errors; }));
+        controller = std::make_unique<VeyraCallsController>(sdk, std::move(options));
+        tokens.push_back(
+            Events().NftDatasRefreshed.Add([this](std::vector<NftDataPtr> l) { lists.push_back(std::move(l)); }));
+        tokens.push_back(Events().WalletNftCountReceived.Add([this](int c) { counts.push_back(c); }));
+        tokens.push_back(Events().CallsError.Add([this] { ++errors; }));
         controller->Init();
     }
     ~NftRig() {
         controller.reset();
-        VeyraCallsController::NftDatasRefreshed().Remove(tokens[0]);
-        VeyraCallsController::WalletNftCountReceived().Remove(tokens[1]);
-        VeyraCallsController::Error().Remove(tokens[2]);
+        Events().NftDatasRefreshed.Remove(tokens[0]);
+        Events().WalletNftCountReceived.Remove(tokens[1]);
+        Events().CallsError.Remove(tokens[2]);
     }
     engine::Services& Services() { return engine.UseModule<engine::Services>(); }
 

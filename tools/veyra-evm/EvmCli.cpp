@@ -78,7 +78,7 @@ NftContractReader& EvmContext::Reader() {
     r.web = std::make_unique<engine::WebClient>(options);
     r.logger = std::make_unique<SdkLogger>(&r.engine.GetLog(), [] { return std::optional<bool>(true); });
     r.reader = std::make_unique<NftContractReader>(std::make_shared<WebEvmGateway>(*r.web, settings.gatewayAddress),
-                                                   settings, r.logger.get());
+                                                   settings, *r.logger);
     r.host = &r.engine.GetScene().CreateObject("veyra-evm").AddComponent<engine::Component>();
     r.engine.Start();
     return *r.reader;

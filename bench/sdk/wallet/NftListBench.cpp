@@ -17,6 +17,8 @@
 #include "engine/services/WebClient.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraHub.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/wallet/EvmGateway.h"
 #include "sdk/wallet/NftContractReader.h"
 #include "sdk/wallet/VeyraCallsController.h"
@@ -104,14 +106,15 @@ void BM_NftListOfThePlayer(benchmark::State& state) {
     VeyraHub hub;
     std::vector<std::function<void()>> posted;
     size_t listed = 0;
-    const uint64_t token = VeyraCallsController::NftDatasRefreshed().Add([&](std::vector<NftDataPtr>) { ++listed; });
+    const uint64_t token =
+        VeyraSdk::Of(engine).Part<WalletEvents>().NftDatasRefreshed.Add([&](std::vector<NftDataPtr>) { ++listed; });
 
     double total = 0, gateway = 0, metadata = 0, pictures = 0, reference = 0;
     double refGateway = 0, refMetadata = 0, refPictures = 0;
     int64_t iterations = 0;
     for (auto _ : state) {
         auto timed = std::make_shared<TimedGateway>(std::make_shared<WebEvmGateway>(web, contract.gatewayAddress));
-        NftContractReader reader(timed, contract, &logger);
+        NftContractReader reader(timed, contract, logger);
         VeyraCallsControllerOptions options;
         options.hub = &hub;
         options.contract = &reader;
@@ -122,7 +125,7 @@ void BM_NftListOfThePlayer(benchmark::State& state) {
         options.host = [host] { return host; };
         options.post = [&posted](std::function<void()> work) { posted.push_back(std::move(work)); };
         options.logger = &logger;
-        VeyraCallsController calls(std::move(options));
+        VeyraCallsController calls(VeyraSdk::Of(engine), std::move(options));
         {
             std::lock_guard guard(timeline.lock);
             timeline.lines.clear();
@@ -196,7 +199,7 @@ void BM_NftListOfThePlayer(benchmark::State& state) {
             refPictures += RawRequest(url, nullptr, settings->CaFile());
         ++iterations;
     }
-    VeyraCallsController::NftDatasRefreshed().Remove(token);
+    VeyraSdk::Of(engine).Part<WalletEvents>().NftDatasRefreshed.Remove(token);
     if (iterations == 0) return;
     const double n = double(iterations);
     gateway = total - metadata - pictures;

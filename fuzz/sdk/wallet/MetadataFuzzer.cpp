@@ -1,11 +1,10 @@
 // Reads arbitrary bytes as an NFT metadata document through NftMetadataReader::Read, the reader of the NFT
 // refresh, resolves the picture address it names, and reads the same bytes as a gateway answer, an item record
-// and an association list. A refusal is a std::runtime_error with a reason; a document read fills only the
+// and an association list. A refusal is none with a reason, never a throw; a document read fills only the
 // metadata fields, never more attributes than the bound.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -22,9 +21,8 @@ using namespace VeyraSDK::Scripts;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    try {
-        const NftDataPtr nft = NftMetadataReader::Read(bytes);
-        if (!nft) std::abort();
+    std::string reason;
+    if (const NftDataPtr nft = NftMetadataReader::Read(bytes, &reason)) {
         if (!nft->NftId.empty() || !nft->OwnerAddress.empty() || nft->Rewardable || nft->NftBalance != "0" ||
             nft->RemainingRewardWindow != 0 || nft->NftTexture) {
             std::abort(); // a document must not reach the SDK's own fields
@@ -35,17 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             NftAddress::Resolve(nft->Image, "https://ipfs.example/ipfs/", &error);
         if (!address && error.empty()) std::abort();
         if (address && address->rfind("http", 0) != 0) std::abort();
-    } catch (const std::runtime_error& e) {
-        if (std::string_view(e.what()).empty()) std::abort();
+    } else if (reason.empty()) {
+        std::abort();
     }
-    try {
-        (void)WebEvmGateway::ReadAnswer(bytes);
-    } catch (const EvmGatewayException&) {
-    }
-    try {
-        (void)NftItemData::FromJson(bytes);
-    } catch (const std::runtime_error&) {
-    }
+    reason.clear();
+    if (!WebEvmGateway::ReadAnswer(bytes, &reason) && reason.empty()) std::abort();
+    reason.clear();
+    if (!NftItemData::FromJson(bytes, &reason) && reason.empty()) std::abort();
     const std::vector<std::string> ids =
         NftContractReader::SplitAssociations(NftContractReader::CleanAssociations(std::string(bytes)));
     if (ids.empty()) std::abort();

@@ -20,6 +20,8 @@
 #include "sdk/core/MainThreadDispatcher.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraHub.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/wallet/EvmGateway.h"
 #include "sdk/wallet/NftContractReader.h"
 #include "sdk/wallet/VeyraCallsController.h"
@@ -101,7 +103,7 @@ struct Road {
         engine.Start();
         VeyraWalletServices services;
         services.preferences = &preferences;
-        VeyraWalletBindings::Bind(services);
+        VeyraWalletBindings::Bind(VeyraSdk::Of(engine), services);
 
         PlatformClientOptions options;
         SolvoServiceSettings service;
@@ -126,7 +128,7 @@ struct Road {
 
         const NftContractSettings contract = NftContractSettings::FromDeployment(stack.settings);
         reader = std::make_unique<NftContractReader>(std::make_shared<WebEvmGateway>(web, contract.gatewayAddress),
-                                                     contract, &logger);
+                                                     contract, logger);
         VeyraCallsControllerOptions callOptions;
         callOptions.hub = &hub;
         callOptions.contract = reader.get();
@@ -137,7 +139,7 @@ struct Road {
         callOptions.host = [this] { return host; };
         callOptions.post = [this](std::function<void()> work) { pending.Add(std::move(work), 0.0f, false); };
         callOptions.logger = &logger;
-        calls = std::make_unique<VeyraCallsController>(std::move(callOptions));
+        calls = std::make_unique<VeyraCallsController>(VeyraSdk::Of(engine), std::move(callOptions));
         VeyraDataControllerOptions dataOptions;
         dataOptions.hub = &hub;
         dataOptions.client = client.get();
@@ -146,17 +148,17 @@ struct Road {
             pending.Add(std::move(work), delay, false);
         };
         dataOptions.logger = &logger;
-        data = std::make_unique<VeyraDataController>(std::move(dataOptions));
-        tokens.push_back(VeyraDataController::AllNftDatasUpdateCompleted().Add(
+        data = std::make_unique<VeyraDataController>(VeyraSdk::Of(engine), std::move(dataOptions));
+        tokens.push_back(VeyraSdk::Of(engine).Part<WalletEvents>().AllNftDatasUpdateCompleted.Add(
             [this](std::vector<NftDataPtr> list) { completed.push_back(list); }));
-        tokens.push_back(VeyraCallsController::Error().Add([this] { ++errors; }));
+        tokens.push_back(VeyraSdk::Of(engine).Part<WalletEvents>().CallsError.Add([this] { ++errors; }));
         calls->Init();
         data->Init();
         driver->Init();
     }
     ~Road() {
-        VeyraDataController::AllNftDatasUpdateCompleted().Remove(tokens[0]);
-        VeyraCallsController::Error().Remove(tokens[1]);
+        VeyraSdk::Of(engine).Part<WalletEvents>().AllNftDatasUpdateCompleted.Remove(tokens[0]);
+        VeyraSdk::Of(engine).Part<WalletEvents>().CallsError.Remove(tokens[1]);
         data->Dispose();
         calls->Dispose();
         driver->Dispose();
@@ -164,7 +166,7 @@ struct Road {
         data.reset();
         calls.reset();
         engine.Quit();
-        VeyraWalletBindings::Unbind();
+        VeyraWalletBindings::Unbind(VeyraSdk::Of(engine));
         std::error_code ignored;
         std::filesystem::remove_all(dir, ignored);
     }

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -23,13 +21,6 @@ namespace {
 
 const std::string WALLET = "0x1b2c3d4e5f60718293a4b5c6d7e8f90a1b2c3d4e";
 constexpr int64_t NOW_MS = 1'700'000'000'000;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 // A chain of tokens, the NFT host that serves their documents and pictures, and the controller over both.
 struct CallsRig : RoutineRig {
@@ -65,7 +56,7 @@ struct CallsRig : RoutineRig {
         settings.contractAddress = "0x7a3f9c2e5b8d41f0a6c3e9b2d5f8a1c4e7b0d3f6";
         settings.abi = "[]";
         settings.nodes = {"https://node0.test", "https://node1.test"};
-        reader = std::make_unique<NftContractReader>(gateway, settings, &logger, [] { return NOW_MS; });
+        reader = std::make_unique<NftContractReader>(gateway, settings, logger, [] { return NOW_MS; });
         VeyraCallsControllerOptions options;
         options.hub = &hub;
         options.contract = reader.get();
@@ -76,18 +67,17 @@ struct CallsRig : RoutineRig {
         options.host = [this] { return host; };
         options.post = [this](std::function<void()> work) { posted.push_back(std::move(work)); };
         options.logger = &logger;
-        controller = std::make_unique<VeyraCallsController>(std::move(options));
-        listToken =
-            VeyraCallsController::NftDatasRefreshed().Add([this](std::vector<NftDataPtr> l) { lists.push_back(l); });
-        countToken = VeyraCallsController::WalletNftCountReceived().Add([this](int c) { counts.push_back(c); });
-        errorToken = VeyraCallsController::Error().Add([this] { ++errors; });
+        controller = std::make_unique<VeyraCallsController>(sdk, std::move(options));
+        listToken = Events().NftDatasRefreshed.Add([this](std::vector<NftDataPtr> l) { lists.push_back(l); });
+        countToken = Events().WalletNftCountReceived.Add([this](int c) { counts.push_back(c); });
+        errorToken = Events().CallsError.Add([this] { ++errors; });
         controller->Init();
     }
     ~CallsRig() {
         controller.reset();
-        VeyraCallsController::NftDatasRefreshed().Remove(listToken);
-        VeyraCallsController::WalletNftCountReceived().Remove(countToken);
-        VeyraCallsController::Error().Remove(errorToken);
+        Events().NftDatasRefreshed.Remove(listToken);
+        Events().WalletNftCountReceived.Remove(countToken);
+        Events().CallsError.Remove(errorToken);
     }
 
     std::string Base() const { return nftHost.Url(""); }

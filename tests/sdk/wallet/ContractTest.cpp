@@ -31,7 +31,7 @@ struct ContractRig : RoutineRig {
 
     ContractRig()
         : gateway(std::make_shared<FakeGateway>([this](const EvmCallForm& form) { return Answer(form); })),
-          reader(gateway, SixNodes(), &logger, [] { return NOW_MS; }) {}
+          reader(gateway, SixNodes(), logger, [] { return NOW_MS; }) {}
 
     std::string Answer(const EvmCallForm& form) {
         const int node = form.rpc.back() == 't' ? int(form.rpc[std::string("https://node").size()] - '0') : -1;
@@ -190,7 +190,7 @@ TEST(NftContractReader, LockPeriodBoundary) {
         ContractRig rig;
         auto gateway = std::make_shared<FakeGateway>(
             [&](const EvmCallForm& form) { return form.method == "gameplayLock" ? c.lock : c.item; });
-        NftContractReader reader(gateway, SixNodes(), &rig.logger, [] { return NOW_MS; });
+        NftContractReader reader(gateway, SixNodes(), rig.logger, [] { return NOW_MS; });
         auto task = MakeTask<bool>();
         EXPECT_EQ(rig.Run(reader.IsEnoughTimePassedAfterNftBorned("101", task), task)->Result(), c.passes);
         EXPECT_EQ(gateway->Methods(), (std::vector<std::string>{"gameplayLock", "items"}));
@@ -205,7 +205,7 @@ TEST(NftContractReader, LockCheckStartsOverOnAnErrorWordAndFailsOnBadNumbers) {
         if (form.method == "gameplayLock") return "86400";
         return ++itemCalls == 1 ? "Error: header not found" : "{\"dob\":\"1\"}";
     });
-    NftContractReader reader(gateway, SixNodes(), &rig.logger, [] { return NOW_MS; });
+    NftContractReader reader(gateway, SixNodes(), rig.logger, [] { return NOW_MS; });
     auto task = MakeTask<bool>();
     EXPECT_TRUE(rig.Run(reader.IsEnoughTimePassedAfterNftBorned("7", task), task)->Result());
     EXPECT_EQ(gateway->Methods(), (std::vector<std::string>{"gameplayLock", "items", "gameplayLock", "items"}));
@@ -223,7 +223,7 @@ TEST(NftContractReader, LockCheckStartsOverOnAnErrorWordAndFailsOnBadNumbers) {
         SCOPED_TRACE(c.lock + " " + c.item);
         auto bad = std::make_shared<FakeGateway>(
             [&](const EvmCallForm& form) { return form.method == "gameplayLock" ? c.lock : c.item; });
-        NftContractReader badReader(bad, SixNodes(), &rig.logger, [] { return NOW_MS; });
+        NftContractReader badReader(bad, SixNodes(), rig.logger, [] { return NOW_MS; });
         auto failed = MakeTask<bool>();
         rig.Run(badReader.IsEnoughTimePassedAfterNftBorned("7", failed), failed);
         EXPECT_TRUE(failed->IsFaulted());
@@ -255,11 +255,14 @@ TEST(NftContractReader, AnswersThatTakeFramesAreAwaited) {
 }
 
 TEST(EvmGateway, AnswerReading) {
-    EXPECT_EQ(WebEvmGateway::ReadAnswer(R"({"response":"12"})"), "12");
-    EXPECT_EQ(WebEvmGateway::ReadAnswer(R"({"response":86400})"), "86400");
-    EXPECT_EQ(WebEvmGateway::ReadAnswer(R"({"response":{"dob":"1"}})"), R"({"dob":"1"})");
+    std::string error;
+    EXPECT_EQ(WebEvmGateway::ReadAnswer(R"({"response":"12"})", &error), "12");
+    EXPECT_EQ(WebEvmGateway::ReadAnswer(R"({"response":86400})", &error), "86400");
+    EXPECT_EQ(WebEvmGateway::ReadAnswer(R"({"response":{"dob":"1"}})", &error), R"({"dob":"1"})");
     for (const char* bad : {"", "<html>oops</html>", "[]", R"({"result":"1"})", R"({"response":null})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(WebEvmGateway::ReadAnswer(bad), EvmGatewayException);
+        error.clear();
+        EXPECT_FALSE(WebEvmGateway::ReadAnswer(bad, &error));
+        EXPECT_FALSE(error.empty());
     }
 }

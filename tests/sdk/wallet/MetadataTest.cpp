@@ -55,10 +55,13 @@ TEST(NftAddress, HttpGoesAsItIsIpfsThroughTheGatewayAndTheRestIsRefused) {
 }
 
 TEST(NftMetadataReader, FillsTheMetadataFieldsOnly) {
+    std::string error;
     const NftDataPtr nft = VeyraSDK::Scripts::NftMetadataReader::Read(
         R"({"NAME":"Bumper","description":"d","Image":"ipfs://cid/7.png","extra":{"a":1},"nftId":"1","nftBalance":"9999",
             "rewardable":true,"ownerAddress":"0xattacker",
-            "attributes":[{"trait_type":"Dash","value":7},{"Trait_Type":"Mass","value":4.5},{"value":true},null]})");
+            "attributes":[{"trait_type":"Dash","value":7},{"Trait_Type":"Mass","value":4.5},{"value":true},null]})",
+        &error);
+    ASSERT_TRUE(nft) << error;
     EXPECT_EQ(nft->Name, "Bumper");
     EXPECT_EQ(nft->Description, "d");
     EXPECT_EQ(nft->Image, "ipfs://cid/7.png");
@@ -77,6 +80,8 @@ TEST(NftMetadataReader, RefusesWhatIsNotAMetadataDocument) {
     for (const char* bad : {"", "[]", "\"text\"", "{\"name\": ", R"({"name":{"a":1}})", R"({"attributes":{"a":1}})",
                             R"({"attributes":[1]})", R"({"attributes":[{"value":[1]}]})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(VeyraSDK::Scripts::NftMetadataReader::Read(bad), std::runtime_error);
+        std::string error;
+        EXPECT_FALSE(VeyraSDK::Scripts::NftMetadataReader::Read(bad, &error));
+        EXPECT_FALSE(error.empty());
     }
 }

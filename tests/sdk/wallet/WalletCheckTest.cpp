@@ -9,11 +9,13 @@ using namespace wallet_test;
 namespace {
 
 struct CheckRig {
-    engine::Log log{false};
-    engine::LogCapture capture{log};
-    SdkLogger logger{&log, [] { return std::optional<bool>(true); }};
+    engine::Engine engine{engine::EngineConfig{1, false}};
+    VeyraSdk& sdk = VeyraSdk::Of(engine);
+    engine::LogCapture capture{engine.GetLog()};
+    SdkLogger logger{&engine.GetLog(), [] { return std::optional<bool>(true); }};
     VeyraHub hub;
     std::vector<std::string> installed;
+    bool deviceFails = false;
     std::vector<std::string> asked;
     std::vector<bool> answers;
     engine::Event<bool>::Token token;
@@ -24,14 +26,16 @@ struct CheckRig {
         options.isAndroid = [android] { return android; };
         options.installed = [this](const std::string& id) {
             asked.push_back(id);
+            if (deviceFails) throw std::runtime_error("the app-check plugin is missing");
             return VeyraWalletCheckController::ListedAsInstalled(installed, id);
         };
         options.hub = &hub;
         options.logger = &logger;
-        controller = std::make_unique<VeyraWalletCheckController>(std::move(options));
-        token = VeyraWalletCheckController::AnySupportedWalletInstalled().Add([this](bool a) { answers.push_back(a); });
+        controller = std::make_unique<VeyraWalletCheckController>(sdk, std::move(options));
+        token = Announced().Add([this](bool a) { answers.push_back(a); });
     }
-    ~CheckRig() { VeyraWalletCheckController::AnySupportedWalletInstalled().Remove(token); }
+    ~CheckRig() { Announced().Remove(token); }
+    engine::Event<bool>& Announced() { return sdk.Part<WalletEvents>().AnySupportedWalletInstalled; }
     size_t Lines(const std::string& text) const {
         size_t n = 0;
         for (const auto& line : capture.Lines())
@@ -92,4 +96,21 @@ TEST(VeyraWalletCheckController, TheAnswerWaitsForTheSdkAndEveryResumeChecksAgai
     EXPECT_EQ(rig.asked.size(), 4u);
     EXPECT_EQ(rig.answers, (std::vector<bool>{true, false}));
     EXPECT_TRUE(rig.capture.Contains("[VeyraSDK]|[VeyraWalletCheckController] "));
+}
+
+TEST(VeyraWalletCheckController, ACheckTheDeviceCannotAnswerAnnouncesNothingAndTheNextResumeAsksAgain) {
+    CheckRig rig(true);
+    rig.hub.SetIsInitialized(true);
+    rig.deviceFails = true;
+    rig.controller->Init(); // the orchestrator's initialisation goes on
+    EXPECT_TRUE(rig.controller->IsInitialized());
+    EXPECT_TRUE(rig.answers.empty());
+    EXPECT_TRUE(
+        rig.capture.Contains("[VeyraSDK]|[VeyraWalletCheckController] The installed wallets could not be "
+                             "checked: the app-check plugin is missing",
+                             engine::LogLevel::Error));
+    rig.deviceFails = false;
+    rig.installed = {"io.metamask"};
+    rig.controller->OnAppPause(false);
+    EXPECT_EQ(rig.answers, std::vector<bool>{true});
 }

@@ -1,20 +1,32 @@
 #pragma once
-// Fakes for the wallet tests: a scripted contract-call gateway, a routine host on a headless engine and an SDK
-// logger whose lines are kept.
+// Fakes for the wallet tests: a scripted contract-call gateway, a routine host on a headless engine (whose SDK the
+// controllers under test belong to) and an SDK logger whose lines are kept.
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 #include "sdk/wallet/EvmGateway.h"
 
 namespace wallet_test {
 
 using namespace VeyraSDK::Scripts;
+
+// A file's bytes (empty when it cannot be read).
+inline std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
 
 // Answers every call at once with what the script says (a text, or a thrown EvmGatewayException for "!..."),
 // unless held: then calls stay pending until Release().
@@ -71,6 +83,7 @@ private:
 // A headless engine with one object whose component hosts the routines under test.
 struct RoutineRig {
     engine::Engine engine{engine::EngineConfig{1, false}};
+    VeyraSdk& sdk = VeyraSdk::Of(engine);
     engine::LogCapture capture{engine.GetLog()};
     SdkLogger logger{&engine.GetLog(), [] { return std::optional<bool>(true); }};
     engine::Component* host = nullptr;
@@ -80,6 +93,7 @@ struct RoutineRig {
         host = &object.AddComponent<engine::Component>();
         engine.Start();
     }
+    WalletEvents& Events() { return sdk.Part<WalletEvents>(); }
     void Frames(int count, double delta = 0.02) {
         for (int i = 0; i < count; ++i)
             engine.Frame(delta);
