@@ -19,6 +19,8 @@ ReplaceablePart<VeyraAnalytics>& SharedSlot() { return VeyraSdk::Current().Part<
 
 VeyraAnalytics& VeyraAnalytics::Shared() { return SharedSlot().Get(); }
 
+VeyraAnalytics& VeyraAnalytics::Of(VeyraSdk& sdk) { return sdk.Part<ReplaceablePart<VeyraAnalytics>>().Get(); }
+
 void VeyraAnalytics::Configure(VeyraAnalyticsOptions options) {
     SharedSlot().Replace(std::make_unique<VeyraAnalytics>(std::move(options)));
 }

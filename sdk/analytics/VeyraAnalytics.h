@@ -17,6 +17,7 @@
 namespace VeyraSDK::Scripts {
 class SdkLogger;
 class VeyraHub;
+class VeyraSdk;
 } // namespace VeyraSDK::Scripts
 
 namespace VeyraSDK::Scripts::Analytics {
@@ -45,6 +46,8 @@ public:
 
     // The process-wide one: replaced by Configure (at start-up, before any event), made with defaults otherwise.
     static VeyraAnalytics& Shared();
+    // That SDK's one.
+    static VeyraAnalytics& Of(VeyraSdk& sdk);
     static void Configure(VeyraAnalyticsOptions options);
 
     bool IsInitialized() const { return _isInitialized; }

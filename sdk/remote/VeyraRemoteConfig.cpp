@@ -20,6 +20,8 @@ ReplaceablePart<VeyraRemoteConfig>& SharedSlot() {
 
 VeyraRemoteConfig& VeyraRemoteConfig::Shared() { return SharedSlot().Get(); }
 
+VeyraRemoteConfig& VeyraRemoteConfig::Of(VeyraSdk& sdk) { return sdk.Part<ReplaceablePart<VeyraRemoteConfig>>().Get(); }
+
 void VeyraRemoteConfig::Configure(RemoteConfigService* service, SdkLogger* logger) {
     SharedSlot().Replace(std::make_unique<VeyraRemoteConfig>(service, logger));
 }

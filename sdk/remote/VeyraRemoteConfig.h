@@ -11,6 +11,7 @@
 
 namespace VeyraSDK::Scripts {
 class SdkLogger;
+class VeyraSdk;
 }
 
 namespace VeyraSDK::Scripts::Remote {
@@ -22,6 +23,8 @@ public:
     explicit VeyraRemoteConfig(RemoteConfigService* service = nullptr, SdkLogger* logger = nullptr);
 
     static VeyraRemoteConfig& Shared();
+    // That SDK's one.
+    static VeyraRemoteConfig& Of(VeyraSdk& sdk);
     // Replaces the process-wide one (at start-up); the service must outlive it.
     static void Configure(RemoteConfigService* service, SdkLogger* logger = nullptr);
 
