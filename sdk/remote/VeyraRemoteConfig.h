@@ -12,7 +12,7 @@
 namespace VeyraSDK::Scripts {
 class SdkLogger;
 class VeyraSdk;
-}
+} // namespace VeyraSDK::Scripts
 
 namespace VeyraSDK::Scripts::Remote {
 
