@@ -27,28 +27,15 @@
 #include "sdk/ui/VeyraViewController.h"
 #include "sdk/ui/VeyraWidget.h"
 #include "sdk/ui/VeyraWidgetBase.h"
+#include "tests/sdk/ui/PanelFixture.h"
 
-namespace VeyraSDK::Scripts::UI {
+namespace panel_test {
 namespace {
 
 engine::EngineConfig Quiet() {
     engine::EngineConfig config;
     config.consoleLog = false;
     return config;
-}
-
-NftDataPtr Nft(const std::string& id) {
-    auto nft = std::make_shared<NftData>();
-    nft->NftId = id;
-    nft->NftBalance = "10";
-    return nft;
-}
-
-engine::GameObject* Find(engine::GameObject& root, const std::string& name) {
-    if (root.Name() == name) return &root;
-    for (engine::GameObject* child : root.Children())
-        if (engine::GameObject* found = Find(*child, name)) return found;
-    return nullptr;
 }
 
 // One engine with its SDK's object: the orchestrator and, from the panel's part of the registry, the panel.
@@ -93,18 +80,12 @@ struct Side {
     }
 
     engine::GameObject& Object(const std::string& name) const {
-        engine::GameObject* found = Find(*root, name);
+        engine::GameObject* found = FindIn(*root, name);
         if (found == nullptr) throw std::runtime_error("no object " + name);
         return *found;
     }
     bool Click(const std::string& name) const { return Object(name).GetComponent<engine::Button>()->Click(); }
-    int Count(const std::string& line) const {
-        int n = 0;
-        for (const std::string& l : lines)
-            if (l.find(line) != std::string::npos) ++n;
-        return n;
-    }
-    int ConnectRequests() const { return Count("IsConnected:"); }
+    int ConnectRequests() const { return CountHolding(lines, "IsConnected:"); }
 };
 
 TEST(TwoPanels, WhatAPanelRaisesStaysInItsOwnSdk) {
@@ -180,8 +161,8 @@ TEST(TwoPanels, EachSdksRemoteSwitchRemovesOnlyItsOwnWidgets) {
         engine::Ref<engine::GameObject> widgets[3][2];
         Side* sides[3] = {&on, &switchedOff, &alsoOn};
         for (int i = 0; i < 3; ++i) {
-            widgets[i][0] = Find(*sides[i]->root, "VeyraCollapsedWidget");
-            widgets[i][1] = Find(*sides[i]->root, "VeyraTopSideWidget");
+            widgets[i][0] = FindIn(*sides[i]->root, "VeyraCollapsedWidget");
+            widgets[i][1] = FindIn(*sides[i]->root, "VeyraTopSideWidget");
             sides[i]->frontend.RunFrames(1);
         }
         EXPECT_TRUE(widgets[0][0] && widgets[0][1]);
@@ -191,4 +172,4 @@ TEST(TwoPanels, EachSdksRemoteSwitchRemovesOnlyItsOwnWidgets) {
 }
 
 } // namespace
-} // namespace VeyraSDK::Scripts::UI
+} // namespace panel_test
