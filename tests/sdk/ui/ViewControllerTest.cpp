@@ -320,7 +320,6 @@ TEST_F(ViewControllerTest, WidgetsRemoveThemselvesWhenTheSdkIsSwitchedOffRemotel
         EXPECT_EQ(!topSide, c.gone) << c.what;
         EXPECT_TRUE(view->GetGameObject().IsAlive()) << "the panel itself stays";
     }
-    remote = {};
 }
 
 } // namespace
