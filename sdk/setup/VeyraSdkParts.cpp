@@ -30,15 +30,15 @@ void JoinSdkParts(SdkRegistry& registry) {
     Remote::VeyraCloudController::JoinSdk(registry);
     Remote::VeyraRemoteController::JoinSdk(registry);
     VeyraWalletCheckController::JoinSdk(registry);
-    // The panel's widgets go when the SDK is switched off remotely.
-    UI::VeyraWidgetBase::RemoteSwitch& remote = UI::VeyraWidgetBase::Remote();
-    remote.isDisposed = [] { return Remote::VeyraRemoteConfig::Shared().RemoteIsDisposed(); };
-    remote.subscribeToInit = [](std::function<void()> action) {
-        Remote::VeyraRemoteController::SubscribeToInit(std::move(action));
+    // The panel: the template's object part; its view controller is initialised last. Its widgets go when their
+    // SDK is switched off remotely.
+    UI::VeyraWidgetBase::RemoteSwitch remote;
+    remote.isDisposed = [](VeyraSdk& sdk) { return Remote::VeyraRemoteConfig::Of(sdk).RemoteIsDisposed(); };
+    remote.subscribeToInit = [](VeyraSdk& sdk, std::function<void()> action) {
+        Remote::VeyraRemoteConfig::Of(sdk).RemoteSubscribeToInit(std::move(action));
     };
-    remote.isVeyraActive = [] { return Remote::VeyraRemoteController::IsVeyraActive(); };
-    // The panel: the template's object part; its view controller is initialised last.
-    UI::VeyraViewController::JoinSdk(registry);
+    remote.isVeyraActive = [](VeyraSdk& sdk) { return Remote::VeyraRemoteConfig::Of(sdk).IsVeyraActive(); };
+    UI::VeyraViewController::JoinSdk(registry, std::move(remote));
 }
 
 } // namespace VeyraSDK::Scripts::Setup

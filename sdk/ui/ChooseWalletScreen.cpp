@@ -7,13 +7,15 @@
 #include "engine/services/PictureTexture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
-#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 void ChooseWalletScreen::Start() {
     if (!_walletConnect || !_grid || _buttonTemplate.empty()) {
-        VQLogger::LogWarning("ChooseWalletScreen", "No client, grid or button template: nothing to choose from");
+        VeyraSdk::Of(GetEngine())
+            .Logger()
+            .LogWarning("ChooseWalletScreen", "No client, grid or button template: nothing to choose from");
         return;
     }
     StartRoutine(Build());
@@ -33,7 +35,9 @@ void ChooseWalletScreen::AddButton(const WalletChoice& choice) {
     engine::GameObject* object = GetEngine().GetScene().Instantiate(_buttonTemplate, &_grid->GetGameObject());
     engine::Button* button = object != nullptr ? object->GetComponent<engine::Button>() : nullptr;
     if (button == nullptr) {
-        VQLogger::LogWarning("ChooseWalletScreen", "The button template \"" + _buttonTemplate + "\" has no button");
+        VeyraSdk::Of(GetEngine())
+            .Logger()
+            .LogWarning("ChooseWalletScreen", "The button template \"" + _buttonTemplate + "\" has no button");
         if (object != nullptr) GetEngine().GetScene().Destroy(object);
         return;
     }

@@ -1,15 +1,16 @@
 #include "sdk/ui/ConnectWaitBehaviours.h"
 
-#include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraSdk.h"
+#include "sdk/ui/PanelEvents.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 void ConnectStatusBehaviour::Awake() {
     _text = GetGameObject().GetComponent<engine::Text>();
-    _events.Add(VeyraController::ConnectWaiting(), this, &ConnectStatusBehaviour::OnConnectWaiting);
-    _events.Add(VeyraController::ConnectWaitEnded(), this, &ConnectStatusBehaviour::OnConnectWaitEnded);
-    Show(VeyraController::AwaitingWallet() ? WAITING : "");
+    VeyraHub& hub = VeyraSdk::Of(GetEngine()).Hub();
+    _events.Add(hub.ConnectWaiting, this, &ConnectStatusBehaviour::OnConnectWaiting);
+    _events.Add(hub.ConnectWaitEnded, this, &ConnectStatusBehaviour::OnConnectWaitEnded);
+    Show(hub.AwaitingWallet() ? WAITING : "");
 }
 
 void ConnectStatusBehaviour::Show(const char* text) {
@@ -31,16 +32,17 @@ void ConnectStatusBehaviour::OnConnectWaitEnded(ConnectWaitEnd end) {
     Show("");
 }
 
-engine::Event<>& CancelConnectBehaviour::CancelConnectClicked() {
-    return ClassWide<&CancelConnectBehaviour::CancelConnectClicked>();
-}
+engine::Event<>& CancelConnectBehaviour::CancelConnectClicked() { return PanelEvents::Current().CancelConnectClicked; }
 
 void CancelConnectBehaviour::Awake() {
     ButtonBehaviour::Awake();
-    _events.Add(VeyraController::ConnectWaiting(), this, &CancelConnectBehaviour::OnConnectWaiting);
-    _events.Add(VeyraController::ConnectWaitEnded(), this, &CancelConnectBehaviour::OnConnectWaitEnded);
-    GetGameObject().SetActive(VeyraController::AwaitingWallet());
+    VeyraHub& hub = Sdk().Hub();
+    _events.Add(hub.ConnectWaiting, this, &CancelConnectBehaviour::OnConnectWaiting);
+    _events.Add(hub.ConnectWaitEnded, this, &CancelConnectBehaviour::OnConnectWaitEnded);
+    GetGameObject().SetActive(hub.AwaitingWallet());
 }
+
+void CancelConnectBehaviour::OnClick() { Events().CancelConnectClicked.Invoke(); }
 
 void CancelConnectBehaviour::OnDestroy() {
     _events.Clear();

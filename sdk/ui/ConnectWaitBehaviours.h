@@ -1,7 +1,9 @@
 #pragma once
 // The connect button's wait, in the panel: a line saying that a press waits for the wallet's answer and how the
 // wait ended (no answer in time, a refusal), and a cancel button shown only while waiting, which ends the pending
-// session so the next press starts afresh. Both live as long as their objects. Frame loop.
+// session so the next press starts afresh (CancelConnectClicked, raised in the button's own SDK; the static
+// accessor is the facade over the current engine's SDK's). Both follow their SDK's hub and live as long as their
+// objects. Frame loop.
 #include "engine/core/Component.h"
 #include "engine/core/Event.h"
 #include "engine/core/GameObject.h"
@@ -38,7 +40,7 @@ public:
     void OnDestroy() override;
 
 protected:
-    void OnClick() override { CancelConnectClicked().Invoke(); }
+    void OnClick() override;
 
 private:
     void OnConnectWaiting() { GetGameObject().SetActive(true); }

@@ -1,8 +1,9 @@
 #pragma once
 // The connect button: usable while the wallet client's bridge is ready and a supported wallet app is
 // installed (or, on a desktop, the code road is open); a click disables it until the next client is prepared, then
-// raises ConnectWalletClicked. While a press waits for the wallet's answer it stays unusable; a refusal makes it
-// usable again. Its subscriptions live as long as the process. Frame loop.
+// raises ConnectWalletClicked in its own SDK, which the orchestrator hears. While a press waits for the wallet's
+// answer it stays unusable; a refusal makes it usable again. It reads its SDK's hub and keeps its subscriptions
+// for its whole life. ConnectWalletClicked() is the facade over the current engine's SDK's. Frame loop.
 #include "engine/core/Event.h"
 #include "sdk/core/VeyraHub.h"
 #include "sdk/ui/ButtonBehaviour.h"
@@ -24,7 +25,7 @@ private:
     void OnWalletPrepared();
     void OnSocketDisconnected();
     void OnConnectWaitEnded(ConnectWaitEnd end);
-    static bool CanConnect();
+    bool CanConnect() const;
 
     Subscriptions _events;
 };

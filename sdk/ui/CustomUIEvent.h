@@ -1,6 +1,6 @@
 #pragma once
 // A button that sends an analytics event of its own name and parameters (both set in the layout) on each
-// click. Frame loop.
+// click, to its own SDK's analytics. Frame loop.
 #include <string>
 
 #include "sdk/analytics/VeyraEvent.h"
@@ -10,7 +10,9 @@ namespace VeyraSDK::Scripts::UI {
 
 class CustomUIEvent : public ButtonBehaviour {
 protected:
-    void OnClick() override { Analytics::VeyraEvent::SendCustomEvent(_eventName, _customEventParameters); }
+    void OnClick() override {
+        Analytics::GameEvents(Analytics::VeyraAnalytics::Of(Sdk())).SendCustomEvent(_eventName, _customEventParameters);
+    }
 
 private:
     friend class VeyraPanelContent;

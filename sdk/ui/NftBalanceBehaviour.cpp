@@ -1,18 +1,17 @@
 #include "sdk/ui/NftBalanceBehaviour.h"
-#include "sdk/core/VeyraSdk.h"
-#include "sdk/core/WalletEvents.h"
 
 #include "engine/core/GameObject.h"
-#include "sdk/core/VQLogger.h"
-#include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 void NftBalanceBehaviour::Awake() {
+    _sdk = &VeyraSdk::Of(GetEngine());
     _nftBalanceText = GetComponent<engine::Text>();
-    UpdateBalance(VeyraController::WalletData().SelectedNftData()->NftBalance);
-    _events.Add(VeyraController::NftSelected(), this, &NftBalanceBehaviour::OnNftSelected);
-    _events.Add(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().RewardsForLevelReceived, this,
+    UpdateBalance(_sdk->Hub().WalletData().SelectedNftData()->NftBalance);
+    _events.Add(_sdk->Hub().NftSelected, this, &NftBalanceBehaviour::OnNftSelected);
+    _events.Add(_sdk->Part<WalletEvents>().RewardsForLevelReceived, this,
                 &NftBalanceBehaviour::OnRewardsForLevelReceived);
 }
 
@@ -25,7 +24,7 @@ void NftBalanceBehaviour::OnRewardsForLevelReceived(std::string currentBalance, 
 }
 
 void NftBalanceBehaviour::UpdateBalance(const std::string& balance) {
-    VQLogger::Log("Updating Wallet Balance:" + balance);
+    _sdk->Logger().Log("Updating Wallet Balance:" + balance);
     if (_nftBalanceText) _nftBalanceText->SetText(balance);
 }
 

@@ -1,12 +1,16 @@
 #pragma once
-// A text showing the selected NFT's KRN balance, updated on each selection and each level reward.
-// Frame loop.
+// A text showing the selected NFT's KRN balance, updated on each selection and each level reward of its own
+// SDK. Frame loop.
 #include <string>
 
 #include "engine/core/Component.h"
 #include "engine/ui/Text.h"
 #include "sdk/core/NftData.h"
 #include "sdk/ui/Subscriptions.h"
+
+namespace VeyraSDK::Scripts {
+class VeyraSdk;
+}
 
 namespace VeyraSDK::Scripts::UI {
 
@@ -27,6 +31,7 @@ private:
     void UpdateBalance(const std::string& balance);
 
     engine::Ref<engine::Text> _nftBalanceText;
+    VeyraSdk* _sdk = nullptr; // its engine's, from Awake on
     Subscriptions _events;
 };
 

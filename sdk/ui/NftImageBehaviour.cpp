@@ -1,12 +1,12 @@
 #include "sdk/ui/NftImageBehaviour.h"
 
 #include "engine/core/GameObject.h"
-#include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraSdk.h"
+#include "sdk/ui/PanelEvents.h"
 
 namespace VeyraSDK::Scripts::UI {
 
-engine::Event<NftDataPtr>& NftImageBehaviour::NftSelected() { return ClassWide<&NftImageBehaviour::NftSelected>(); }
+engine::Event<NftDataPtr>& NftImageBehaviour::NftSelected() { return PanelEvents::Current().NftSelected; }
 
 std::string NftImageBehaviour::FormatRemainingWindow(int minutes) {
     return (minutes >= 2 ? "" : "<") + std::to_string(minutes) + "min";
@@ -16,8 +16,9 @@ void NftImageBehaviour::Init() {
     if (_loadingObject) _loadingObject->SetActive(true);
     if (_loadedObject) _loadedObject->SetActive(false);
     _events.Clear();
-    _events.Add(VeyraController::WalletDisconnected(), this, &NftImageBehaviour::OnWalletDisconnected);
-    _events.Add(VeyraController::NftSelected(), this, &NftImageBehaviour::OnNftSelected);
+    VeyraHub& hub = VeyraSdk::Of(GetEngine()).Hub();
+    _events.Add(hub.WalletDisconnected, this, &NftImageBehaviour::OnWalletDisconnected);
+    _events.Add(hub.NftSelected, this, &NftImageBehaviour::OnNftSelected);
     _selectButton = GetComponent<engine::Button>();
     if (_nftRawImage) _noPictureColour = _nftRawImage->GetColor();
 }
@@ -36,12 +37,13 @@ void NftImageBehaviour::FillNftDetails(NftDataPtr nftData) {
     if (_nftBalanceText) _nftBalanceText->SetText(_nftData->NftBalance);
     if (_remainingWindowText) _remainingWindowText->SetText(FormatRemainingWindow(_nftData->RemainingRewardWindow));
     // A selection saved earlier, or made before this refresh, moves to the fresh record.
-    if (VeyraController::WalletData().SelectedNftData()->NftId == _nftData->NftId) NftSelectedBehaviour();
+    if (VeyraSdk::Of(GetEngine()).Hub().WalletData().SelectedNftData()->NftId == _nftData->NftId)
+        NftSelectedBehaviour();
 }
 
 void NftImageBehaviour::NftSelectedBehaviour() {
     if (_selected) return;
-    NftSelected().Invoke(_nftData);
+    VeyraSdk::Of(GetEngine()).Part<PanelEvents>().NftSelected.Invoke(_nftData);
 }
 
 void NftImageBehaviour::OnNftSelected(NftDataPtr nftData) {

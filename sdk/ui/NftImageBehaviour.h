@@ -1,7 +1,7 @@
 #pragma once
 // One item of the NFT list: a loading placeholder until its record arrives, then the NFT's picture,
 // balance and remaining reward window; a click selects the NFT for play. The selection mark follows the
-// orchestrator's selection by record identity. Frame loop.
+// orchestrator's selection (its own SDK's) by record identity. Frame loop.
 #include <string>
 
 #include "engine/core/Component.h"
@@ -17,7 +17,8 @@ namespace VeyraSDK::Scripts::UI {
 
 class NftImageBehaviour : public engine::Component {
 public:
-    // Raised when the player selects an item; the orchestrator stores the selection.
+    // Raised in the item's SDK when the player selects the item; that SDK's orchestrator stores the selection.
+    // The facade over the current engine's SDK's.
     static engine::Event<NftDataPtr>& NftSelected();
 
     // "5min" for 2 minutes and more, "<1min" below (the window's own value after the sign).

@@ -1,23 +1,21 @@
 #include "sdk/ui/NftImagesView.h"
-#include "sdk/core/VeyraSdk.h"
-#include "sdk/core/WalletEvents.h"
 
 #include <algorithm>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
-#include "sdk/core/VQLogger.h"
-#include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/core/WalletEvents.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 void NftImagesView::Init() {
     if (!_events.Empty()) return;
-    _events.Add(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().AllNftDatasUpdateCompleted, this,
-                &NftImagesView::OnAllNftDatasUpdateCompleted);
-    _events.Add(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().WalletNftCountReceived, this,
-                &NftImagesView::OnWalletNftCountReceived);
-    _events.Add(VeyraController::WalletDisconnected(), this, &NftImagesView::OnWalletDisconnected);
+    VeyraSdk& sdk = VeyraSdk::Of(GetEngine());
+    WalletEvents& wallet = sdk.Part<WalletEvents>();
+    _events.Add(wallet.AllNftDatasUpdateCompleted, this, &NftImagesView::OnAllNftDatasUpdateCompleted);
+    _events.Add(wallet.WalletNftCountReceived, this, &NftImagesView::OnWalletNftCountReceived);
+    _events.Add(sdk.Hub().WalletDisconnected, this, &NftImagesView::OnWalletDisconnected);
 }
 
 void NftImagesView::Dispose() { _events.Clear(); }
@@ -30,7 +28,7 @@ std::vector<NftImageBehaviour*> NftImagesView::Items() const {
 }
 
 void NftImagesView::ClearAllNftBehaviours() {
-    VQLogger::Log("Clearing all nft behaviours");
+    VeyraSdk::Of(GetEngine()).Logger().Log("Clearing all nft behaviours");
     for (engine::Ref<NftImageBehaviour>& item : _nftImageBehaviours) {
         if (!item) continue;
         item->UnSubscribeFromEvents();
@@ -49,7 +47,9 @@ void NftImagesView::CreatePlaceholders(int count) {
         engine::GameObject* object = GetScene().Instantiate(_nftImageBehaviour, parent);
         NftImageBehaviour* item = object != nullptr ? object->GetComponent<NftImageBehaviour>() : nullptr;
         if (item == nullptr) {
-            VQLogger::LogError("NFT item template " + _nftImageBehaviour + " has no NftImageBehaviour");
+            VeyraSdk::Of(GetEngine())
+                .Logger()
+                .LogError("NFT item template " + _nftImageBehaviour + " has no NftImageBehaviour");
             if (object != nullptr) GetScene().Destroy(object);
             return;
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The button that opens the NFT list: usable once a wallet address is known and, after each NFT count,
-// exactly when the wallet holds NFTs. Frame loop.
+// exactly when the wallet holds NFTs (its own SDK's wallet and count). A click raises NftSelectionPanelClicked
+// in that SDK; the static accessor is the facade over the current engine's SDK's. Frame loop.
 #include "engine/core/Event.h"
 #include "sdk/ui/ButtonBehaviour.h"
 #include "sdk/ui/Subscriptions.h"
@@ -15,7 +16,7 @@ public:
     void OnDestroy() override;
 
 protected:
-    void OnClick() override { NftSelectionPanelClicked().Invoke(); }
+    void OnClick() override;
 
 private:
     void OnWalletNftCountReceived(int nftCount);

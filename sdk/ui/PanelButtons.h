@@ -1,6 +1,7 @@
 #pragma once
-// The panel's buttons that only announce their click: each raises its class-wide event, which the view
-// controller (and for the disconnect button the disconnect popup) listens to. Frame loop.
+// The panel's buttons that only announce their click: each raises its class-wide event in its own SDK
+// (PanelEvents), which the view controller (and for the disconnect button the orchestrator and the disconnect
+// popup) listens to. The static accessors are the facade over the current engine's SDK's. Frame loop.
 #include "engine/core/Event.h"
 #include "sdk/ui/ButtonBehaviour.h"
 
@@ -11,7 +12,7 @@ public:
     static engine::Event<>& DisconnectWalletClicked();
 
 protected:
-    void OnClick() override { DisconnectWalletClicked().Invoke(); }
+    void OnClick() override;
 };
 
 class CloseNftPanelBehaviour : public ButtonBehaviour {
@@ -19,7 +20,7 @@ public:
     static engine::Event<>& CloseNftPanelClicked();
 
 protected:
-    void OnClick() override { CloseNftPanelClicked().Invoke(); }
+    void OnClick() override;
 };
 
 class CollapseBehaviour : public ButtonBehaviour {
@@ -27,7 +28,7 @@ public:
     static engine::Event<>& CollapseClicked();
 
 protected:
-    void OnClick() override { CollapseClicked().Invoke(); }
+    void OnClick() override;
 };
 
 class UncollapseBehaviour : public ButtonBehaviour {
@@ -35,7 +36,7 @@ public:
     static engine::Event<>& UncollapseClicked();
 
 protected:
-    void OnClick() override { UncollapseClicked().Invoke(); }
+    void OnClick() override;
 };
 
 class OpenPanelUncollapsed : public ButtonBehaviour {
@@ -43,7 +44,7 @@ public:
     static engine::Event<>& OpenPanelUncollapsedClicked();
 
 protected:
-    void OnClick() override { OpenPanelUncollapsedClicked().Invoke(); }
+    void OnClick() override;
 };
 
 } // namespace VeyraSDK::Scripts::UI

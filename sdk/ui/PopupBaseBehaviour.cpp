@@ -1,37 +1,37 @@
 #include "sdk/ui/PopupBaseBehaviour.h"
 
 #include "engine/core/GameObject.h"
-#include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraSdk.h"
+#include "sdk/ui/PanelEvents.h"
 
 namespace VeyraSDK::Scripts::UI {
 
-engine::Event<PopupBaseBehaviour*>& PopupBaseBehaviour::PopupOpened() {
-    return ClassWide<&PopupBaseBehaviour::PopupOpened>();
-}
+engine::Event<PopupBaseBehaviour*>& PopupBaseBehaviour::PopupOpened() { return PanelEvents::Current().PopupOpened; }
 
-engine::Event<PopupBaseBehaviour*>& PopupBaseBehaviour::PopupClosed() {
-    return ClassWide<&PopupBaseBehaviour::PopupClosed>();
-}
+engine::Event<PopupBaseBehaviour*>& PopupBaseBehaviour::PopupClosed() { return PanelEvents::Current().PopupClosed; }
+
+VeyraSdk& PopupBaseBehaviour::Sdk() const { return VeyraSdk::Of(GetEngine()); }
 
 void PopupBaseBehaviour::Init() {
     if (_closeButton && !_listening) {
         _closeButton->OnClick().Add(this, &PopupBaseBehaviour::OnCloseClicked);
         _listening = true;
     }
-    VQLogger::Log("[PopupBaseBehaviour] Popup Initialized:" + GetGameObject().Name() + ", Not Opened");
+    Sdk().Logger().Log("[PopupBaseBehaviour] Popup Initialized:" + GetGameObject().Name() + ", Not Opened");
 }
 
 void PopupBaseBehaviour::Open() {
     GetGameObject().SetActive(true);
-    PopupOpened().Invoke(this);
-    VQLogger::Log("[PopupBaseBehaviour] Popup Opened:" + GetGameObject().Name());
+    VeyraSdk& sdk = Sdk();
+    sdk.Part<PanelEvents>().PopupOpened.Invoke(this);
+    sdk.Logger().Log("[PopupBaseBehaviour] Popup Opened:" + GetGameObject().Name());
 }
 
 void PopupBaseBehaviour::Close() {
     GetGameObject().SetActive(false);
-    PopupClosed().Invoke(this);
-    VQLogger::Log("[PopupBaseBehaviour] Popup Closed:" + GetGameObject().Name());
+    VeyraSdk& sdk = Sdk();
+    sdk.Part<PanelEvents>().PopupClosed.Invoke(this);
+    sdk.Logger().Log("[PopupBaseBehaviour] Popup Closed:" + GetGameObject().Name());
 }
 
 void PopupBaseBehaviour::OnDestroy() {

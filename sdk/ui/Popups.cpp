@@ -1,12 +1,12 @@
 #include "sdk/ui/Popups.h"
 
-#include "sdk/core/VeyraController.h"
-#include "sdk/ui/PanelButtons.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/ui/PanelEvents.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 void ErrorPopup::Init() {
-    if (_events.Empty()) _events.Add(VeyraController::Error(), this, &ErrorPopup::OnError);
+    if (_events.Empty()) _events.Add(Sdk().Hub().Error, this, &ErrorPopup::OnError);
     PopupBaseBehaviour::Init();
 }
 
@@ -17,18 +17,18 @@ void ErrorPopup::OnError(ErrorReason reason) {
 }
 
 void NoSupportedWalletPopup::Init() {
-    if (_events.Empty()) _events.Add(VeyraController::Error(), this, &NoSupportedWalletPopup::OnError);
+    if (_events.Empty()) _events.Add(Sdk().Hub().Error, this, &NoSupportedWalletPopup::OnError);
     PopupBaseBehaviour::Init();
 }
 
 void NoSupportedWalletPopup::OnError(ErrorReason reason) {
     // A desktop without a wallet app still connects, by a code: nothing to install there.
-    if (reason == ErrorReason::NoWallet && !VeyraController::ConnectsByCode()) Open();
+    if (reason == ErrorReason::NoWallet && !Sdk().Hub().ConnectsByCode()) Open();
 }
 
 void DisconnectWalletPopup::Init() {
     if (_events.Empty()) {
-        _events.Add(DisconnectWalletBehaviour::DisconnectWalletClicked(), this,
+        _events.Add(Sdk().Part<PanelEvents>().DisconnectWalletClicked, this,
                     &DisconnectWalletPopup::OnDisconnectWalletClicked);
     }
     PopupBaseBehaviour::Init();

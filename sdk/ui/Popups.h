@@ -1,5 +1,5 @@
 #pragma once
-// The panel's popups. Each subscribes to its trigger, then runs the base Init. Frame loop.
+// The panel's popups. Each subscribes to its trigger in its own SDK, then runs the base Init. Frame loop.
 #include <string>
 
 #include "engine/ui/Text.h"

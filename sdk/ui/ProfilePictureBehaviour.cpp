@@ -1,7 +1,7 @@
 #include "sdk/ui/ProfilePictureBehaviour.h"
 
 #include "engine/core/GameObject.h"
-#include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
@@ -14,10 +14,11 @@ std::shared_ptr<engine::Sprite> ProfilePictureBehaviour::SpriteOf(const std::sha
 
 void ProfilePictureBehaviour::Awake() {
     _profilePictureImage = GetComponent<engine::Image>();
-    const NftDataPtr& selected = VeyraController::WalletData().SelectedNftData();
+    VeyraHub& hub = VeyraSdk::Of(GetEngine()).Hub();
+    const NftDataPtr& selected = hub.WalletData().SelectedNftData();
     if (selected->NftTexture && _profilePictureImage) _profilePictureImage->SetSprite(SpriteOf(selected->NftTexture));
-    _events.Add(VeyraController::NftSelected(), this, &ProfilePictureBehaviour::OnNftSelected);
-    _events.Add(VeyraController::WalletDisconnected(), this, &ProfilePictureBehaviour::OnWalletDisconnected);
+    _events.Add(hub.NftSelected, this, &ProfilePictureBehaviour::OnNftSelected);
+    _events.Add(hub.WalletDisconnected, this, &ProfilePictureBehaviour::OnWalletDisconnected);
 }
 
 void ProfilePictureBehaviour::OnNftSelected(NftDataPtr nftData) {

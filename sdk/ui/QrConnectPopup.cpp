@@ -4,18 +4,18 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/services/PictureTexture.h"
-#include "sdk/core/VQLogger.h"
-#include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 void QrConnectPopup::Init() {
     if (_events.Empty()) {
-        _events.Add(VeyraController::ConnectionCodeShown(), this, &QrConnectPopup::OnCodeShown);
-        _events.Add(VeyraController::ConnectionCodeRejected(), this, &QrConnectPopup::OnCodeRejected);
-        _events.Add(VeyraController::WalletConnectedToPolygon(), this, &QrConnectPopup::OnConnected);
-        _events.Add(VeyraController::WalletConnectedToNotPolygon(), this, &QrConnectPopup::OnConnectedNotPolygon);
-        _events.Add(VeyraController::SocketDisconnected(), this, &QrConnectPopup::OnSocketDisconnected);
+        VeyraHub& hub = Sdk().Hub();
+        _events.Add(hub.ConnectionCodeShown, this, &QrConnectPopup::OnCodeShown);
+        _events.Add(hub.ConnectionCodeRejected, this, &QrConnectPopup::OnCodeRejected);
+        _events.Add(hub.WalletConnectedToPolygon, this, &QrConnectPopup::OnConnected);
+        _events.Add(hub.WalletConnectedToNotPolygon, this, &QrConnectPopup::OnConnectedNotPolygon);
+        _events.Add(hub.SocketDisconnected, this, &QrConnectPopup::OnSocketDisconnected);
     }
     if (_copyLinkButton && !_copyListening) {
         _copyLinkButton->OnClick().Add(this, &QrConnectPopup::OnCopyLinkClicked);
@@ -33,7 +33,7 @@ void QrConnectPopup::Close() {
     ForgetLink();
     PopupBaseBehaviour::Close();
     // The orchestrator ignores this when the session already ended (approved, or reset).
-    VeyraController::ConnectionCodeClosed().Invoke();
+    Sdk().Hub().ConnectionCodeClosed.Invoke();
 }
 
 void QrConnectPopup::OnCodeShown(std::string uri) {
@@ -49,7 +49,7 @@ void QrConnectPopup::OnCodeShown(std::string uri) {
         SetInstruction(SCAN_TEXT);
     } else {
         // The encoder's reason never quotes the text.
-        VQLogger::LogError("[QrConnectPopup] The connection code could not be made: " + error);
+        Sdk().Logger().LogError("[QrConnectPopup] The connection code could not be made: " + error);
         SetInstruction(FAILED_TEXT);
     }
     Open();
@@ -61,7 +61,7 @@ void QrConnectPopup::OnCodeRejected() {
     ForgetLink();
     ShowCode(false);
     SetInstruction(REJECTED_TEXT);
-    VQLogger::Log("[QrConnectPopup] The wallet refused the connection");
+    Sdk().Logger().Log("[QrConnectPopup] The wallet refused the connection");
 }
 
 void QrConnectPopup::OnConnected(std::string) { CloseIfOpen(); }
@@ -85,8 +85,8 @@ void QrConnectPopup::OnCopyLinkClicked() {
     const bool copied = clipboard != nullptr && clipboard->SetText(_uri);
     _copied = _copied || copied;
     SetInstruction(copied ? COPIED_TEXT : NO_CLIPBOARD_TEXT);
-    VQLogger::Log(copied ? "[QrConnectPopup] The connection link was copied"
-                         : "[QrConnectPopup] No clipboard for the connection link");
+    Sdk().Logger().Log(copied ? "[QrConnectPopup] The connection link was copied"
+                              : "[QrConnectPopup] No clipboard for the connection link");
 }
 
 void QrConnectPopup::ForgetLink() {

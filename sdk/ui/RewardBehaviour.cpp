@@ -11,7 +11,7 @@ namespace VeyraSDK::Scripts::UI {
 namespace {
 // The amount comes with two decimals ("12.50"); the toast reads it as a player would say it ("12.5", "5").
 // Anything but plain decimal digits is shown as it came.
-std::string Spoken(const std::string& amount) {
+std::string WithoutTrailingZeros(const std::string& amount) {
     const size_t dot = amount.find('.');
     if (dot == std::string::npos || dot == 0) return amount;
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -26,7 +26,9 @@ std::string Spoken(const std::string& amount) {
 }
 } // namespace
 
-std::string RewardBehaviour::ToastText(const std::string& amount) { return "+" + Spoken(amount) + " tokens earned!"; }
+std::string RewardBehaviour::ToastText(const std::string& amount) {
+    return "+" + WithoutTrailingZeros(amount) + " tokens earned!";
+}
 
 void RewardBehaviour::Init(const std::string& amount) {
     if (_rewardAmountText) _rewardAmountText->SetText(ToastText(amount));

@@ -1,13 +1,14 @@
 #include "sdk/ui/SelectedNftUpdater.h"
 
-#include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 void SelectedNftUpdater::Awake() {
-    const NftDataPtr& selected = VeyraController::WalletData().SelectedNftData();
+    VeyraHub& hub = VeyraSdk::Of(GetEngine()).Hub();
+    const NftDataPtr& selected = hub.WalletData().SelectedNftData();
     Show(selected->RemainingRewardWindow, selected->NftBalance);
-    _events.Add(VeyraController::NftSelected(), this, &SelectedNftUpdater::OnNftSelected);
+    _events.Add(hub.NftSelected, this, &SelectedNftUpdater::OnNftSelected);
 }
 
 void SelectedNftUpdater::OnNftSelected(NftDataPtr nftData) {

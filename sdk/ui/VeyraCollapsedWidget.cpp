@@ -1,16 +1,17 @@
 #include "sdk/ui/VeyraCollapsedWidget.h"
 
 #include "platform/client/VQPlatformController.h"
-#include "sdk/core/VeyraController.h"
-#include "sdk/ui/VeyraWidget.h"
+#include "sdk/core/VeyraSdk.h"
+#include "sdk/ui/PanelEvents.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 void VeyraCollapsedWidget::Awake() {
     VeyraWidgetBase::Awake();
-    _events.Add(VeyraWidget::LiftVeyraUI(), this, &VeyraCollapsedWidget::OnLiftVeyraUI);
+    VeyraSdk& sdk = VeyraSdk::Of(GetEngine());
+    _events.Add(sdk.Part<PanelEvents>().LiftVeyraUI, this, &VeyraCollapsedWidget::OnLiftVeyraUI);
     engine::Ref<VeyraCollapsedWidget> self(this);
-    VeyraController::SubscribeToInit([self]() {
+    sdk.Hub().SubscribeToInit([self]() {
         if (self && self->_action) self->_action();
     });
 }

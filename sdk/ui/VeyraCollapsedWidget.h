@@ -1,7 +1,7 @@
 #pragma once
 // The SDK's small widget over the game: its button expands the panel. It moves up above an advertisement
-// banner when the game asks; a lift asked before the login is applied once the SDK has initialised.
-// Frame loop.
+// banner when the game asks (its own SDK's LiftVeyraUI); a lift asked before the login is applied once that SDK
+// has initialised. Frame loop.
 #include <functional>
 
 #include "engine/ui/RectTransform.h"

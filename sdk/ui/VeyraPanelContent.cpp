@@ -2,11 +2,11 @@
 
 #include <memory>
 #include <stdexcept>
-#include "engine/core/GameObject.h"
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture.h"
 #include "engine/services/PictureDecoder.h"
@@ -53,21 +53,23 @@ template <class T> T& Find(const Built& built, const std::string& name) {
     return *found;
 }
 
-std::string RefName(const json& spec, const char* field) {
+// The name of the object a reference field of the behaviour points to.
+std::string ReferencedName(const json& spec, const char* field) {
     if (!spec.is_object() || !spec.contains("refs") || !spec.at("refs").contains(field)) {
         throw std::runtime_error(std::string("the behaviour needs \"refs\".\"") + field + "\"");
     }
     return spec.at("refs").at(field).get<std::string>();
 }
 
-template <class T> UiLayout::BehaviourFactory Plain() {
+// A behaviour with no fields to set or wire.
+template <class T> UiLayout::BehaviourFactory WithoutFields() {
     return [](GameObject& object, const json&, Built&) { object.AddComponent<T>(); };
 }
 
 std::shared_ptr<engine::Sprite> LoadPicture(const engine::Resources& resources, const std::string& path) {
-    static const char* const asNamed[] = {"", nullptr};
+    static const char* const exactName[] = {"", nullptr}; // the path names the file, extension and all
     std::string error;
-    const std::string file = resources.Locate(path, asNamed, &error);
+    const std::string file = resources.Locate(path, exactName, &error);
     if (file.empty()) throw std::runtime_error(error);
     const std::optional<std::string> bytes = engine::ReadSmallFile(file, MAX_PICTURE_BYTES, &error);
     if (!bytes) throw std::runtime_error(error);
@@ -103,36 +105,36 @@ void AddCanvas(GameObject& root, const json& data, const char* sortingKey) {
 
 // The factories of every behaviour the layouts may name; references are wired once the subtree is built.
 void VeyraPanelContent::AddFactories(UiLayout::Palette& palette, const json& data) {
-    auto& f = palette.behaviours;
-    f["ConnectWalletBehaviour"] = Plain<ConnectWalletBehaviour>();
-    f["ConnectStatusBehaviour"] = Plain<ConnectStatusBehaviour>();
-    f["CancelConnectBehaviour"] = Plain<CancelConnectBehaviour>();
-    f["NftSelectionPanelBehaviour"] = Plain<NftSelectionPanelBehaviour>();
-    f["DisconnectWalletBehaviour"] = Plain<DisconnectWalletBehaviour>();
-    f["CloseNftPanelBehaviour"] = Plain<CloseNftPanelBehaviour>();
-    f["CollapseBehaviour"] = Plain<CollapseBehaviour>();
-    f["UncollapseBehaviour"] = Plain<UncollapseBehaviour>();
-    f["OpenPanelUncollapsed"] = Plain<OpenPanelUncollapsed>();
-    f["NftBalanceBehaviour"] = Plain<NftBalanceBehaviour>();
-    f["WalletAddressBehaviour"] = Plain<WalletAddressBehaviour>();
-    f["VeyraTopSideWidget"] = Plain<VeyraTopSideWidget>();
-    f["ActivateUponWalletConnect"] = Plain<ActivateUponWalletConnect>();
-    f["DeactivateUponWalletConnect"] = Plain<DeactivateUponWalletConnect>();
-    f["ActivateUponNftSelection"] = Plain<ActivateUponNftSelection>();
-    f["DeactivateUponNftSelection"] = Plain<DeactivateUponNftSelection>();
-    f["NoSupportedWalletPopup"] = Popup<NoSupportedWalletPopup>();
-    f["DisconnectWalletPopup"] = Popup<DisconnectWalletPopup>();
-    f["OpenYourBrowserPopup"] = Popup<OpenYourBrowserPopup>();
-    f["ErrorPopup"] = [](GameObject& object, const json& spec, Built& built) {
+    auto& factories = palette.behaviours;
+    factories["ConnectWalletBehaviour"] = WithoutFields<ConnectWalletBehaviour>();
+    factories["ConnectStatusBehaviour"] = WithoutFields<ConnectStatusBehaviour>();
+    factories["CancelConnectBehaviour"] = WithoutFields<CancelConnectBehaviour>();
+    factories["NftSelectionPanelBehaviour"] = WithoutFields<NftSelectionPanelBehaviour>();
+    factories["DisconnectWalletBehaviour"] = WithoutFields<DisconnectWalletBehaviour>();
+    factories["CloseNftPanelBehaviour"] = WithoutFields<CloseNftPanelBehaviour>();
+    factories["CollapseBehaviour"] = WithoutFields<CollapseBehaviour>();
+    factories["UncollapseBehaviour"] = WithoutFields<UncollapseBehaviour>();
+    factories["OpenPanelUncollapsed"] = WithoutFields<OpenPanelUncollapsed>();
+    factories["NftBalanceBehaviour"] = WithoutFields<NftBalanceBehaviour>();
+    factories["WalletAddressBehaviour"] = WithoutFields<WalletAddressBehaviour>();
+    factories["VeyraTopSideWidget"] = WithoutFields<VeyraTopSideWidget>();
+    factories["ActivateUponWalletConnect"] = WithoutFields<ActivateUponWalletConnect>();
+    factories["DeactivateUponWalletConnect"] = WithoutFields<DeactivateUponWalletConnect>();
+    factories["ActivateUponNftSelection"] = WithoutFields<ActivateUponNftSelection>();
+    factories["DeactivateUponNftSelection"] = WithoutFields<DeactivateUponNftSelection>();
+    factories["NoSupportedWalletPopup"] = Popup<NoSupportedWalletPopup>();
+    factories["DisconnectWalletPopup"] = Popup<DisconnectWalletPopup>();
+    factories["OpenYourBrowserPopup"] = Popup<OpenYourBrowserPopup>();
+    factories["ErrorPopup"] = [](GameObject& object, const json& spec, Built& built) {
         ErrorPopup& popup = object.AddComponent<ErrorPopup>();
-        const std::string close = RefName(spec, "_closeButton");
-        const std::string text = RefName(spec, "_errorDescription");
+        const std::string close = ReferencedName(spec, "_closeButton");
+        const std::string text = ReferencedName(spec, "_errorDescription");
         built.Defer([&popup, close, text](const Built& b) {
             popup._closeButton = &Find<engine::Button>(b, close);
             popup._errorDescription = &Find<engine::Text>(b, text);
         });
     };
-    f["CustomUIEvent"] = [](GameObject& object, const json& spec, Built&) {
+    factories["CustomUIEvent"] = [](GameObject& object, const json& spec, Built&) {
         CustomUIEvent& button = object.AddComponent<CustomUIEvent>();
         button._eventName = spec.at("eventName").get<std::string>();
         for (const json& p : spec.value("parameters", json::array())) {
@@ -140,11 +142,11 @@ void VeyraPanelContent::AddFactories(UiLayout::Palette& palette, const json& dat
                                                        p.at("value").get<std::string>());
         }
     };
-    f["QrConnectPopup"] = [](GameObject& object, const json& spec, Built& built) {
+    factories["QrConnectPopup"] = [](GameObject& object, const json& spec, Built& built) {
         QrConnectPopup& popup = object.AddComponent<QrConnectPopup>();
-        const std::string close = RefName(spec, "_closeButton");
-        const std::string code = RefName(spec, "_codeImage");
-        const std::string text = RefName(spec, "_instructionText");
+        const std::string close = ReferencedName(spec, "_closeButton");
+        const std::string code = ReferencedName(spec, "_codeImage");
+        const std::string text = ReferencedName(spec, "_instructionText");
         const std::string copy = spec.value("refs", json::object()).value("_copyLinkButton", std::string());
         built.Defer([&popup, close, code, text, copy](const Built& b) {
             popup._closeButton = &Find<engine::Button>(b, close);
@@ -153,38 +155,38 @@ void VeyraPanelContent::AddFactories(UiLayout::Palette& palette, const json& dat
             if (!copy.empty()) popup._copyLinkButton = &Find<engine::Button>(b, copy);
         });
     };
-    f["PopupOpenerBehaviour"] = [](GameObject& object, const json& spec, Built& built) {
+    factories["PopupOpenerBehaviour"] = [](GameObject& object, const json& spec, Built& built) {
         PopupOpenerBehaviour& opener = object.AddComponent<PopupOpenerBehaviour>();
-        const std::string popup = RefName(spec, "_popupToOpen");
+        const std::string popup = ReferencedName(spec, "_popupToOpen");
         built.Defer([&opener, popup](const Built& b) { opener._popupToOpen = &Find<PopupBaseBehaviour>(b, popup); });
     };
-    f["ProfilePictureBehaviour"] = [&palette](GameObject& object, const json& spec, Built&) {
+    factories["ProfilePictureBehaviour"] = [&palette](GameObject& object, const json& spec, Built&) {
         ProfilePictureBehaviour& picture = object.AddComponent<ProfilePictureBehaviour>();
         const std::string name = spec.value("defaultProfilePicture", std::string("defaultProfilePicture"));
         auto it = palette.sprites.find(name);
         if (it == palette.sprites.end()) throw std::runtime_error("unknown sprite \"" + name + "\"");
         picture._defaultProfilePicture = it->second;
     };
-    f["SelectedNftUpdater"] = [](GameObject& object, const json& spec, Built& built) {
+    factories["SelectedNftUpdater"] = [](GameObject& object, const json& spec, Built& built) {
         SelectedNftUpdater& updater = object.AddComponent<SelectedNftUpdater>();
-        const std::string title = RefName(spec, "_remainingTitleText");
-        const std::string window = RefName(spec, "_remainingWindowText");
-        const std::string balance = RefName(spec, "_nftBalanceText");
+        const std::string title = ReferencedName(spec, "_remainingTitleText");
+        const std::string window = ReferencedName(spec, "_remainingWindowText");
+        const std::string balance = ReferencedName(spec, "_nftBalanceText");
         built.Defer([&updater, title, window, balance](const Built& b) {
             updater._remainingTitleText = &Find<engine::Text>(b, title);
             updater._remainingWindowText = &Find<engine::Text>(b, window);
             updater._nftBalanceText = &Find<engine::Text>(b, balance);
         });
     };
-    f["NftImagesView"] = [](GameObject& object, const json& spec, Built& built) {
+    factories["NftImagesView"] = [](GameObject& object, const json& spec, Built& built) {
         NftImagesView& view = object.AddComponent<NftImagesView>();
         view._nftImageBehaviour = spec.at("item").get<std::string>();
-        const std::string parent = RefName(spec, "_nftImageBehaviourParent");
+        const std::string parent = ReferencedName(spec, "_nftImageBehaviourParent");
         built.Defer([&view, parent](const Built& b) {
             view._nftImageBehaviourParent = &Find<engine::RectTransform>(b, parent);
         });
     };
-    f["NftImageBehaviour"] = [](GameObject& object, const json& spec, Built& built) {
+    factories["NftImageBehaviour"] = [](GameObject& object, const json& spec, Built& built) {
         NftImageBehaviour& item = object.AddComponent<NftImageBehaviour>();
         const json refs = spec.at("refs");
         built.Defer([&item, refs](const Built& b) {
@@ -197,22 +199,22 @@ void VeyraPanelContent::AddFactories(UiLayout::Palette& palette, const json& dat
         });
     };
     const float duration = data.value("toastDuration", 3.0f);
-    f["RewardBehaviour"] = [duration](GameObject& object, const json& spec, Built& built) {
+    factories["RewardBehaviour"] = [duration](GameObject& object, const json& spec, Built& built) {
         RewardBehaviour& reward = object.AddComponent<RewardBehaviour>();
         reward._duration = duration;
-        const std::string text = RefName(spec, "_rewardAmountText");
-        const std::string group = RefName(spec, "_canvasGroup");
+        const std::string text = ReferencedName(spec, "_rewardAmountText");
+        const std::string group = ReferencedName(spec, "_canvasGroup");
         built.Defer([&reward, text, group](const Built& b) {
             reward._rewardAmountText = &Find<engine::Text>(b, text);
             reward._canvasGroup = &Find<engine::CanvasGroup>(b, group);
         });
     };
-    f["VeyraCollapsedWidget"] = [](GameObject& object, const json& spec, Built& built) {
+    factories["VeyraCollapsedWidget"] = [](GameObject& object, const json& spec, Built& built) {
         VeyraCollapsedWidget& widget = object.AddComponent<VeyraCollapsedWidget>();
-        const std::string rect = RefName(spec, "_containerRect");
+        const std::string rect = ReferencedName(spec, "_containerRect");
         built.Defer([&widget, rect](const Built& b) { widget._containerRect = &Find<engine::RectTransform>(b, rect); });
     };
-    f["VeyraViewController"] = [](GameObject& object, const json& spec, Built& built) {
+    factories["VeyraViewController"] = [](GameObject& object, const json& spec, Built& built) {
         VeyraViewController& view = object.AddComponent<VeyraViewController>();
         view._rewardBehaviour = spec.at("toast").get<std::string>();
         const json refs = spec.at("refs");
@@ -236,7 +238,7 @@ void VeyraPanelContent::AddFactories(UiLayout::Palette& palette, const json& dat
 template <class T> UiLayout::BehaviourFactory VeyraPanelContent::Popup() {
     return [](GameObject& object, const json& spec, Built& built) {
         T& popup = object.AddComponent<T>();
-        const std::string close = RefName(spec, "_closeButton");
+        const std::string close = ReferencedName(spec, "_closeButton");
         built.Defer([&popup, close](const Built& b) { popup._closeButton = &Find<engine::Button>(b, close); });
     };
 }

@@ -4,41 +4,54 @@
 #include "engine/core/Scene.h"
 #include "sdk/core/Extentions.h"
 #include "sdk/core/SdkRegistry.h"
-#include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
-#include "sdk/ui/ConnectWaitBehaviours.h"
-#include "sdk/ui/ConnectWalletBehaviour.h"
-#include "sdk/ui/NftImageBehaviour.h"
-#include "sdk/ui/NftSelectionPanelBehaviour.h"
-#include "sdk/ui/PanelButtons.h"
-#include "sdk/ui/PopupBaseBehaviour.h"
+#include "sdk/ui/PanelEvents.h"
 #include "sdk/ui/RewardBehaviour.h"
 #include "sdk/ui/VeyraPanelContent.h"
-#include "sdk/ui/VeyraWidget.h"
 
 namespace VeyraSDK::Scripts::UI {
 
-void VeyraViewController::JoinSdk(SdkRegistry& registry) {
-    registry.AddObjectPart([](engine::GameObject& root, VeyraController& controller) {
+namespace {
+
+// The orchestrator's handler on one of the panel's events of the orchestrator's own SDK.
+template <class... A>
+void LinkPanelEvent(SdkRegistry& registry, engine::Event<A...> PanelEvents::*event,
+                    void (VeyraController::*handler)(A...)) {
+    auto of = [event](VeyraController& c) -> engine::Event<A...>& {
+        return VeyraSdk::Of(c.GetEngine()).Part<PanelEvents>().*event;
+    };
+    registry.Link([of, handler](VeyraController& c) { of(c).Add(&c, handler); },
+                  [of, handler](VeyraController& c) { of(c).Remove(&c, handler); });
+}
+
+} // namespace
+
+void VeyraViewController::JoinSdk(SdkRegistry& registry, VeyraWidgetBase::RemoteSwitch remote) {
+    registry.AddObjectPart([remote](engine::GameObject& root, VeyraController& controller) {
+        VeyraSdk& sdk = VeyraSdk::Of(root.GetEngine());
+        // Before the panel's widgets are made: they ask it at creation.
+        VeyraWidgetBase::Remote(sdk) = remote;
         engine::GameObject* panel = root.GetScene().Instantiate(VeyraPanelContent::PANEL_TEMPLATE, &root);
         VeyraViewController* view =
             panel != nullptr ? panel->GetComponentInChildren<VeyraViewController>(true) : nullptr;
         if (view == nullptr) {
-            VQLogger::LogError(std::string("The SDK panel template \"") + VeyraPanelContent::PANEL_TEMPLATE +
-                               "\" is missing or has no VeyraViewController; the SDK runs without its panel");
+            sdk.Logger().LogError(std::string("The SDK panel template \"") + VeyraPanelContent::PANEL_TEMPLATE +
+                                  "\" is missing or has no VeyraViewController; the SDK runs without its panel");
             return;
         }
         controller.SetViewController(view);
     });
-    registry.Link(ConnectWalletBehaviour::ConnectWalletClicked(), &VeyraController::OnConnectClicked);
-    registry.Link(DisconnectWalletBehaviour::DisconnectWalletClicked(), &VeyraController::OnDisconnectClicked);
-    registry.Link(CancelConnectBehaviour::CancelConnectClicked(), &VeyraController::OnCancelConnectClicked);
-    registry.Link(NftImageBehaviour::NftSelected(), &VeyraController::OnNftSelected);
+    LinkPanelEvent(registry, &PanelEvents::ConnectWalletClicked, &VeyraController::OnConnectClicked);
+    LinkPanelEvent(registry, &PanelEvents::DisconnectWalletClicked, &VeyraController::OnDisconnectClicked);
+    LinkPanelEvent(registry, &PanelEvents::CancelConnectClicked, &VeyraController::OnCancelConnectClicked);
+    LinkPanelEvent(registry, &PanelEvents::NftSelected, &VeyraController::OnNftSelected);
 }
 
-bool VeyraViewController::HasSelectedNft() { return !VeyraController::WalletData().SelectedNftData()->NftId.empty(); }
+VeyraSdk& VeyraViewController::Sdk() const { return VeyraSdk::Of(GetEngine()); }
+
+bool VeyraViewController::HasSelectedNft() const { return !Sdk().Hub().WalletData().SelectedNftData()->NftId.empty(); }
 
 bool VeyraViewController::IsCurrent(const engine::Ref<engine::GameObject>& panel) const {
     return panel && _currentScreen && panel->Name() == _currentScreen->Name();
@@ -63,23 +76,25 @@ void VeyraViewController::Dispose() {
 
 void VeyraViewController::Subscribe() {
     _events.Clear();
+    VeyraSdk& sdk = Sdk();
+    VeyraHub& hub = sdk.Hub();
+    WalletEvents& wallet = sdk.Part<WalletEvents>();
+    PanelEvents& panel = sdk.Part<PanelEvents>();
     auto hook = [this](auto& event, auto method) { _events.Add(event, this, method); };
-    hook(VeyraController::WalletConnectedToPolygon(), &VeyraViewController::OnWalletConnectedToPolygon);
-    hook(VeyraController::WalletDisconnected(), &VeyraViewController::OnWalletDisconnected);
-    hook(VeyraController::WalletConnectedToNotPolygon(), &VeyraViewController::OnWalletConnectedToNotPolygon);
-    hook(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().WalletNftCountReceived,
-         &VeyraViewController::OnWalletNftCountReceived);
-    hook(VeyraSdk::Of(GetEngine()).Part<WalletEvents>().RewardsForLevelReceived,
-         &VeyraViewController::OnRewardsForLevelReceived);
-    hook(NftSelectionPanelBehaviour::NftSelectionPanelClicked(), &VeyraViewController::OnNftSelectionPanelClicked);
-    hook(CloseNftPanelBehaviour::CloseNftPanelClicked(), &VeyraViewController::UnCollapsePanel);
-    hook(CollapseBehaviour::CollapseClicked(), &VeyraViewController::CollapsePanel);
-    hook(UncollapseBehaviour::UncollapseClicked(), &VeyraViewController::UnCollapsePanel);
-    hook(OpenPanelUncollapsed::OpenPanelUncollapsedClicked(), &VeyraViewController::UnCollapsePanel);
-    hook(PopupBaseBehaviour::PopupOpened(), &VeyraViewController::OnPopupOpened);
-    hook(PopupBaseBehaviour::PopupClosed(), &VeyraViewController::OnPopupClosed);
-    hook(VeyraWidget::ChangeTopSideWidgetStatus(), &VeyraViewController::OnChangeTopSideWidgetStatus);
-    hook(VeyraWidget::LiftVeyraUI(), &VeyraViewController::OnLiftVeyraUI);
+    hook(hub.WalletConnectedToPolygon, &VeyraViewController::OnWalletConnectedToPolygon);
+    hook(hub.WalletDisconnected, &VeyraViewController::OnWalletDisconnected);
+    hook(hub.WalletConnectedToNotPolygon, &VeyraViewController::OnWalletConnectedToNotPolygon);
+    hook(wallet.WalletNftCountReceived, &VeyraViewController::OnWalletNftCountReceived);
+    hook(wallet.RewardsForLevelReceived, &VeyraViewController::OnRewardsForLevelReceived);
+    hook(panel.NftSelectionPanelClicked, &VeyraViewController::OnNftSelectionPanelClicked);
+    hook(panel.CloseNftPanelClicked, &VeyraViewController::UnCollapsePanel);
+    hook(panel.CollapseClicked, &VeyraViewController::CollapsePanel);
+    hook(panel.UncollapseClicked, &VeyraViewController::UnCollapsePanel);
+    hook(panel.OpenPanelUncollapsedClicked, &VeyraViewController::UnCollapsePanel);
+    hook(panel.PopupOpened, &VeyraViewController::OnPopupOpened);
+    hook(panel.PopupClosed, &VeyraViewController::OnPopupClosed);
+    hook(panel.ChangeTopSideWidgetStatus, &VeyraViewController::OnChangeTopSideWidgetStatus);
+    hook(panel.LiftVeyraUI, &VeyraViewController::OnLiftVeyraUI);
 }
 
 void VeyraViewController::OpenPanel(engine::GameObject* screenToOpen) {
@@ -99,11 +114,12 @@ void VeyraViewController::CollapsePanel() { GetGameObject().SetActive(false); }
 void VeyraViewController::UnCollapsePanel() {
     GetGameObject().SetActive(true);
     engine::GameObject* screen = nullptr;
-    if (!VeyraController::IsConnected()) {
+    const VeyraHub& hub = Sdk().Hub();
+    if (!hub.IsConnected()) {
         screen = _unCollapsedNotConnectedPanel.Get();
     } else if (HasSelectedNft()) {
         screen = _unCollapsedConnectedNftSelectedPanel.Get();
-    } else if (VeyraController::IsConnectedToPolygon()) {
+    } else if (hub.IsConnectedToPolygon()) {
         screen = IsCurrent(_unCollapsedConnectedHasNoNftPanel) ? _unCollapsedConnectedHasNoNftPanel.Get()
                                                                : _unCollapsedConnectedNoNftSelectedPanel.Get();
     } else {

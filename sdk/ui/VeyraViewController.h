@@ -2,7 +2,8 @@
 // The SDK's expanded panel: the last SDK controller the orchestrator initialises. It shows exactly one of
 // six sub-panels, chosen from the wallet and NFT state, collapses and expands the panel, shows the popup
 // layer while a popup is open and spawns the reward toast; the orchestrator hears the panel's connect and
-// disconnect buttons itself. Frame loop.
+// disconnect buttons itself. It follows the SDK of its engine (the hub, the wallet part's events, the panel's
+// events), which outlives it. Frame loop.
 #include <string>
 #include <vector>
 
@@ -13,10 +14,12 @@
 #include "sdk/ui/IPop.h"
 #include "sdk/ui/NftImagesView.h"
 #include "sdk/ui/Subscriptions.h"
+#include "sdk/ui/VeyraWidgetBase.h"
 
 namespace VeyraSDK::Scripts {
 class SdkRegistry;
-}
+class VeyraSdk;
+} // namespace VeyraSDK::Scripts
 
 namespace VeyraSDK::Scripts::UI {
 
@@ -28,8 +31,9 @@ public:
 
     // The panel joins the SDK's object template beside the orchestrator (from the template
     // VeyraPanelContent registers) as its view controller, and the orchestrator listens to the panel's
-    // connect and disconnect buttons and NFT selection.
-    static void JoinSdk(SdkRegistry& registry);
+    // connect, cancel and disconnect buttons and NFT selection, all of its own SDK. The remote switch is set
+    // for the SDK whose object is made, before its widgets are.
+    static void JoinSdk(SdkRegistry& registry, VeyraWidgetBase::RemoteSwitch remote = {});
 
     bool IsInitialized() const override { return _isInitialized; }
     void Init() override;
@@ -58,7 +62,9 @@ private:
     void OnLiftVeyraUI(float bannerHeight);
     void Subscribe();
     bool IsCurrent(const engine::Ref<engine::GameObject>& panel) const;
-    static bool HasSelectedNft();
+    bool HasSelectedNft() const;
+    // Its engine's; the panel may be used before it is first shown (and woken).
+    VeyraSdk& Sdk() const;
 
     std::string _rewardBehaviour; // the toast template
     engine::Ref<engine::RectTransform> _parentContainer;

@@ -1,20 +1,20 @@
 #include "sdk/ui/VeyraWidget.h"
 
 #include "platform/client/SolvoPlatformClient.h"
-#include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraSdk.h"
+#include "sdk/ui/PanelEvents.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 engine::Event<bool>& VeyraWidget::ChangeTopSideWidgetStatus() {
-    return ClassWide<&VeyraWidget::ChangeTopSideWidgetStatus>();
+    return PanelEvents::Current().ChangeTopSideWidgetStatus;
 }
 
-engine::Event<float>& VeyraWidget::LiftVeyraUI() { return ClassWide<&VeyraWidget::LiftVeyraUI>(); }
+engine::Event<float>& VeyraWidget::LiftVeyraUI() { return PanelEvents::Current().LiftVeyraUI; }
 
 bool VeyraWidget::PlatformReady() {
     if (Solvo::Platform::SolvoPlatformClient::Initialized()) return true;
-    VQLogger::Log("VeyraWidget", "Solvo Platform not initialized yet.");
+    VeyraSdk::Current().Logger().Log("VeyraWidget", "Solvo Platform not initialized yet.");
     return false;
 }
 

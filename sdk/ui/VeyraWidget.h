@@ -1,7 +1,8 @@
 #pragma once
 // What the host game calls to place the SDK's interface: lift it above an advertisement banner and show or
-// hide the top-side widget. Every call is dropped, with a log line, until the platform client's transport
-// is open. The events are raised on the caller's thread, the frame loop.
+// hide the top-side widget. A facade over the current engine's SDK: its events are that SDK's PanelEvents,
+// which the panel's own components hear. Every call is dropped, with a log line, until the platform client's
+// transport is open. The events are raised on the caller's thread, the frame loop.
 #include "engine/core/Event.h"
 
 namespace VeyraSDK::Scripts::UI {

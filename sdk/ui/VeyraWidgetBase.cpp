@@ -2,26 +2,27 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
-VeyraWidgetBase::RemoteSwitch& VeyraWidgetBase::Remote() {
-    static RemoteSwitch remote;
-    return remote;
-}
+VeyraWidgetBase::RemoteSwitch& VeyraWidgetBase::Remote(VeyraSdk& sdk) { return sdk.Part<RemoteSwitch>(); }
 
 void VeyraWidgetBase::Awake() {
-    const RemoteSwitch& remote = Remote();
-    if (remote.isDisposed && remote.isDisposed()) {
+    VeyraSdk& sdk = VeyraSdk::Of(GetEngine());
+    const RemoteSwitch& remote = Remote(sdk);
+    if (remote.isDisposed && remote.isDisposed(sdk)) {
         GetScene().Destroy(&GetGameObject());
         return;
     }
     if (!remote.subscribeToInit) return;
-    // The widget may be gone by the time the remote values arrive.
+    // The widget may be gone by the time the remote values arrive; while it is not, its SDK is there too.
     engine::Ref<engine::GameObject> self(GetGameObject());
-    remote.subscribeToInit([self]() {
-        const RemoteSwitch& r = Remote();
-        if (self && r.isVeyraActive && !r.isVeyraActive()) self->GetScene().Destroy(self.Get());
+    VeyraSdk* owner = &sdk;
+    remote.subscribeToInit(sdk, [self, owner]() {
+        if (!self) return;
+        const RemoteSwitch& r = Remote(*owner);
+        if (r.isVeyraActive && !r.isVeyraActive(*owner)) self->GetScene().Destroy(self.Get());
     });
 }
 

@@ -1,50 +1,52 @@
 #include "sdk/ui/VisibilityBehaviours.h"
 
 #include "engine/core/GameObject.h"
-#include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 namespace {
 
-bool HasAddress() { return !VeyraController::WalletData().WalletAddress.empty(); }
-bool HasSelection() { return !VeyraController::WalletData().SelectedNftData()->NftId.empty(); }
+bool HasAddress(const VeyraHub& hub) { return !hub.WalletData().WalletAddress.empty(); }
+bool HasSelection(const VeyraHub& hub) { return !hub.WalletData().SelectedNftData()->NftId.empty(); }
 
 } // namespace
 
 void ActivateUponWalletConnect::Awake() {
-    _events.Add(VeyraController::WalletConnectedToPolygon(), this,
-                &ActivateUponWalletConnect::OnWalletConnectedToPolygon);
-    _events.Add(VeyraController::WalletDisconnected(), this, &ActivateUponWalletConnect::OnWalletDisconnected);
-    if (!HasAddress()) GetGameObject().SetActive(false);
+    VeyraHub& hub = VeyraSdk::Of(GetEngine()).Hub();
+    _events.Add(hub.WalletConnectedToPolygon, this, &ActivateUponWalletConnect::OnWalletConnectedToPolygon);
+    _events.Add(hub.WalletDisconnected, this, &ActivateUponWalletConnect::OnWalletDisconnected);
+    if (!HasAddress(hub)) GetGameObject().SetActive(false);
 }
 
 void ActivateUponWalletConnect::OnWalletConnectedToPolygon(std::string) { GetGameObject().SetActive(true); }
 void ActivateUponWalletConnect::OnWalletDisconnected(std::string) { GetGameObject().SetActive(false); }
 
 void DeactivateUponWalletConnect::Awake() {
-    _events.Add(VeyraController::WalletConnectedToPolygon(), this,
-                &DeactivateUponWalletConnect::OnWalletConnectedToPolygon);
-    _events.Add(VeyraController::WalletDisconnected(), this, &DeactivateUponWalletConnect::OnWalletDisconnected);
-    GetGameObject().SetActive(!HasAddress());
+    VeyraHub& hub = VeyraSdk::Of(GetEngine()).Hub();
+    _events.Add(hub.WalletConnectedToPolygon, this, &DeactivateUponWalletConnect::OnWalletConnectedToPolygon);
+    _events.Add(hub.WalletDisconnected, this, &DeactivateUponWalletConnect::OnWalletDisconnected);
+    GetGameObject().SetActive(!HasAddress(hub));
 }
 
 void DeactivateUponWalletConnect::OnWalletConnectedToPolygon(std::string) { GetGameObject().SetActive(false); }
 void DeactivateUponWalletConnect::OnWalletDisconnected(std::string) { GetGameObject().SetActive(true); }
 
 void ActivateUponNftSelection::Awake() {
-    _events.Add(VeyraController::NftSelected(), this, &ActivateUponNftSelection::OnNftSelected);
-    _events.Add(VeyraController::WalletDisconnected(), this, &ActivateUponNftSelection::OnWalletDisconnected);
-    GetGameObject().SetActive(HasSelection());
+    VeyraHub& hub = VeyraSdk::Of(GetEngine()).Hub();
+    _events.Add(hub.NftSelected, this, &ActivateUponNftSelection::OnNftSelected);
+    _events.Add(hub.WalletDisconnected, this, &ActivateUponNftSelection::OnWalletDisconnected);
+    GetGameObject().SetActive(HasSelection(hub));
 }
 
 void ActivateUponNftSelection::OnNftSelected(NftDataPtr) { GetGameObject().SetActive(true); }
 void ActivateUponNftSelection::OnWalletDisconnected(std::string) { GetGameObject().SetActive(false); }
 
 void DeactivateUponNftSelection::Awake() {
-    _events.Add(VeyraController::NftSelected(), this, &DeactivateUponNftSelection::OnNftSelected);
-    _events.Add(VeyraController::WalletDisconnected(), this, &DeactivateUponNftSelection::OnWalletDisconnected);
-    GetGameObject().SetActive(!HasSelection());
+    VeyraHub& hub = VeyraSdk::Of(GetEngine()).Hub();
+    _events.Add(hub.NftSelected, this, &DeactivateUponNftSelection::OnNftSelected);
+    _events.Add(hub.WalletDisconnected, this, &DeactivateUponNftSelection::OnWalletDisconnected);
+    GetGameObject().SetActive(!HasSelection(hub));
 }
 
 void DeactivateUponNftSelection::OnNftSelected(NftDataPtr) { GetGameObject().SetActive(false); }

@@ -1,6 +1,6 @@
 #pragma once
 // Objects of the panel that show or hide themselves as the wallet connects or an NFT is selected. A
-// connection on another chain changes none of them. Frame loop.
+// connection on another chain changes none of them. Each follows its own SDK's wallet. Frame loop.
 #include <string>
 
 #include "engine/core/Component.h"

@@ -1,14 +1,15 @@
 #include "sdk/ui/WalletAddressBehaviour.h"
 
 #include "engine/core/GameObject.h"
-#include "sdk/core/VeyraController.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::UI {
 
 void WalletAddressBehaviour::Awake() {
+    VeyraHub& hub = VeyraSdk::Of(GetEngine()).Hub();
     _walletAddressText = GetComponent<engine::Text>();
-    if (_walletAddressText) _walletAddressText->SetText(VeyraController::WalletData().WalletAddress);
-    _events.Add(VeyraController::WalletConnectedToPolygon(), this, &WalletAddressBehaviour::OnWalletConnectedToPolygon);
+    if (_walletAddressText) _walletAddressText->SetText(hub.WalletData().WalletAddress);
+    _events.Add(hub.WalletConnectedToPolygon, this, &WalletAddressBehaviour::OnWalletConnectedToPolygon);
 }
 
 void WalletAddressBehaviour::OnWalletConnectedToPolygon(std::string walletAddress) {

@@ -33,6 +33,22 @@ inline NftDataPtr Nft(const std::string& id, int window = 5, const std::string& 
     return nft;
 }
 
+// The object of that name in the subtree, depth first; none when there is none.
+inline engine::GameObject* FindIn(engine::GameObject& root, const std::string& name) {
+    if (root.Name() == name) return &root;
+    for (engine::GameObject* child : root.Children())
+        if (engine::GameObject* found = FindIn(*child, name)) return found;
+    return nullptr;
+}
+
+// How many of the lines hold the text.
+inline int CountHolding(const std::vector<std::string>& lines, const std::string& text) {
+    int n = 0;
+    for (const std::string& line : lines)
+        if (line.find(text) != std::string::npos) ++n;
+    return n;
+}
+
 class PanelFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -84,12 +100,7 @@ protected:
         if (found == nullptr) throw std::runtime_error("no object " + name);
         return *found;
     }
-    static engine::GameObject* Find(engine::GameObject& root, const std::string& name) {
-        if (root.Name() == name) return &root;
-        for (engine::GameObject* child : root.Children())
-            if (engine::GameObject* f = Find(*child, name)) return f;
-        return nullptr;
-    }
+    static engine::GameObject* Find(engine::GameObject& root, const std::string& name) { return FindIn(root, name); }
     std::string Current() const { return view->CurrentScreen() ? view->CurrentScreen()->Name() : ""; }
     // The sub-panels shown, by name.
     std::vector<std::string> Shown() const {
@@ -132,12 +143,7 @@ protected:
         linked->registry.Subscribe(*linked->controller);
         return linked;
     }
-    int Count(const std::string& line) const {
-        int n = 0;
-        for (const std::string& l : logLines)
-            if (l.find(line) != std::string::npos) ++n;
-        return n;
-    }
+    int Count(const std::string& line) const { return CountHolding(logLines, line); }
     int ConnectRequests() const { return Count("IsConnected:"); }
     int DisconnectRequests() const { return Count("_connectedFromSavedData:"); }
 

@@ -289,13 +289,12 @@ namespace {
 
 // The collapsed and top-side widgets go when the remote flag switches the SDK off.
 TEST_F(ViewControllerTest, WidgetsRemoveThemselvesWhenTheSdkIsSwitchedOffRemotely) {
-    VeyraWidgetBase::RemoteSwitch& remote = VeyraWidgetBase::Remote();
-    const VeyraWidgetBase::RemoteSwitch saved = remote;
+    VeyraWidgetBase::RemoteSwitch& remote = VeyraWidgetBase::Remote(VeyraSdk::Of(engine));
     bool disposed = false, active = true;
     std::vector<std::function<void()>> pending;
-    remote.isDisposed = [&] { return disposed; };
-    remote.subscribeToInit = [&](std::function<void()> action) { pending.push_back(std::move(action)); };
-    remote.isVeyraActive = [&] { return active; };
+    remote.isDisposed = [&](VeyraSdk&) { return disposed; };
+    remote.subscribeToInit = [&](VeyraSdk&, std::function<void()> action) { pending.push_back(std::move(action)); };
+    remote.isVeyraActive = [&](VeyraSdk&) { return active; };
     struct Case {
         const char* what;
         bool disposed, active;
@@ -321,7 +320,6 @@ TEST_F(ViewControllerTest, WidgetsRemoveThemselvesWhenTheSdkIsSwitchedOffRemotel
         EXPECT_EQ(!topSide, c.gone) << c.what;
         EXPECT_TRUE(view->GetGameObject().IsAlive()) << "the panel itself stays";
     }
-    remote = saved;
 }
 
 } // namespace
