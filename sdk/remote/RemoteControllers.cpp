@@ -9,7 +9,7 @@ void VeyraCloudController::JoinSdk(SdkRegistry& registry) { registry.AddControll
 
 void VeyraRemoteController::JoinSdk(SdkRegistry& registry) {
     registry.AddController<VeyraRemoteController>();
-    registry.IsVeyraActive = [] { return VeyraRemoteController::IsVeyraActive(); };
+    registry.IsVeyraActive = [](VeyraSdk&) { return VeyraRemoteController::IsVeyraActive(); };
     // The process-wide event by its accessor: Configure may replace the remote config after joining.
     registry.Link(
         [](VeyraController& c) { RemoteValuesActivated().Add(&c, &VeyraController::OnRemoteValuesActivated); },

@@ -97,10 +97,10 @@ void VeyraDataController::JoinSdk(SdkRegistry& registry, std::function<engine::E
         options.nftSelectionPanelClicked = nftSelectionPanelClicked;
         return std::make_unique<VeyraDataController>(std::move(options));
     });
-    registry.HasWalletAddress = &HasWalletAddress;
-    registry.GetWalletAddress = &GetWalletAddress;
-    registry.HasSelectedNft = &HasSelectedNft;
-    registry.GetSelectedNftId = &GetSelectedNftId;
+    registry.HasWalletAddress = [](VeyraSdk&) { return HasWalletAddress(); };
+    registry.GetWalletAddress = [](VeyraSdk&) { return GetWalletAddress(); };
+    registry.HasSelectedNft = [](VeyraSdk&) { return HasSelectedNft(); };
+    registry.GetSelectedNftId = [](VeyraSdk&) { return GetSelectedNftId(); };
     registry.Link(SelectedNftGone(), &VeyraController::OnSelectedNftGone);
 }
 

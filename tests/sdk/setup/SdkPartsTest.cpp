@@ -3,8 +3,8 @@
 #include <typeindex>
 #include <vector>
 
-#include "sdk/analytics/VeyraAnalyticsController.h"
 #include "engine/core/Engine.h"
+#include "sdk/analytics/VeyraAnalyticsController.h"
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/remote/VeyraCloudController.h"
