@@ -1,6 +1,6 @@
 // Two engines in one process run two SDKs: the static API reaches the SDK of the engine that ran last (or was
-// made current), and what one SDK holds (wallet, analytics, class-wide events, orchestrator) never shows in the
-// other.
+// made current), and what one SDK holds (wallet, analytics, class-wide events, orchestrator, the dispatcher's
+// list) never shows in the other.
 #include <gtest/gtest.h>
 
 #include <atomic>
