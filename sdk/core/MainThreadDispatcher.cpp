@@ -131,12 +131,11 @@ void MainThreadDispatcher::Tick(float deltaTime, float unscaledDeltaTime) {
             _executedListBuffer.push_back(&record);
         } catch (const std::exception& error) {
             // Left active: it runs again next tick.
-            SdkLogger& logger = _logger ? *_logger : VQLogger::Instance(); // not yet awake
-            logger.LogError(std::string("[VEYRA-ERROR] ") + error.what() + ", Stack Trace: \n" + TypeName(error) +
-                            ": " + error.what());
+            if (_logger)
+                _logger->LogError(std::string("[VEYRA-ERROR] ") + error.what() + ", Stack Trace: \n" + TypeName(error) +
+                                  ": " + error.what());
         } catch (...) {
-            SdkLogger& logger = _logger ? *_logger : VQLogger::Instance(); // not yet awake
-            logger.LogError("[VEYRA-ERROR] unknown exception, Stack Trace: \nunknown exception");
+            if (_logger) _logger->LogError("[VEYRA-ERROR] unknown exception, Stack Trace: \nunknown exception");
         }
     }
     std::erase_if(_callbackList, [this](const std::shared_ptr<MainThreadCallback>& record) {

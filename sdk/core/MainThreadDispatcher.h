@@ -59,6 +59,8 @@ public:
     // record cannot be taken back. Code with its SDK posts to VeyraSdk::Pending (or the handle) instead.
     static void AddMainThreadCallback(std::function<void()> callback, float delay = 0.0f, bool useScaledTime = false);
 
+    // The list and logger default, at Awake, to the engine's SDK's. Ticked off an engine (a test), a dispatcher
+    // logs a callback's throw only through the logger it was given.
     explicit MainThreadDispatcher(PendingList* pending = nullptr, SdkLogger* logger = nullptr);
 
     void Awake() override;
