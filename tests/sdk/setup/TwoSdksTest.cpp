@@ -12,13 +12,16 @@
 #include "RecordingSink.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
+#include "engine/services/Resources.h"
 #include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/analytics/VeyraEvent.h"
 #include "sdk/core/MainThreadDispatcher.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraConfigs.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
+#include "sdk/setup/VeyraSdkSetup.h"
 #include "sdk/wallet/VeyraCallsController.h"
 
 namespace VeyraSDK::Scripts {
@@ -190,6 +193,49 @@ TEST(TwoSdks, WorkPostedAfterAnSdkIsGoneIsDroppedAndTheOtherRunsOn) {
     b.engine.Frame(1.0 / 60.0);
     b.engine.Frame(1.0 / 60.0);
     EXPECT_EQ(onB, 1);
+}
+
+TEST(TwoSdks, EachSdkReadsItsOwnConfigurationRecords) {
+    Side a;
+    Side b;
+    engine::Resources shipped(std::string(VEYRA_SOURCE_ROOT) + "/app/assets");
+    VeyraConfigStore::Options options;
+    options.resources = &shipped;
+    VeyraConfigs::Configure(a.sdk, options);
+    b.sdk.MakeCurrent(); // the facade reaches b's records, which have no services bound
+    EXPECT_NE(&VeyraConfigs::Of(a.sdk), &VeyraConfigs::Of(b.sdk));
+    EXPECT_EQ(&VeyraConfigs::Instance(), &VeyraConfigs::Of(b.sdk));
+    EXPECT_TRUE(VeyraConfigs::Of(a.sdk).BaseConfig().has_value());
+    EXPECT_FALSE(VeyraConfigs::BaseConfig().has_value());
+    EXPECT_GT(VeyraConfigs::Of(a.sdk).GetBuildVersionCode(), 0);
+    EXPECT_EQ(VeyraConfigs::GetBuildVersionCode(), 0);
+}
+
+TEST(TwoSdks, TheSetupReportsOnTheEngineItIsGiven) {
+    using Setup::VeyraSdkSetup;
+    {
+        engine::Engine bare(engine::EngineConfig{0x5EED, false});
+        EXPECT_FALSE(VeyraSdkSetup::SdkInitialized(bare));
+        EXPECT_FALSE(VeyraSdkSetup::Analytics(bare).available);
+        VeyraSdkSetup::QuitSdk(bare);
+        VeyraSdkSetup::Uninstall(bare);
+        EXPECT_EQ(bare.FindModule<VeyraSdk>(), nullptr) << "asking makes no SDK";
+    }
+    Side a;
+    Side b;
+    for (Side* side : {&a, &b}) {
+        VeyraControllerOptions options;
+        options.loggedIn = &side->loggedIn;
+        options.disposePlatform = [] {};
+        VeyraController::RegisterTemplate(side->engine.GetTemplates(), options);
+        VeyraSdkSetup::CreateSdkObject(side->engine);
+        ASSERT_NE(side->sdk.Controller(), nullptr);
+        side->engine.Frame(1.0 / 60.0);
+    }
+    a.loggedIn.Invoke();
+    b.sdk.MakeCurrent();
+    EXPECT_TRUE(VeyraSdkSetup::SdkInitialized(a.engine));
+    EXPECT_FALSE(VeyraSdkSetup::SdkInitialized(b.engine));
 }
 
 } // namespace
