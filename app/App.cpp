@@ -311,8 +311,8 @@ void App::UnbindSdk() {
     }
     _sdkBound = false;
     VeyraSDK::Scripts::Platform::VQPlatformController::Dispose();
-    VeyraSDK::Scripts::Setup::VeyraSdkSetup::Uninstall();
-    VeyraSDK::Scripts::VeyraPlatformBindings::Unbind();
+    VeyraSDK::Scripts::Setup::VeyraSdkSetup::Uninstall(*_engine);
+    VeyraSDK::Scripts::VeyraPlatformBindings::Unbind(*_engine);
 }
 
 // The SDK's orchestrator, analytics and remote switch, and the game's analytics door opening onto VeyraEvent.
@@ -467,12 +467,12 @@ void App::ReportBackend(engine::HeadlessFrontend& frontend, std::ostream& out) {
 void App::ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out) {
     using VeyraSDK::Scripts::Setup::VeyraSdkSetup;
     engine::CloudAnalyticsClient& cloud = _engine->UseModule<engine::Services>().GetCloudAnalytics();
-    if (VeyraSdkSetup::SdkInitialized()) {
-        VeyraSdkSetup::QuitSdk();
+    if (VeyraSdkSetup::SdkInitialized(*_engine)) {
+        VeyraSdkSetup::QuitSdk(*_engine);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ANALYTICS_WAIT_SECONDS);
         // Until all is acknowledged, or the SDK is switched off (its client is closed then).
-        while (std::chrono::steady_clock::now() < deadline && VeyraSdkSetup::SdkInitialized() &&
-               (VeyraSdkSetup::Analytics().pending > 0 || cloud.Queued() > 0 || cloud.InFlight())) {
+        while (std::chrono::steady_clock::now() < deadline && VeyraSdkSetup::SdkInitialized(*_engine) &&
+               (VeyraSdkSetup::Analytics(*_engine).pending > 0 || cloud.Queued() > 0 || cloud.InFlight())) {
             if (!cloud.InFlight() && cloud.Queued() > 0) {
                 cloud.Flush();
             }
@@ -480,7 +480,7 @@ void App::ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out)
             frontend.RunFrames(1);
         }
     }
-    const VeyraSDK::Scripts::Setup::AnalyticsReport report = VeyraSdkSetup::Analytics();
+    const VeyraSDK::Scripts::Setup::AnalyticsReport report = VeyraSdkSetup::Analytics(*_engine);
     out << "analytics: " << report.sent << " sent, " << report.acknowledged << " acknowledged, " << report.pending
         << " pending\n";
     if (report.notWritten > 0) {

@@ -71,7 +71,8 @@ void HeadlessWallet::BeforeLevels(engine::HeadlessFrontend& frontend) {
     // A wallet may be restored from an earlier run: that is known once the SDK is up (after the backend login).
     const bool mayHaveWallet =
         VeyraController::IsConnected() || VeyraDataController::HasWalletAddress() || !_selectNft.empty();
-    if (mayHaveWallet) RunUntil(frontend, WAIT_SECONDS, [] { return VeyraSdkSetup::SdkInitialized(); });
+    if (mayHaveWallet)
+        RunUntil(frontend, WAIT_SECONDS, [&frontend] { return VeyraSdkSetup::SdkInitialized(frontend.GetEngine()); });
     if (VeyraController::IsConnected() && VeyraController::IsConnectedToPolygon()) {
         const bool ended = RunUntil(frontend, WAIT_SECONDS, [this] { return _listed || _emptyWallet || _failed; });
         for (const NftDataPtr& nft : _list)

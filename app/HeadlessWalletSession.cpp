@@ -87,8 +87,8 @@ void HeadlessWalletSession::BeforeLevels(engine::HeadlessFrontend& frontend, boo
         return;
     }
     // A wallet saved by an earlier run is restored during the SDK's initialisation, after the backend login.
-    RunUntil(frontend, SDK_WAIT_SECONDS, [] { return VeyraSdkSetup::SdkInitialized(); });
-    if (!VeyraSdkSetup::SdkInitialized()) {
+    RunUntil(frontend, SDK_WAIT_SECONDS, [&frontend] { return VeyraSdkSetup::SdkInitialized(frontend.GetEngine()); });
+    if (!VeyraSdkSetup::SdkInitialized(frontend.GetEngine())) {
         if (_connect) _out << "wallet: not connected (the SDK did not start: no backend login)\n";
         return;
     }

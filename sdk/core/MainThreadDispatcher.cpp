@@ -29,6 +29,7 @@ void MainThreadDispatcher::PendingList::Add(std::function<void()> callback, floa
     record->_useScaledTime = useScaledTime;
     record->_action = std::move(callback);
     std::lock_guard lock(_lock);
+    if (_closed) return; // dropped; the record goes after the lock does, since what it holds may post
     const uint64_t number = ++_posted;
     if (_queue == nullptr) {
         _addBuffer.push_back(std::move(record));
@@ -41,10 +42,12 @@ void MainThreadDispatcher::PendingList::Add(std::function<void()> callback, floa
 
 void MainThreadDispatcher::PendingList::Arrive(Arrived& arrived, uint64_t number,
                                                std::shared_ptr<MainThreadCallback> record) {
+    if (arrived.closed) return; // reached the frame loop after its SDK went
     // Usually at the end; a post from another thread may reach the frame loop after a later one made there.
-    auto at = std::upper_bound(arrived.begin(), arrived.end(), number,
-                               [](uint64_t n, const Arrived::value_type& entry) { return n < entry.first; });
-    arrived.insert(at, {number, std::move(record)});
+    auto& records = arrived.records;
+    auto at = std::upper_bound(records.begin(), records.end(), number,
+                               [](uint64_t n, const auto& entry) { return n < entry.first; });
+    records.insert(at, {number, std::move(record)});
 }
 
 void MainThreadDispatcher::PendingList::MoveInto(std::vector<std::shared_ptr<MainThreadCallback>>& list) {
@@ -52,23 +55,42 @@ void MainThreadDispatcher::PendingList::MoveInto(std::vector<std::shared_ptr<Mai
     for (auto& record : _addBuffer)
         list.push_back(std::move(record));
     _addBuffer.clear();
-    for (auto& entry : *_arrived)
+    for (auto& entry : _arrived->records)
         list.push_back(std::move(entry.second));
-    _arrived->clear();
+    _arrived->records.clear();
 }
 
 size_t MainThreadDispatcher::PendingList::Count() const {
     std::lock_guard lock(_lock);
-    return _addBuffer.size() + _arrived->size();
+    return _addBuffer.size() + _arrived->records.size();
 }
 
 void MainThreadDispatcher::PendingList::UseQueue(engine::MainThreadQueue* queue) {
     std::lock_guard lock(_lock);
-    _queue = queue;
+    if (!_closed) _queue = queue;
+}
+
+void MainThreadDispatcher::PendingList::Close() {
+    std::vector<std::shared_ptr<MainThreadCallback>> dropped;
+    Arrived arrived;
+    {
+        std::lock_guard lock(_lock);
+        _closed = true;
+        _queue = nullptr;
+        dropped.swap(_addBuffer);
+        arrived.records.swap(_arrived->records);
+        _arrived->closed = true;
+    }
+    // The records go here, outside the lock: what they hold may post on its way out (and is dropped).
+}
+
+bool MainThreadDispatcher::PendingList::Closed() const {
+    std::lock_guard lock(_lock);
+    return _closed;
 }
 
 void MainThreadDispatcher::AddMainThreadCallback(std::function<void()> callback, float delay, bool useScaledTime) {
-    VeyraSdk::Current().Pending().Add(std::move(callback), delay, useScaledTime);
+    VeyraSdk::Current().Pending().Add(std::move(callback), delay, useScaledTime); // facade
 }
 
 MainThreadDispatcher::MainThreadDispatcher(PendingList* pending, SdkLogger* logger)
@@ -109,12 +131,11 @@ void MainThreadDispatcher::Tick(float deltaTime, float unscaledDeltaTime) {
             _executedListBuffer.push_back(&record);
         } catch (const std::exception& error) {
             // Left active: it runs again next tick.
-            SdkLogger& logger = _logger ? *_logger : VQLogger::Instance(); // not yet awake
-            logger.LogError(std::string("[VEYRA-ERROR] ") + error.what() + ", Stack Trace: \n" + TypeName(error) +
-                            ": " + error.what());
+            if (_logger)
+                _logger->LogError(std::string("[VEYRA-ERROR] ") + error.what() + ", Stack Trace: \n" + TypeName(error) +
+                                  ": " + error.what());
         } catch (...) {
-            SdkLogger& logger = _logger ? *_logger : VQLogger::Instance(); // not yet awake
-            logger.LogError("[VEYRA-ERROR] unknown exception, Stack Trace: \nunknown exception");
+            if (_logger) _logger->LogError("[VEYRA-ERROR] unknown exception, Stack Trace: \nunknown exception");
         }
     }
     std::erase_if(_callbackList, [this](const std::shared_ptr<MainThreadCallback>& record) {

@@ -68,13 +68,14 @@ public:
              [source, handler](VeyraController& c) { source->Remove(&c, handler); });
     }
 
-    // The wallet and NFT saved by an earlier run (the data controller's); none saved until it joins.
-    std::function<bool()> HasWalletAddress;
-    std::function<std::string()> GetWalletAddress;
-    std::function<bool()> HasSelectedNft;
-    std::function<std::string()> GetSelectedNftId;
+    // The wallet and NFT saved by an earlier run (the data controller's); none saved until it joins. Each is
+    // asked about the SDK whose orchestrator asks.
+    std::function<bool(VeyraSdk&)> HasWalletAddress;
+    std::function<std::string(VeyraSdk&)> GetWalletAddress;
+    std::function<bool(VeyraSdk&)> HasSelectedNft;
+    std::function<std::string(VeyraSdk&)> GetSelectedNftId;
     // The remote on/off flag (the remote controller's); on until it joins.
-    std::function<bool()> IsVeyraActive;
+    std::function<bool(VeyraSdk&)> IsVeyraActive;
 
     // Every controller made once for `sdk`, in registration order, on every call; `monos` are those of them
     // that are IMono.

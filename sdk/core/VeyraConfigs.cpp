@@ -2,17 +2,21 @@
 
 #include <charconv>
 #include <memory>
+#include <utility>
 
 #include "engine/services/PreferencesStore.h"
 #include "engine/services/Resources.h"
 #include "sdk/core/Extentions.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts {
 
-VeyraConfigStore::VeyraConfigStore(Options options) : _options(std::move(options)) {}
+VeyraConfigStore::VeyraConfigStore(Options options) : _options(std::move(options)) {
+    if (!_options.logger) _silent = std::make_unique<SdkLogger>(nullptr, SdkLogger::VerboseSource{});
+}
 
-SdkLogger& VeyraConfigStore::Logger() { return _options.logger ? *_options.logger : VQLogger::Instance(); }
+SdkLogger& VeyraConfigStore::Logger() { return _options.logger ? *_options.logger : *_silent; }
 
 void VeyraConfigStore::Init() {
     BaseConfig();
@@ -110,16 +114,37 @@ int64_t VeyraConfigStore::GetInstallationTime() {
 }
 
 namespace {
-std::unique_ptr<VeyraConfigStore>& ProcessStore() {
-    static std::unique_ptr<VeyraConfigStore> store = std::make_unique<VeyraConfigStore>(VeyraConfigStore::Options{});
-    return store;
+struct StoreSlot {
+    std::mutex lock;
+    std::shared_ptr<VeyraConfigStore> store;
+};
+
+VeyraConfigStore::Options WithSdkLogger(VeyraSdk& sdk, VeyraConfigStore::Options options) {
+    if (!options.logger) options.logger = &sdk.Logger();
+    return options;
 }
 } // namespace
 
-void VeyraConfigs::Configure(VeyraConfigStore::Options options) {
-    ProcessStore() = std::make_unique<VeyraConfigStore>(std::move(options));
+std::shared_ptr<VeyraConfigStore> VeyraConfigs::HandleOf(VeyraSdk& sdk) {
+    StoreSlot& slot = sdk.Part<StoreSlot>();
+    std::lock_guard hold(slot.lock);
+    if (!slot.store) slot.store = std::make_shared<VeyraConfigStore>(WithSdkLogger(sdk, {}));
+    return slot.store;
 }
 
-VeyraConfigStore& VeyraConfigs::Instance() { return *ProcessStore(); }
+VeyraConfigStore& VeyraConfigs::Of(VeyraSdk& sdk) { return *HandleOf(sdk); }
+
+std::shared_ptr<VeyraConfigStore> VeyraConfigs::Configure(VeyraSdk& sdk, VeyraConfigStore::Options options) {
+    auto fresh = std::make_shared<VeyraConfigStore>(WithSdkLogger(sdk, std::move(options)));
+    std::shared_ptr<VeyraConfigStore> old;
+    StoreSlot& slot = sdk.Part<StoreSlot>();
+    std::lock_guard hold(slot.lock);
+    old = std::exchange(slot.store, fresh); // goes once the lock is let go
+    return fresh;
+}
+
+void VeyraConfigs::Configure(VeyraConfigStore::Options options) { Configure(VeyraSdk::Current(), std::move(options)); }
+
+VeyraConfigStore& VeyraConfigs::Instance() { return Of(VeyraSdk::Current()); }
 
 } // namespace VeyraSDK::Scripts

@@ -1,8 +1,10 @@
 #pragma once
 // The three configuration records, cached after their first load, the build version code and the
-// installation time. VeyraConfigs is the process-wide face of one VeyraConfigStore; tests build their own.
+// installation time. Each engine's SDK holds one VeyraConfigStore (VeyraConfigs::Of); the static API of
+// VeyraConfigs is the facade over the current engine's SDK's. Tests build their own.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@ class Resources;
 namespace VeyraSDK::Scripts {
 
 class SdkLogger;
+class VeyraSdk;
 
 class VeyraConfigStore {
 public:
@@ -27,7 +30,7 @@ public:
         engine::PreferencesStore* preferences = nullptr;
         std::function<bool()> isAndroid;       // the running platform
         std::function<int64_t()> serverTimeMs; // the platform client's server time
-        SdkLogger* logger = nullptr;           // default: the process-wide VQLogger
+        SdkLogger* logger = nullptr;           // none: the store's lines go nowhere
     };
 
     explicit VeyraConfigStore(Options options);
@@ -48,6 +51,7 @@ private:
     SdkLogger& Logger();
 
     Options _options;
+    std::unique_ptr<SdkLogger> _silent; // when no logger is given
     std::recursive_mutex _lock;
     std::optional<VQAndroidAppConfig> _androidAppConfig;
     std::optional<VQIosAppConfig> _iosAppConfig;
@@ -57,7 +61,14 @@ private:
 struct VeyraConfigs {
     static constexpr const char* InstallTimeKey = VeyraConfigStore::InstallTimeKey;
 
-    // Binds the process-wide store (the SDK's start-up does this once); before that the records are missing.
+    // The SDK's store: made with no services (the records missing) until Configure binds it; the handle is for
+    // a thread that reads it later, and outlives the SDK. Any thread.
+    static VeyraConfigStore& Of(VeyraSdk& sdk);
+    static std::shared_ptr<VeyraConfigStore> HandleOf(VeyraSdk& sdk);
+    // Replaces the SDK's store (start-up does this once); the options' logger defaults to the SDK's.
+    static std::shared_ptr<VeyraConfigStore> Configure(VeyraSdk& sdk, VeyraConfigStore::Options options);
+
+    // ---- facade: the current engine's SDK's store
     static void Configure(VeyraConfigStore::Options options);
     static VeyraConfigStore& Instance();
 

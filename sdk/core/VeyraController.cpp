@@ -9,7 +9,6 @@
 #include "sdk/core/Extentions.h"
 #include "sdk/core/MainThreadDispatcher.h"
 #include "sdk/core/SdkRegistry.h"
-#include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletAccount.h"
 
@@ -23,15 +22,20 @@ VeyraController::VeyraController(VeyraControllerOptions options) : _options(std:
     if (_hub) _hub->SetConnectsByCode(_options.connectByCode);
 }
 
+// facade: the current engine's SDK
 VeyraHub& VeyraController::Hub() { return VeyraSdk::Current().Hub(); }
 
+// facade: the current engine's SDK
 VeyraController* VeyraController::Instance() { return VeyraSdk::Current().Controller(); }
 
 void VeyraController::Awake() {
+    _sdk = &VeyraSdk::Of(GetEngine());
     if (_hub) return;
-    _hub = &VeyraSdk::Of(GetEngine()).Hub();
+    _hub = &_sdk->Hub();
     _hub->SetConnectsByCode(_options.connectByCode);
 }
+
+VeyraSdk& VeyraController::Sdk() const { return _sdk ? *_sdk : VeyraSdk::Of(GetEngine()); }
 
 VeyraController::~VeyraController() { *_alive = false; }
 
@@ -62,17 +66,15 @@ VeyraController* VeyraController::Initialize(engine::Engine& engine) {
     return controller;
 }
 
-SdkLogger& VeyraController::Logger() const {
-    return _options.logger ? *_options.logger : VeyraSdk::Of(GetEngine()).Logger();
-}
+SdkLogger& VeyraController::Logger() const { return _options.logger ? *_options.logger : Sdk().Logger(); }
 
 const SdkRegistry& VeyraController::Registry() const {
-    return _options.registry ? *_options.registry : VeyraSdk::Of(GetEngine()).Registry();
+    return _options.registry ? *_options.registry : Sdk().Registry();
 }
 
 void VeyraController::Post(std::function<void()> work) {
-    // The work reaches this controller's hub: it is dropped once the controller is gone, since the pending list
-    // may outlive this engine's SDK (one run after another in a process).
+    // The work reaches this controller's hub: it is dropped once the controller is gone (the SDK's list runs on
+    // after its orchestrator is destroyed, a switch-off say).
     engine::Ref<VeyraController> self(this);
     std::function<void()> guarded = [self, work = std::move(work)] {
         if (self) work();
@@ -81,7 +83,7 @@ void VeyraController::Post(std::function<void()> work) {
         _options.post(std::move(guarded));
         return;
     }
-    VeyraSdk::Of(GetEngine()).Pending().Add(std::move(guarded), 0.0f, false);
+    Sdk().Pending().Add(std::move(guarded), 0.0f, false);
 }
 
 void VeyraController::Start() {
@@ -103,7 +105,7 @@ void VeyraController::Init() {
     Registry().Subscribe(*this);
     _hub->ConnectionCodeClosed.Add(this, &VeyraController::OnConnectionCodeClosed);
 
-    SdkRegistry::Controllers made = Registry().CreateControllers(VeyraSdk::Of(GetEngine()));
+    SdkRegistry::Controllers made = Registry().CreateControllers(Sdk());
     _ownedControllers = std::move(made.owned);
     _monos = std::move(made.monos);
     _controllers.clear();
@@ -349,16 +351,17 @@ void VeyraController::Disconnected() {
 
 void VeyraController::HandleSavedWalletData() {
     const SdkRegistry& registry = Registry();
-    if (!registry.HasWalletAddress || !registry.HasWalletAddress()) return;
+    VeyraSdk& sdk = Sdk();
+    if (!registry.HasWalletAddress || !registry.HasWalletAddress(sdk)) return;
     Scripts::WalletData& wallet = _hub->WalletData();
-    const std::string saved = registry.GetWalletAddress ? registry.GetWalletAddress() : std::string();
+    const std::string saved = registry.GetWalletAddress ? registry.GetWalletAddress(sdk) : std::string();
     if (!WalletAccount::IsAddress(saved)) {
         Logger().LogError("The saved wallet is not an address; it is not restored");
         return;
     }
     wallet.WalletAddress = saved;
-    if (registry.HasSelectedNft && registry.HasSelectedNft() && registry.GetSelectedNftId) {
-        wallet.SelectedNftData()->NftId = registry.GetSelectedNftId();
+    if (registry.HasSelectedNft && registry.HasSelectedNft(sdk) && registry.GetSelectedNftId) {
+        wallet.SelectedNftData()->NftId = registry.GetSelectedNftId(sdk);
     }
     _connectedFromSavedData = true;
     wallet.ConnectedChainId = POLYGON_CHAIN_ID;
@@ -384,7 +387,7 @@ void VeyraController::OnError() { _hub->Error.Invoke(ErrorReason::Other); }
 
 void VeyraController::OnRemoteValuesActivated() {
     const SdkRegistry& registry = Registry();
-    if (!registry.IsVeyraActive || registry.IsVeyraActive()) return;
+    if (!registry.IsVeyraActive || registry.IsVeyraActive(Sdk())) return;
     // The monos end their session unless the application's quit already did.
     if (!_quitForwarded) {
         _quitForwarded = true;

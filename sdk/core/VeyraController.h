@@ -25,6 +25,7 @@ namespace VeyraSDK::Scripts {
 
 class SdkLogger;
 class SdkRegistry;
+class VeyraSdk;
 
 struct VeyraControllerOptions {
     VeyraHub* hub = nullptr;                   // default: this engine's SDK's
@@ -141,10 +142,13 @@ private:
     void HandleDebugKeys();
     void EndWait(ConnectWaitEnd end);
     void Post(std::function<void()> work);
+    // The SDK of this orchestrator's engine (from Awake on; before, looked up).
+    VeyraSdk& Sdk() const;
     SdkLogger& Logger() const;
     const SdkRegistry& Registry() const;
 
     VeyraControllerOptions _options;
+    VeyraSdk* _sdk = nullptr;
     VeyraHub* _hub;
     engine::Ref<WalletConnectClient> _walletConnectInstance;
     std::vector<std::unique_ptr<IController>> _ownedControllers;

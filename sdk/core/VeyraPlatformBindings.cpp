@@ -1,5 +1,7 @@
 #include "sdk/core/VeyraPlatformBindings.h"
 
+#include <memory>
+
 #include "engine/services/DeviceInfo.h"
 #include "platform/client/SolvoPlatformClient.h"
 #include "platform/client/SolvoServiceClient.h"
@@ -17,18 +19,28 @@ void ReleaseDriverAndClient() {
     Solvo::Platform::SolvoPlatformClient::Close();
     Platform::VQPlatformController::Configure({});
 }
+
+// What the backend client's threads use of one SDK, held so that it outlives the SDK.
+struct Held {
+    std::shared_ptr<SdkLogger> logger;
+    std::shared_ptr<VeyraConfigStore> configs; // its lines go to `logger`
+    std::shared_ptr<MainThreadDispatcher::PendingList> pending;
+};
+
+void Release(VeyraSdk& sdk) {
+    ReleaseDriverAndClient();
+    Solvo::Platform::SolvoPlatformClient::Configure({});
+    VeyraConfigs::Configure(sdk, {});
+    sdk.Logger().SetTarget(nullptr);
+    sdk.Logger().SetVerboseSource({});
+}
 } // namespace
 
 void VeyraPlatformBindings::Bind(const VeyraPlatformServices& services) {
     // A driver bound earlier holds the old client and is called from its loops: stop them, then let the driver
     // go before its client does.
     ReleaseDriverAndClient();
-    SdkLogger& logger = services.engine ? VeyraSdk::Of(*services.engine).Logger() : VQLogger::Instance();
-    logger.SetTarget(services.log);
-    logger.SetVerboseSource([]() -> std::optional<bool> {
-        if (auto base = VeyraConfigs::BaseConfig()) return base->VerboseLogs;
-        return std::nullopt;
-    });
+    VeyraSdk& sdk = services.engine ? VeyraSdk::Of(*services.engine) : VeyraSdk::Current(); // facade without one
 
     VeyraConfigStore::Options configs;
     configs.resources = services.resources;
@@ -36,7 +48,17 @@ void VeyraPlatformBindings::Bind(const VeyraPlatformServices& services) {
     engine::DeviceInfo* device = services.device;
     configs.isAndroid = [device] { return device && device->Platform() == engine::RuntimePlatform::Android; };
     configs.serverTimeMs = [] { return Solvo::Platform::SolvoPlatformClient::ServerTimeMs(); };
-    VeyraConfigs::Configure(std::move(configs));
+    auto held = std::make_shared<const Held>(
+        Held{sdk.LoggerHandle(), VeyraConfigs::Configure(sdk, std::move(configs)), sdk.PendingHandle()});
+
+    SdkLogger& logger = *held->logger;
+    logger.SetTarget(services.log);
+    logger.SetVerboseSource([configs = std::weak_ptr<VeyraConfigStore>(held->configs)]() -> std::optional<bool> {
+        const std::shared_ptr<VeyraConfigStore> store = configs.lock();
+        if (!store) return std::nullopt;
+        if (auto base = store->BaseConfig()) return base->VerboseLogs;
+        return std::nullopt;
+    });
 
     Solvo::Platform::PlatformClientOptions client;
     Solvo::Platform::SolvoServiceSettings backend;
@@ -52,39 +74,35 @@ void VeyraPlatformBindings::Bind(const VeyraPlatformServices& services) {
     driver.preferences = services.preferences;
     driver.secrets = services.secrets;
     driver.device = services.device;
-    driver.postToMainThread = [](std::function<void()> work, float delay) {
-        MainThreadDispatcher::AddMainThreadCallback(std::move(work), delay, false);
+    driver.postToMainThread = [held](std::function<void()> work, float delay) {
+        held->pending->Add(std::move(work), delay, false);
     };
-    driver.log = [](Platform::DriverLogLevel level, const std::string& text) {
+    driver.log = [held](Platform::DriverLogLevel level, const std::string& text) {
         switch (level) {
         case Platform::DriverLogLevel::Info:
-            VQLogger::Log(text);
+            held->logger->Log(text);
             break;
         case Platform::DriverLogLevel::Warning:
-            VQLogger::LogWarning(text);
+            held->logger->LogWarning(text);
             break;
         case Platform::DriverLogLevel::Error:
-            VQLogger::LogError(text);
+            held->logger->LogError(text);
             break;
         }
     };
-    driver.apiKey = [deploymentKey = services.backendApiKey] {
+    driver.apiKey = [held, deploymentKey = services.backendApiKey] {
         if (!deploymentKey.empty()) return deploymentKey;
-        const std::optional<VQAppConfig> config = VeyraConfigs::GetCurrentConfig();
+        const std::optional<VQAppConfig> config = held->configs->GetCurrentConfig();
         return config ? config->VQApiKey : std::string();
     };
-    driver.buildVersionCode = [] { return VeyraConfigs::GetBuildVersionCode(); };
-    driver.installationTime = [] { return VeyraConfigs::GetInstallationTime(); };
+    driver.buildVersionCode = [held] { return held->configs->GetBuildVersionCode(); };
+    driver.installationTime = [held] { return held->configs->GetInstallationTime(); };
     driver.sdkVersion = VeyraVersion::VEYRA_VERSION;
     Platform::VQPlatformController::Configure(std::move(driver));
 }
 
-void VeyraPlatformBindings::Unbind() {
-    ReleaseDriverAndClient();
-    Solvo::Platform::SolvoPlatformClient::Configure({});
-    VeyraConfigs::Configure({});
-    VQLogger::Instance().SetTarget(nullptr);
-    VQLogger::Instance().SetVerboseSource({});
-}
+void VeyraPlatformBindings::Unbind(engine::Engine& engine) { Release(VeyraSdk::Of(engine)); }
+
+void VeyraPlatformBindings::Unbind() { Release(VeyraSdk::Current()); }
 
 } // namespace VeyraSDK::Scripts

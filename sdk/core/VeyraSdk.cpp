@@ -10,17 +10,24 @@ namespace {
 std::atomic<VeyraSdk*> g_current{nullptr};
 } // namespace
 
-VeyraSdk::VeyraSdk(engine::Engine& engine) : _engine(&engine), _logger(nullptr, {}) { MakeCurrent(); }
+VeyraSdk::VeyraSdk(engine::Engine& engine) : _engine(&engine) { MakeCurrent(); }
 
-VeyraSdk::VeyraSdk() : _logger(nullptr, {}) {}
+VeyraSdk::VeyraSdk() = default;
 
 VeyraSdk::~VeyraSdk() {
     VeyraSdk* self = this;
     g_current.compare_exchange_strong(self, nullptr);
+    // Work still waiting would reach parts that go now; a thread that holds the list posts into nothing.
+    _pending->Close();
     // The parts go first, newest first: later parts use earlier ones and the hub.
-    std::lock_guard<std::mutex> hold(_partsLock);
-    while (!_parts.empty())
-        _parts.pop_back();
+    {
+        std::lock_guard<std::mutex> hold(_partsLock);
+        while (!_parts.empty())
+            _parts.pop_back();
+    }
+    // The engine's log goes with the engine; a thread that holds the logger writes nowhere.
+    _logger->SetTarget(nullptr);
+    _logger->SetVerboseSource({});
 }
 
 VeyraSdk& VeyraSdk::Of(engine::Engine& engine) { return engine.UseModule<VeyraSdk>(); }
@@ -36,11 +43,6 @@ VeyraSdk& VeyraSdk::Current() {
 }
 
 void VeyraSdk::MakeCurrent() { g_current.store(this); }
-
-MainThreadDispatcher::PendingList& VeyraSdk::Pending() {
-    static MainThreadDispatcher::PendingList pending;
-    return pending;
-}
 
 VeyraController* VeyraSdk::Controller() const { return static_cast<VeyraController*>(_controller.Get()); }
 

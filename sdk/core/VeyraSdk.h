@@ -44,10 +44,13 @@ public:
     engine::Engine* GetEngine() const { return _engine; }
     VeyraHub& Hub() { return _hub; }
     SdkRegistry& Registry() { return _registry; }
-    SdkLogger& Logger() { return _logger; }
-    // The dispatcher's pending list. Still one for the process: work posted from a backend thread while no SDK
-    // or another engine's is current (a run ending, the next one starting) must reach a frame loop, as it did.
-    MainThreadDispatcher::PendingList& Pending();
+    SdkLogger& Logger() { return *_logger; }
+    // The dispatcher's pending list: this SDK's, run by the dispatcher on this engine's frame loop.
+    MainThreadDispatcher::PendingList& Pending() { return *_pending; }
+    // For a thread that posts or logs after its caller returns: they outlive this SDK; once it is gone the list
+    // drops every post and the logger writes nowhere.
+    std::shared_ptr<MainThreadDispatcher::PendingList> PendingHandle() const { return _pending; }
+    std::shared_ptr<SdkLogger> LoggerHandle() const { return _logger; }
 
     // The orchestrator VeyraController::Initialize made for this engine; none before, or once it is destroyed.
     VeyraController* Controller() const;
@@ -74,7 +77,8 @@ private:
     static VeyraSdk& Detached();
 
     engine::Engine* _engine = nullptr;
-    SdkLogger _logger;
+    std::shared_ptr<SdkLogger> _logger = std::make_shared<SdkLogger>(nullptr, SdkLogger::VerboseSource{});
+    std::shared_ptr<MainThreadDispatcher::PendingList> _pending = std::make_shared<MainThreadDispatcher::PendingList>();
     VeyraHub _hub;
     SdkRegistry _registry;
     engine::Ref<engine::Component> _controller;

@@ -19,7 +19,7 @@ void VeyraCloudController::JoinSdk(SdkRegistry& registry) { registry.AddControll
 
 void VeyraRemoteController::JoinSdk(SdkRegistry& registry) {
     registry.AddController<VeyraRemoteController>();
-    registry.IsVeyraActive = [] { return VeyraRemoteController::IsVeyraActive(); };
+    registry.IsVeyraActive = [](VeyraSdk& sdk) { return VeyraRemoteConfig::Of(sdk).IsVeyraActive(); };
     registry.Link(
         [](VeyraController& c) {
             ConfigOf(c).RemoteValuesActivated.Add(&c, &VeyraController::OnRemoteValuesActivated);

@@ -15,7 +15,6 @@
 #include "sdk/analytics/SolvoAnalytic.h"
 #include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/core/SdkRegistry.h"
-#include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraHub.h"
 #include "sdk/core/VeyraSdk.h"
@@ -42,7 +41,18 @@ struct Installed {
 struct InstalledSlot {
     std::unique_ptr<Installed> installed;
 };
-std::unique_ptr<Installed>& CurrentInstalled() { return VeyraSdk::Current().Part<InstalledSlot>().installed; }
+
+// The analytics, remote and wallet parts are set up through their static API, which reaches the current SDK:
+// the engine's is made current first, as its frame loop does every frame.
+VeyraSdk& MadeCurrent(VeyraSdk& sdk) {
+    sdk.MakeCurrent();
+    return sdk;
+}
+
+VeyraController* OrchestratorOf(engine::Engine& engine) {
+    VeyraSdk* sdk = engine.FindModule<VeyraSdk>();
+    return sdk ? sdk->Controller() : nullptr;
+}
 } // namespace
 
 bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string* error) {
@@ -53,8 +63,7 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     engine::Services& services = *environment.services;
     const engine::DeploymentSettings& settings = services.GetSettings();
     // What follows configures the static API's SDK: this engine's.
-    VeyraSdk& sdk = VeyraSdk::Of(*environment.engine);
-    sdk.MakeCurrent();
+    VeyraSdk& sdk = MadeCurrent(VeyraSdk::Of(*environment.engine));
     std::unique_ptr<Installed>& slot = sdk.Part<InstalledSlot>().installed;
     slot = std::make_unique<Installed>();
     Installed& installed = *slot;
@@ -75,7 +84,8 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     if (!services.DataDirectory().empty()) {
         installed.store = AnalyticsQueueStore::Open(
             queuePath, AnalyticsQueueStore::DEFAULT_CAPACITY,
-            [](const std::string& warning) { VQLogger::LogWarning("SolvoAnalytic", warning); }, &storeError, notice);
+            [logger = sdk.LoggerHandle()](const std::string& warning) { logger->LogWarning("SolvoAnalytic", warning); },
+            &storeError, notice);
     }
     if (!installed.store) {
         // The game goes on; events then live in memory only for this run.
@@ -148,19 +158,22 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
 
 void VeyraSdkSetup::CreateSdkObject(engine::Engine& engine) { VeyraController::Initialize(engine); }
 
-bool VeyraSdkSetup::SdkInitialized() {
-    VeyraController* sdk = VeyraController::Instance();
-    return sdk != nullptr && sdk->IsInitialized();
+bool VeyraSdkSetup::SdkInitialized(engine::Engine& engine) {
+    VeyraController* orchestrator = OrchestratorOf(engine);
+    return orchestrator != nullptr && orchestrator->IsInitialized();
 }
 
-void VeyraSdkSetup::QuitSdk() {
-    if (VeyraController* sdk = VeyraController::Instance()) sdk->OnApplicationQuit();
+void VeyraSdkSetup::QuitSdk(engine::Engine& engine) {
+    if (VeyraController* orchestrator = OrchestratorOf(engine)) orchestrator->OnApplicationQuit();
 }
 
-AnalyticsReport VeyraSdkSetup::Analytics() {
+AnalyticsReport VeyraSdkSetup::Analytics(engine::Engine& engine) {
     AnalyticsReport report;
-    const std::unique_ptr<Installed>& installed = CurrentInstalled();
+    VeyraSdk* sdk = engine.FindModule<VeyraSdk>();
+    if (sdk == nullptr) return report;
+    const std::unique_ptr<Installed>& installed = sdk->Part<InstalledSlot>().installed;
     if (!installed) return report;
+    MadeCurrent(*sdk);
     VeyraAnalytics::Shared().Sinks(); // made on first need: a run without events still reports its queue
     if (SolvoAnalytic* sink = installed->backendSink) {
         report.available = true;
@@ -173,13 +186,16 @@ AnalyticsReport VeyraSdkSetup::Analytics() {
     return report;
 }
 
-void VeyraSdkSetup::Uninstall() {
+void VeyraSdkSetup::Uninstall(engine::Engine& engine) {
+    VeyraSdk* found = engine.FindModule<VeyraSdk>();
+    if (found == nullptr) return;
+    VeyraSdk& sdk = MadeCurrent(*found);
     // The sinks go before the adapters and the queue they use.
     VeyraAnalytics::Configure({});
     VeyraRemoteConfig::Configure(nullptr);
     VeyraWalletBindings::Unbind();
-    VeyraSdk::Current().Registry().Clear();
-    CurrentInstalled().reset();
+    sdk.Registry().Clear();
+    sdk.Part<InstalledSlot>().installed.reset();
 }
 
 } // namespace VeyraSDK::Scripts::Setup

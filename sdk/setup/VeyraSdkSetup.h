@@ -4,7 +4,7 @@
 // queue in the data folder), the remote switch over the engine's remote configuration, and the template
 // "Veyra/VeyraController", all in that engine's SDK (VeyraSdk), which Install makes the current one: Install
 // once per engine, after VeyraPlatformBindings::Bind and before the engine starts; Uninstall after the engine
-// quit. The other calls act on the current engine's SDK.
+// quit. The other calls act on the given engine's SDK; an engine without one has no SDK to report on.
 #include <cstddef>
 #include <string>
 
@@ -38,12 +38,12 @@ struct VeyraSdkSetup {
     // The start-up hook before the first scene: the SDK's object, kept across scene loads.
     static void CreateSdkObject(engine::Engine& engine);
     // Whether the SDK initialised (the first backend login went through and it was not switched off).
-    static bool SdkInitialized();
+    static bool SdkInitialized(engine::Engine& engine);
     // Tells the SDK the application quits (the session end goes out) ahead of the engine's own quit, so a run
     // can wait for it to be sent; the orchestrator forwards a quit once.
-    static void QuitSdk();
-    static AnalyticsReport Analytics();
-    static void Uninstall();
+    static void QuitSdk(engine::Engine& engine);
+    static AnalyticsReport Analytics(engine::Engine& engine);
+    static void Uninstall(engine::Engine& engine);
 };
 
 } // namespace VeyraSDK::Scripts::Setup

@@ -66,7 +66,7 @@ VeyraCallsController::VeyraCallsController(VeyraSdk& sdk, VeyraCallsControllerOp
     if (!_options.ipfsGatewaySet) _options.ipfsGateway = VeyraWalletBindings::IpfsGateway(_sdk);
     if (!_options.host) _options.host = [&sdk]() -> engine::Component* { return sdk.Controller(); };
     if (!_options.post) {
-        _options.post = [pending = &sdk.Pending()](std::function<void()> work) {
+        _options.post = [pending = sdk.PendingHandle()](std::function<void()> work) {
             pending->Add(std::move(work), 0.0f, false);
         };
     }

@@ -79,10 +79,10 @@ void VeyraDataController::JoinSdk(SdkRegistry& registry, std::function<engine::E
         options.nftSelectionPanelClicked = nftSelectionPanelClicked;
         return std::make_unique<VeyraDataController>(sdk, std::move(options));
     });
-    registry.HasWalletAddress = &HasWalletAddress;
-    registry.GetWalletAddress = &GetWalletAddress;
-    registry.HasSelectedNft = &HasSelectedNft;
-    registry.GetSelectedNftId = &GetSelectedNftId;
+    registry.HasWalletAddress = [](VeyraSdk& sdk) { return Saved(sdk).HasWalletAddress(); };
+    registry.GetWalletAddress = [](VeyraSdk& sdk) { return Saved(sdk).GetWalletAddress(); };
+    registry.HasSelectedNft = [](VeyraSdk& sdk) { return Saved(sdk).HasSelectedNft(); };
+    registry.GetSelectedNftId = [](VeyraSdk& sdk) { return Saved(sdk).GetSelectedNftId(); };
     LinkWalletEvent(registry, &WalletEvents::SelectedNftGone, &VeyraController::OnSelectedNftGone);
 }
 
@@ -92,8 +92,9 @@ VeyraDataController::VeyraDataController(VeyraSdk& sdk, VeyraDataControllerOptio
       _options(std::move(options)) {
     if (!_options.host) _options.host = [&sdk]() -> engine::Component* { return sdk.Controller(); };
     if (!_options.post) {
-        // Called on the platform client's loop too: it holds the pending list, taken now, not the SDK.
-        _options.post = [pending = &sdk.Pending()](std::function<void()> work, float delay) {
+        // Called on the platform client's loop too: it holds the pending list by handle, taken now, not the
+        // SDK, so a post that races the SDK's end is dropped.
+        _options.post = [pending = sdk.PendingHandle()](std::function<void()> work, float delay) {
             pending->Add(std::move(work), delay, false);
         };
     }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/services/DeviceInfo.h"
 #include "engine/services/PreferencesStore.h"
@@ -13,6 +14,7 @@
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraConfigs.h"
 #include "sdk/core/VeyraPlatformBindings.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/core/VeyraVersion.h"
 
 using namespace VeyraSDK::Scripts;
@@ -247,19 +249,25 @@ TEST(Extentions, CreateInstancesOfTypeKeepsOrderSkipsExceptionsAndMakesNewObject
 
 TEST(VeyraVersion, IsTheSdkVersion) { EXPECT_STREQ(VeyraVersion::VEYRA_VERSION, "0.1.1"); }
 
-// The process-wide foundation, bound once to real services: the login request it builds comes from the shipped
-// data assets and the preferences.
-TEST(VeyraPlatformBindings, ProcessWideLoginRequestFromTheShippedAssets) {
+// The foundation, bound to one engine's SDK over real services: the login request it builds comes from the
+// shipped data assets and the preferences.
+TEST(VeyraPlatformBindings, LoginRequestFromTheShippedAssets) {
     AssetDir dir;
-    engine::Log log(false);
+    engine::Engine engine(engine::EngineConfig{0x5EED, false});
+    VeyraSdk& sdk = VeyraSdk::Of(engine);
+    engine::Log& log = engine.GetLog();
+    engine::LogCapture capture(log);
     engine::Resources resources(std::string(VEYRA_SOURCE_ROOT) + "/app/assets");
     engine::PreferencesStore preferences(dir.Root() + "/preferences.sqlite");
     engine::ProtectedStorage secrets(dir.Root() + "/protected");
     engine::DeviceInfo device(engine::DeviceInfo::Description{engine::RuntimePlatform::LinuxPlayer, "com.veyra.arena",
                                                               "0.1.0", "Model", "Linux"});
     VeyraPlatformServices services{&log, &resources, &preferences, &secrets, &device, "127.0.0.1:1", "", {}, ""};
+    services.engine = &engine;
     VeyraPlatformBindings::Bind(services);
-    VeyraConfigs::Init();
+    VeyraConfigStore& configs = VeyraConfigs::Of(sdk);
+    configs.Init();
+    EXPECT_EQ(&VeyraConfigs::Instance(), &configs) << "the facade reaches the current engine's SDK's records";
     auto* driver = VeyraSDK::Scripts::Platform::VQPlatformController::Instance();
     ASSERT_NE(driver, nullptr);
     const auto request = driver->BuildLoginRequest();
@@ -268,6 +276,8 @@ TEST(VeyraPlatformBindings, ProcessWideLoginRequestFromTheShippedAssets) {
     EXPECT_GT(request.Properties().InstallTime(), 1'700'000'000'000);
     EXPECT_EQ(preferences.GetString(VeyraConfigs::InstallTimeKey), std::to_string(request.Properties().InstallTime()));
     EXPECT_EQ(request.Properties().SdkVersion(), "0.1.1");
+    // The store's lines go to the SDK's logger, hence to the engine's log (the shipped base config is verbose).
+    EXPECT_TRUE(capture.Contains("[VeyraSDK] Installation time is set to: "));
     // Bound again while the client's loops run: the old driver goes before the client it is subscribed to.
     VeyraSDK::Scripts::Platform::VQPlatformController::Init();
     VeyraPlatformBindings::Bind(services);
@@ -275,11 +285,12 @@ TEST(VeyraPlatformBindings, ProcessWideLoginRequestFromTheShippedAssets) {
     // A deployment that names its own key logs in with it; the configuration record keeps the default.
     services.backendApiKey = "deployment-key";
     VeyraPlatformBindings::Bind(services);
-    VeyraConfigs::Init();
+    VeyraConfigs::Of(sdk).Init();
     ASSERT_NE(VeyraSDK::Scripts::Platform::VQPlatformController::Instance(), nullptr);
     EXPECT_EQ(VeyraSDK::Scripts::Platform::VQPlatformController::Instance()->BuildLoginRequest().ApiKey(),
               "deployment-key");
-    EXPECT_EQ(VeyraConfigs::GetCurrentConfig()->VQApiKey, "veyra-dev-key");
-    VeyraPlatformBindings::Unbind();
+    EXPECT_EQ(VeyraConfigs::Of(sdk).GetCurrentConfig()->VQApiKey, "veyra-dev-key");
+    VeyraPlatformBindings::Unbind(engine);
     EXPECT_EQ(VeyraSDK::Scripts::Platform::VQPlatformController::Instance(), nullptr);
+    EXPECT_FALSE(VeyraConfigs::Of(sdk).BaseConfig().has_value()) << "unbound: the records are gone with the services";
 }

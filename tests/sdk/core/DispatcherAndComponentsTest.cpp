@@ -160,6 +160,38 @@ TEST(MainThreadDispatcher, OnAnEngineOtherThreadsPostThroughTheEnginesQueueWithT
     EXPECT_EQ(pending.Count(), 1u);
 }
 
+TEST(MainThreadDispatcher, AClosedListDropsWhatWaitsWhatIsOnItsWayAndEveryLaterPost) {
+    engine::Engine engine(engine::EngineConfig{0x5EED, false});
+    MainThreadDispatcher::PendingList pending;
+    engine.GetScene().CreateObject("dispatcher").AddComponent<MainThreadDispatcher>(&pending);
+    engine.Frame(0.016);
+    int ran = 0;
+    pending.Add([&] { ++ran; }, 0.0f, false); // waits in the list
+    std::thread([&] { pending.Add([&] { ++ran; }, 0.0f, false); }).join();
+    EXPECT_EQ(engine.GetMainThreadQueue().Count(), 1u); // on its way through the engine's queue
+    // A record that posts as it goes (its captures' destructors) does not come back into a held lock.
+    struct PostsWhenGone {
+        MainThreadDispatcher::PendingList* list;
+        ~PostsWhenGone() {
+            list->Add([] {}, 0.0f, false);
+        }
+    };
+    auto poster = std::make_shared<PostsWhenGone>(PostsWhenGone{&pending});
+    pending.Add([poster] {}, 0.0f, false);
+    poster.reset();
+    pending.Close();
+    EXPECT_TRUE(pending.Closed());
+    EXPECT_EQ(pending.Count(), 0u);
+    std::thread([&] { pending.Add([&] { ++ran; }, 0.0f, false); }).join();
+    pending.Add([&] { ++ran; }, 0.0f, false);
+    EXPECT_EQ(pending.Count(), 0u);
+    EXPECT_EQ(engine.GetMainThreadQueue().Count(), 1u) << "only the post made before the close";
+    for (int i = 0; i < 3; ++i)
+        engine.Frame(0.016);
+    EXPECT_EQ(ran, 0);
+    EXPECT_EQ(pending.Count(), 0u);
+}
+
 // ---- components on a real engine
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "SdkRig.h"
 #include "sdk/core/ControllerInterfaces.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletRequests.h"
 
 using namespace VeyraSDK::Scripts;
@@ -69,6 +70,7 @@ struct OrchestratorTest : testing::Test {
     bool remoteActive = true;
     bool savedWallet = false;
     bool savedNft = false;
+    std::vector<VeyraSdk*> asked; // the SDK each lookup was asked about
     engine::Event<> remoteValuesActivated;
     engine::Event<bool> installed;
 
@@ -77,13 +79,17 @@ struct OrchestratorTest : testing::Test {
         rig.registry.AddController<FakeController<1>>();
         rig.registry.AddController<FakeMonoController>();
         rig.registry.AddController<FakeController<2>>();
-        rig.registry.IsVeyraActive = [this] { return remoteActive; };
-        rig.registry.HasWalletAddress = [this] { return savedWallet; };
-        rig.registry.GetWalletAddress = [this] {
+        rig.registry.IsVeyraActive = [this](VeyraSdk& sdk) { return asked.push_back(&sdk), remoteActive; };
+        rig.registry.HasWalletAddress = [this](VeyraSdk& sdk) { return asked.push_back(&sdk), savedWallet; };
+        rig.registry.GetWalletAddress = [this](VeyraSdk& sdk) {
+            asked.push_back(&sdk);
             return savedWallet ? std::string("0x000000000000000000000000000000000005a7ed") : std::string();
         };
-        rig.registry.HasSelectedNft = [this] { return savedNft; };
-        rig.registry.GetSelectedNftId = [this] { return savedNft ? std::string("7") : std::string(); };
+        rig.registry.HasSelectedNft = [this](VeyraSdk& sdk) { return asked.push_back(&sdk), savedNft; };
+        rig.registry.GetSelectedNftId = [this](VeyraSdk& sdk) {
+            asked.push_back(&sdk);
+            return savedNft ? std::string("7") : std::string();
+        };
         rig.registry.Link(remoteValuesActivated, &VeyraController::OnRemoteValuesActivated);
     }
     void TearDown() override {
@@ -147,6 +153,9 @@ TEST_F(OrchestratorTest, ASavedWalletIsRestoredAsConnectedOnPolygon) {
     EXPECT_EQ(rig.hub.WalletData().WalletAddress, "0x000000000000000000000000000000000005a7ed");
     EXPECT_EQ(rig.hub.WalletData().SelectedNftData()->NftId, "");
     EXPECT_TRUE(polygon.empty()) << "raised through the dispatcher, not inside Init";
+    ASSERT_FALSE(asked.empty());
+    for (VeyraSdk* sdk : asked)
+        EXPECT_EQ(sdk, &VeyraSdk::Of(rig.engine)) << "the lookups are asked about the orchestrator's own SDK";
     rig.Frames(2);
     EXPECT_EQ(polygon, (std::vector<std::string>{"0x000000000000000000000000000000000005a7ed"}));
     EXPECT_EQ(rig.script.deepLinks, 0);
