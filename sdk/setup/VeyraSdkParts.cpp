@@ -7,12 +7,13 @@
 // initialised last whatever its place here. A part that is not built in is simply not listed.
 #include "sdk/setup/VeyraSdkParts.h"
 
+#include "sdk/analytics/VeyraAnalytics.h"
 #include "sdk/analytics/VeyraAnalyticsController.h"
-#include "sdk/analytics/VeyraEvent.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/remote/VeyraCloudController.h"
 #include "sdk/remote/VeyraRemoteConfig.h"
 #include "sdk/remote/VeyraRemoteController.h"
-#include "sdk/ui/NftSelectionPanelBehaviour.h"
+#include "sdk/ui/PanelEvents.h"
 #include "sdk/ui/VeyraViewController.h"
 #include "sdk/ui/VeyraWidgetBase.h"
 #include "sdk/wallet/VeyraCallsController.h"
@@ -25,8 +26,8 @@ void JoinSdkParts(SdkRegistry& registry) {
     Analytics::VeyraAnalyticsController::JoinSdk(registry);
     VeyraCallsController::JoinSdk(registry);
     VeyraDataController::JoinSdk(
-        registry, [](VeyraSdk&) { return &Analytics::VeyraEvent::LevelCompleted(); },
-        [](VeyraSdk&) { return &UI::NftSelectionPanelBehaviour::NftSelectionPanelClicked(); });
+        registry, [](VeyraSdk& sdk) { return &Analytics::VeyraAnalytics::Of(sdk).LevelCompleted; },
+        [](VeyraSdk& sdk) { return &sdk.Part<UI::PanelEvents>().NftSelectionPanelClicked; });
     Remote::VeyraCloudController::JoinSdk(registry);
     Remote::VeyraRemoteController::JoinSdk(registry);
     VeyraWalletCheckController::JoinSdk(registry);

@@ -19,7 +19,6 @@
 #include "sdk/core/VeyraHub.h"
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/remote/VeyraRemoteConfig.h"
-#include "sdk/remote/VeyraRemoteController.h"
 #include "sdk/setup/VeyraSdkParts.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
 #include "sdk/wallet/session/VeyraWalletConnect.h"
@@ -42,13 +41,6 @@ struct InstalledSlot {
     std::unique_ptr<Installed> installed;
 };
 
-// The analytics, remote and wallet parts are set up through their static API, which reaches the current SDK:
-// the engine's is made current first, as its frame loop does every frame.
-VeyraSdk& MadeCurrent(VeyraSdk& sdk) {
-    sdk.MakeCurrent();
-    return sdk;
-}
-
 VeyraController* OrchestratorOf(engine::Engine& engine) {
     VeyraSdk* sdk = engine.FindModule<VeyraSdk>();
     return sdk ? sdk->Controller() : nullptr;
@@ -62,8 +54,9 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     }
     engine::Services& services = *environment.services;
     const engine::DeploymentSettings& settings = services.GetSettings();
-    // What follows configures the static API's SDK: this engine's.
-    VeyraSdk& sdk = MadeCurrent(VeyraSdk::Of(*environment.engine));
+    // The static API a host game calls reaches the SDK installed last, until a frame loop runs.
+    VeyraSdk& sdk = VeyraSdk::Of(*environment.engine);
+    sdk.MakeCurrent();
     std::unique_ptr<Installed>& slot = sdk.Part<InstalledSlot>().installed;
     slot = std::make_unique<Installed>();
     Installed& installed = *slot;
@@ -74,7 +67,7 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
 
     installed.cloud = std::make_unique<EngineCloudAnalyticsService>(services.GetCloudAnalytics());
     installed.remote = std::make_unique<EngineRemoteConfigService>(services.GetRemoteConfig());
-    VeyraRemoteConfig::Configure(installed.remote.get());
+    VeyraRemoteConfig::Configure(sdk, installed.remote.get());
 
     std::string storeError = "analytics queue: no data folder";
     const std::string queuePath = services.DataDirectory() + "/" + AnalyticsQueueStore::FILE_NAME;
@@ -102,7 +95,7 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     engine::Engine* owner = environment.engine;
     analytics.monotonicMs = [owner] { return int64_t(owner->GetTime().RealtimeSinceStartup() * 1000.0); };
     analytics.nftContractAddress = [contract] { return contract; };
-    analytics.makeSinks = [&installed, device, appVersion, notice](VeyraAnalytics& hub) {
+    analytics.makeSinks = [&installed, sdk = &sdk, device, appVersion, notice](VeyraAnalytics& hub) {
         std::vector<std::unique_ptr<IAnalytic>> sinks;
         CloudAnalyticOptions cloud;
         cloud.service = installed.cloud.get();
@@ -114,14 +107,14 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
         backend.isOffline = [device] {
             return device->InternetReachability() == engine::NetworkReachability::NotReachable;
         };
-        backend.isVeyraActive = [] { return VeyraRemoteController::IsVeyraActive(); };
+        backend.isVeyraActive = [remote = &VeyraRemoteConfig::Of(*sdk)] { return remote->IsVeyraActive(); };
         backend.notice = notice;
         auto sink = std::make_unique<SolvoAnalytic>(hub, backend);
         installed.backendSink = sink.get();
         sinks.push_back(std::move(sink));
         return sinks;
     };
-    VeyraAnalytics::Configure(std::move(analytics));
+    VeyraAnalytics::Configure(sdk, std::move(analytics));
 
     // The wallet part: metadata, pictures and the contract-call gateway over the engine's web client.
     VeyraWalletServices wallet;
@@ -130,7 +123,7 @@ bool VeyraSdkSetup::Install(const VeyraSdkEnvironment& environment, std::string*
     wallet.preferences = &services.GetPreferences();
     wallet.device = device;
     wallet.log = &environment.engine->GetLog();
-    VeyraWalletBindings::Bind(wallet);
+    VeyraWalletBindings::Bind(sdk, wallet);
     // The wallet-session client the orchestrator makes afresh on every reset, from the template of the protocol.
     if (settings.WalletProtocol() == "v2") {
         using Wallet::Session::V2::WalletSessionClient;
@@ -173,8 +166,7 @@ AnalyticsReport VeyraSdkSetup::Analytics(engine::Engine& engine) {
     if (sdk == nullptr) return report;
     const std::unique_ptr<Installed>& installed = sdk->Part<InstalledSlot>().installed;
     if (!installed) return report;
-    MadeCurrent(*sdk);
-    VeyraAnalytics::Shared().Sinks(); // made on first need: a run without events still reports its queue
+    VeyraAnalytics::Of(*sdk).Sinks(); // made on first need: a run without events still reports its queue
     if (SolvoAnalytic* sink = installed->backendSink) {
         report.available = true;
         report.sent = sink->Sent();
@@ -189,11 +181,11 @@ AnalyticsReport VeyraSdkSetup::Analytics(engine::Engine& engine) {
 void VeyraSdkSetup::Uninstall(engine::Engine& engine) {
     VeyraSdk* found = engine.FindModule<VeyraSdk>();
     if (found == nullptr) return;
-    VeyraSdk& sdk = MadeCurrent(*found);
+    VeyraSdk& sdk = *found;
     // The sinks go before the adapters and the queue they use.
-    VeyraAnalytics::Configure({});
-    VeyraRemoteConfig::Configure(nullptr);
-    VeyraWalletBindings::Unbind();
+    VeyraAnalytics::Configure(sdk, {});
+    VeyraRemoteConfig::Configure(sdk, nullptr);
+    VeyraWalletBindings::Unbind(sdk);
     sdk.Registry().Clear();
     sdk.Part<InstalledSlot>().installed.reset();
 }
