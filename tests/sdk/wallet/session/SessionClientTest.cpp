@@ -4,7 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletAccount.h"
 #include "sdk/wallet/session/AESCipher.h"
 #include "sdk/wallet/session/Hex.h"
@@ -32,14 +32,14 @@ struct ClientRig {
 
     // refuseSends: sends that fail on the first socket although it is open; reachable: the first socket opens.
     explicit ClientRig(int refuseSends = 0, int64_t bridgeTtlSeconds = 600, bool reachable = true) {
-        VQLogger::Instance().SetTarget(&engine.GetLog());
-        VQLogger::EnableVerboseLogging();
+        VeyraSdk::Of(engine).Logger().SetTarget(&engine.GetLog());
+        VeyraSdk::Of(engine).Logger().EnableVerboseLogging();
         WalletConnectSettings settings;
         settings.defaultWallet = Wallets::None; // no registry fetch here
         settings.customBridgeUrl = "https://bridge.example";
         settings.bridgeTtlSeconds = bridgeTtlSeconds;
         WalletConnectPlatform platform;
-        platform.sockets = wallet_test::FakeFactory(&sockets);
+        platform.sockets = wallet_test::FakeFactory(&sockets, engine.GetMainThreadQueue());
         platform.nowMs = [this] { return nowMs; };
         client = &engine.GetScene().CreateObject("WalletConnect").AddComponent<VeyraWalletConnect>(settings, platform);
         client->SessionConnected.Add([this](WalletConnectClient*, WalletConnectSession s) {
@@ -58,7 +58,7 @@ struct ClientRig {
         }
         engine.Frame(0.016);
     }
-    ~ClientRig() { VQLogger::Instance().SetTarget(nullptr); }
+    ~ClientRig() { VeyraSdk::Of(engine).Logger().SetTarget(nullptr); }
 
     FakeSocketState& Socket() { return *sockets.back(); }
     std::vector<uint8_t> Key() const {

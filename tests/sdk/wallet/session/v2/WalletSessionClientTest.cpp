@@ -9,7 +9,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/services/ProtectedStorage.h"
-#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/wallet/session/v2/Envelope.h"
 #include "sdk/wallet/session/v2/PairingUri.h"
 #include "sdk/wallet/session/v2/RelayConnection.h"
@@ -71,10 +71,10 @@ struct V2Rig {
     int64_t relayTtlSeconds = 300;
 
     V2Rig() {
-        VQLogger::Instance().SetTarget(&engine.GetLog());
-        VQLogger::EnableVerboseLogging();
+        VeyraSdk::Of(engine).Logger().SetTarget(&engine.GetLog());
+        VeyraSdk::Of(engine).Logger().EnableVerboseLogging();
     }
-    ~V2Rig() { VQLogger::Instance().SetTarget(nullptr); }
+    ~V2Rig() { VeyraSdk::Of(engine).Logger().SetTarget(nullptr); }
 
     void Start() {
         WalletSessionSettings settings;
@@ -84,7 +84,7 @@ struct V2Rig {
         settings.relayTtlSeconds = relayTtlSeconds;
         WalletSessionPlatform platform;
         platform.secrets = &secrets;
-        platform.sockets = wallet_test::FakeFactory(&sockets);
+        platform.sockets = wallet_test::FakeFactory(&sockets, engine.GetMainThreadQueue());
         platform.nowMs = [this] { return nowMs; };
         client = &engine.GetScene().CreateObject("WalletSession").AddComponent<WalletSessionClient>(settings, platform);
         client->SessionConnected.Add([this](WalletConnectClient*, WalletConnectSession s) {
