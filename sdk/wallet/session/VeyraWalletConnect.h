@@ -36,6 +36,10 @@ class UrlOpener;
 class WebClient;
 } // namespace engine
 
+namespace VeyraSDK::Scripts {
+class SdkLogger;
+}
+
 namespace VeyraSDK::Scripts::Wallet::Session {
 
 class NativeWebSocketTransport;
@@ -124,6 +128,8 @@ private:
     void TrySessionRequest();
     void RetryLater(const std::string& why);
     int64_t NowMs() const;
+    // This engine's SDK logger.
+    SdkLogger& Logger();
     void FetchRegistry();
     void ChooseWallet(const WalletRegistry& registry);
     void MaybePrepared();

@@ -103,6 +103,10 @@ private:
         std::function<void(WalletAnswer)> done;
         int64_t deadlineMs = 0;
     };
+    // Lines through this engine's SDK logger.
+    void Info(const std::string& line);
+    void Warn(const std::string& line);
+    void Error(const std::string& line);
     int64_t NowMs() const;
     int64_t NextId();
     void StartPairing();
