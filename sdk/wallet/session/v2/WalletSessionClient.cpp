@@ -153,7 +153,7 @@ bool WalletSessionClient::Restore() {
     if (!saved) return false;
     std::string error;
     std::optional<SessionNamespaces> namespaces = SessionNamespaces::Parse(saved->namespaces, &error);
-    if (saved->expiry * 1000 <= NowMs() || !namespaces) {
+    if (saved->expiry <= NowMs() / 1000 || !namespaces) {
         Info(namespaces ? "The saved wallet session expired; it is dropped"
                         : "The saved wallet session is unreadable; it is dropped");
         SessionRecord::Forget(*_platform.secrets);
@@ -371,7 +371,7 @@ void WalletSessionClient::OnSettle(const nlohmann::json& request) {
                !FromHex(TextOf(params["controller"], "publicKey"), 32)) {
         error = "no controller key";
     } else if (!params.value("expiry", nlohmann::json()).is_number_integer() ||
-               params["expiry"].get<int64_t>() * 1000 <= NowMs()) {
+               params["expiry"].get<int64_t>() <= NowMs() / 1000) {
         error = "the expiry is not in the future";
     } else {
         namespaces = SessionNamespaces::Parse(params.value("namespaces", nlohmann::json()), &error);
@@ -614,7 +614,7 @@ void WalletSessionClient::Raise(std::function<void()> raise) { _pendingEvents.pu
 void WalletSessionClient::Update() {
     if (_relay) _relay->Tick();
     const int64_t now = NowMs();
-    if (_connected && _record && _record->expiry * 1000 <= now) EndSession(false, "The wallet session expired");
+    if (_connected && _record && _record->expiry <= now / 1000) EndSession(false, "The wallet session expired");
     if (_relay) RenewExpiredPairing();
     if (_endFlushUntilMs > 0 && (_relay->PendingPublishes() == 0 || now >= _endFlushUntilMs)) {
         if (_relay->PendingPublishes() > 0) Warn("The relay did not take the session end in time");

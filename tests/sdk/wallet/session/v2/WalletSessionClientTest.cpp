@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "engine/core/Engine.h"
@@ -165,14 +166,15 @@ struct V2Rig {
                  {"jsonrpc", "2.0"},
                  {"result", {{"relay", {{"protocol", "irn"}}}, {"responderPublicKey", ToHex(responder->publicKey)}}}});
     }
-    void Settle(nlohmann::json namespaces = Namespaces({137})) {
+    // expiry: Unix seconds; a week from now when 0.
+    void Settle(nlohmann::json namespaces = Namespaces({137}), int64_t expiry = 0) {
         Deliver(sessionTopic,
                 Request("wc_sessionSettle", {{"relay", {{"protocol", "irn"}}},
                                              {"namespaces", std::move(namespaces)},
                                              {"controller",
                                               {{"publicKey", ToHex(responder->publicKey)},
                                                {"metadata", {{"name", "W"}, {"url", "https://wallet.example"}}}}},
-                                             {"expiry", nowMs / 1000 + 7 * 86400}}));
+                                             {"expiry", expiry != 0 ? expiry : nowMs / 1000 + 7 * 86400}}));
     }
     void Connect() {
         Start();
@@ -536,4 +538,29 @@ TEST(WalletSessionV2, DropsWhatIsNotASessionMessageWithALineAndGoesOn) {
     rig.Settle();
     EXPECT_EQ(rig.events.back(), "connected 137");
     rig.ExpectNoSecretsLogged();
+}
+
+// A settle's expiry is the wallet's number: one already past is refused; one so far ahead that its milliseconds
+// pass 64 bits still connects, and the session stays.
+TEST(WalletSessionV2, ASettlesExpiryIsReadWithoutOverflow) {
+    struct Case {
+        int64_t expiry;
+        const char* outcome;
+    };
+    for (const Case& c :
+         {Case{1, "refused"}, Case{INT64_MAX / 10, "connected 137"}, Case{INT64_MAX, "connected 137"}}) {
+        SCOPED_TRACE(c.expiry);
+        V2Rig rig;
+        rig.Start();
+        rig.Approve();
+        rig.Settle(Namespaces({137}), c.expiry);
+        if (std::string(c.outcome) == "refused") {
+            EXPECT_EQ(rig.events, std::vector<std::string>{"prepared"});
+            EXPECT_TRUE(rig.capture.Contains("the expiry is not in the future"));
+            continue;
+        }
+        rig.Frame();
+        EXPECT_EQ(rig.events, (std::vector<std::string>{"prepared", c.outcome}));
+        EXPECT_TRUE(rig.client->Connected());
+    }
 }
