@@ -364,3 +364,14 @@ TEST(VeyraWalletConnect, AHandlerMayDestroyTheClientWhenItHearsOfTheDisconnect) 
     rig.engine.Frame(0.016);
     EXPECT_EQ(rig.events, (std::vector<std::string>{"connected", "disconnected"}));
 }
+
+// Each client logs through its own engine's SDK, whichever engine ran last.
+TEST(VeyraWalletConnect, TwoEnginesLogEachClientsLinesToItsOwnEngine) {
+    ClientRig first;
+    ClientRig second;
+    // The second engine ran the last frame, so the facade's SDK is its; the first client, asked between frames,
+    // must still write to its own engine.
+    first.client->OpenDeepLink(); // the rig has no URL opener
+    EXPECT_TRUE(first.capture.Contains("No URL opener for the deep link"));
+    EXPECT_FALSE(second.capture.Contains("No URL opener for the deep link"));
+}

@@ -564,3 +564,16 @@ TEST(WalletSessionV2, ASettlesExpiryIsReadWithoutOverflow) {
         EXPECT_TRUE(rig.client->Connected());
     }
 }
+
+// Each client logs through its own engine's SDK, whichever engine ran last.
+TEST(WalletSessionV2, TwoEnginesLogEachClientsLinesToItsOwnEngine) {
+    V2Rig first;
+    first.Start();
+    V2Rig second;
+    second.Start();
+    // The second engine ran the last frame, so the facade's SDK is its; the first client, asked between frames,
+    // must still write to its own engine.
+    first.client->OpenDeepLink(); // the rig has no URL opener
+    EXPECT_TRUE(first.capture.Contains("No URL opener for the deep link"));
+    EXPECT_FALSE(second.capture.Contains("No URL opener for the deep link"));
+}
