@@ -239,14 +239,15 @@ void WalletSessionClient::OpenDeepLink() {
 // The pairing URI is the same for every wallet app.
 void WalletSessionClient::OpenDeepLink(Wallets) { OpenDeepLink(); }
 
-void WalletSessionClient::Publish(const std::string& topic, const Bytes& key, const nlohmann::json& body, int64_t ttl,
+bool WalletSessionClient::Publish(const std::string& topic, const Bytes& key, const nlohmann::json& body, int64_t ttl,
                                   int tag, bool prompt) {
     const std::string sealed = Envelope::SealType0(key, body.dump());
     if (sealed.empty()) {
         Error("A wallet message could not be sealed");
-        return;
+        return false;
     }
     _relay->Publish(topic, sealed, ttl, tag, prompt);
+    return true;
 }
 
 void WalletSessionClient::Answer(const nlohmann::json& request, nlohmann::json result, int tag, int64_t ttl) {
@@ -530,9 +531,14 @@ void WalletSessionClient::SendRequest(WalletRequest request, std::function<void(
         {"params",
          {{"request", {{"method", request.method}, {"params", request.params}, {"expiryTimestamp", expiry}}},
           {"chainId", "eip155:" + std::to_string(_session.ChainId)}}}};
-    _requests[id] = PendingRequest{std::move(done), expiry * 1000};
     Info("Asked the wallet: " + request.method);
-    Publish(_record->topic, _record->symKey, body, _settings.requestTtlSeconds, REQUEST_TAG, true);
+    if (!Publish(_record->topic, _record->symKey, body, _settings.requestTtlSeconds, REQUEST_TAG, true)) {
+        Raise([done = std::move(done)] {
+            done(WalletAnswer{false, nullptr, "the request could not be sent to the wallet"});
+        });
+        return;
+    }
+    _requests[id] = PendingRequest{std::move(done), expiry * 1000};
 }
 
 void WalletSessionClient::Rejected(const std::string& message) {
