@@ -111,10 +111,10 @@ int64_t VeyraWalletConnect::NowMs() const {
 }
 
 bool VeyraWalletConnect::RequestIsLive() const {
-    if (!_bridgeReady || _transport == nullptr || !_transport->IsSocketOpen()) return false;
+    if (!_sessionRequestSent || _transport == nullptr || !_transport->IsSocketOpen()) return false;
     const int64_t ttlMs = _settings.bridgeTtlSeconds * 1000;
     const int64_t marginMs = std::min(LIVE_MARGIN_MAX_SECONDS * 1000, ttlMs / 4);
-    return NowMs() - _requestSentMs < ttlMs - marginMs;
+    return NowMs() - _sessionRequestSentMs < ttlMs - marginMs;
 }
 
 void VeyraWalletConnect::Initialize() {
@@ -156,17 +156,17 @@ std::string VeyraWalletConnect::ConnectionUri() const {
 }
 
 void VeyraWalletConnect::OpenBridge() {
-    if (_opening) {
+    if (_bridgeOpening) {
         return;
     }
-    _opening = true;
-    _bridgeReady = false;
+    _bridgeOpening = true;
+    _sessionRequestSent = false;
     std::shared_ptr<bool> alive = _alive;
     _transport->Open(_bridgeUrl, [this, alive](bool opened) {
         if (!*alive) {
             return;
         }
-        _opening = false;
+        _bridgeOpening = false;
         if (!opened) {
             RetryLater("The bridge could not be reached");
             return;
@@ -185,14 +185,14 @@ void VeyraWalletConnect::TrySessionRequest() {
         RetryLater("The session request could not be sent");
         return;
     }
-    _bridgeReady = true;
-    _requestSentMs = NowMs();
+    _sessionRequestSent = true;
+    _sessionRequestSentMs = NowMs();
     _retryDelayMs = RETRY_FIRST_MS;
     MaybePrepared();
 }
 
 void VeyraWalletConnect::RetryLater(const std::string& why) {
-    _bridgeReady = false;
+    _sessionRequestSent = false;
     _retryAtMs = NowMs() + _retryDelayMs;
     Logger().LogWarning(LOG_TAG, why + "; trying again in " + std::to_string(_retryDelayMs / 1000) + " s");
     _retryDelayMs = std::min(_retryDelayMs * 2, RETRY_MAX_MS);
@@ -285,7 +285,7 @@ void VeyraWalletConnect::ChooseWallet(const WalletRegistry& registry) {
 }
 
 void VeyraWalletConnect::MaybePrepared() {
-    if (_prepared || !_walletChosen || (_settings.waitForWalletOnStart && !_bridgeReady)) {
+    if (_prepared || !_walletChosen || (_settings.waitForWalletOnStart && !_sessionRequestSent)) {
         return;
     }
     _prepared = true;
@@ -298,7 +298,7 @@ void VeyraWalletConnect::OpenDeepLink() {
         Logger().LogError(LOG_TAG, "No URL opener for the deep link");
         return;
     }
-    if (!_bridgeReady && _retryAtMs == 0) {
+    if (!_sessionRequestSent && _retryAtMs == 0) {
         // The wallet could not answer a request that was never published.
         TrySessionRequest();
     }
@@ -413,7 +413,7 @@ void VeyraWalletConnect::Rejected(const std::string& message) {
     Logger().Log(LOG_TAG, "Session rejected: " + message);
     // A fresh session, so the next deep link asks the wallet again.
     StartSession();
-    if (_bridgeReady) {
+    if (_sessionRequestSent) {
         TrySessionRequest();
     }
     Raise([this, message] { SessionRejected.Invoke(this, message); });
