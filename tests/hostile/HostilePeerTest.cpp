@@ -12,8 +12,8 @@
 #include "engine/services/Services.h"
 #include "engine/services/UrlOpener.h"
 #include "engine/services/WebClient.h"
-#include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraHub.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletAccount.h"
 #include "sdk/wallet/EvmGateway.h"
 #include "sdk/wallet/NftContractReader.h"
@@ -305,6 +305,7 @@ TEST(HostilePeers, AForgedAccountIsARefusedApproval) {
                                      std::string("<script>alert(1)</script>")}) {
         SCOPED_TRACE(forged);
         wallet_test::RoutineRig rig;
+        VeyraSdk::Of(rig.engine).MakeCurrent(); // the client logs through its engine's SDK
         VQLogger::Instance().SetTarget(&rig.engine.GetLog());
         VQLogger::EnableVerboseLogging();
         engine::testing::TempDir temp;

@@ -27,11 +27,9 @@ template <class T> std::optional<T> Fail(std::string* error, const char* why) {
     return std::nullopt;
 }
 
-// The HMAC implementation, fetched once: a fetch per tag would cost more than the tag itself.
-EVP_MAC* HmacMethod() {
-    static EVP_MAC* method = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    return method;
-}
+struct MacFree {
+    void operator()(EVP_MAC* mac) const { EVP_MAC_free(mac); }
+};
 
 struct MacContextFree {
     void operator()(EVP_MAC_CTX* context) const { EVP_MAC_CTX_free(context); }
@@ -39,10 +37,12 @@ struct MacContextFree {
 
 // HMAC-SHA256(key, data || iv).
 bool Tag(const std::vector<uint8_t>& key, const uint8_t* data, size_t dataSize, const uint8_t* iv, uint8_t* out) {
-    if (HmacMethod() == nullptr) {
+    // Fetched per tag: OpenSSL keeps fetched methods in its own store, so this is a look-up, not a load.
+    const std::unique_ptr<EVP_MAC, MacFree> hmac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+    if (hmac == nullptr) {
         return false;
     }
-    std::unique_ptr<EVP_MAC_CTX, MacContextFree> context(EVP_MAC_CTX_new(HmacMethod()));
+    std::unique_ptr<EVP_MAC_CTX, MacContextFree> context(EVP_MAC_CTX_new(hmac.get()));
     char digest[] = "SHA256";
     const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string("digest", digest, 0), OSSL_PARAM_construct_end()};
     size_t length = 0;

@@ -3,9 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
-#include "engine/core/GameObject.h"
-#include "sdk/core/VQLogger.h"
-#include "sdk/wallet/session/AsyncWebSocket.h"
+#include "sdk/core/VeyraSdk.h"
 
 namespace VeyraSDK::Scripts::Wallet::Session {
 
@@ -32,40 +30,49 @@ std::string NativeWebSocketTransport::ToWebSocketUrl(std::string_view url) {
     return std::string(url);
 }
 
+SdkLogger& NativeWebSocketTransport::Logger() { return VeyraSdk::Of(GetEngine()).Logger(); }
+
 void NativeWebSocketTransport::Open(const std::string& url, std::function<void(bool)> done) {
     currentUrl = ToWebSocketUrl(url);
-    DestroySocket();
-    _openDone = std::move(done);
-    AsyncWebSocket& socket = GetGameObject().AddComponent<AsyncWebSocket>();
-    socket.url = currentUrl;
-    socket.source = this;
-    socket.factory = _factory;
-    socket.OpenReceived.Add(this, [this] {
-        if (_openDone) {
-            std::function<void(bool)> done = std::move(_openDone);
-            _openDone = {};
-            done(true);
-        }
-        OpenReceived.Invoke(this, MessageReceivedEventArgs{{}, this});
-    });
-    socket.MessageReceived.Add(this, [this](const std::vector<uint8_t>& bytes) { OnMessageReceived(bytes); });
-    socket.CloseReceived.Add(this, [this](engine::WebSocketCloseCode) {
-        if (_openDone) {
-            std::function<void(bool)> done = std::move(_openDone);
-            _openDone = {};
-            done(false);
-        }
-    });
-    client = &socket;
+    // The socket it replaces calls back no more once it is gone.
+    _openDone = {};
+    client.reset();
     if (!_factory) {
         GetEngine().GetLog().Error("OnError no web socket factory");
+        if (done) done(false);
+        return;
     }
+    _openDone = std::move(done);
+    engine::WebSocketClient::Callbacks callbacks;
+    // Each runs on the frame loop, and may end with the socket replaced or gone: none touches it after.
+    callbacks.onOpen = [this] { OnSocketOpen(); };
+    callbacks.onMessage = [this](std::vector<uint8_t> bytes) { OnMessageReceived(bytes); };
+    callbacks.onClose = [this](engine::WebSocketCloseCode code) { OnSocketClose(code); };
+    engine::Log* log = &GetEngine().GetLog();
+    callbacks.onError = [log](const std::string& error) { log->Error("OnError " + error); };
+    client = _factory(currentUrl, std::move(callbacks));
+    client->Connect();
 }
 
-bool NativeWebSocketTransport::IsSocketOpen() const { return client != nullptr && client->IsOpen(); }
+void NativeWebSocketTransport::OnSocketOpen() {
+    EndOpenWait(true);
+    OpenReceived.Invoke(this, MessageReceivedEventArgs{{}, this});
+}
+
+void NativeWebSocketTransport::OnSocketClose(engine::WebSocketCloseCode code) {
+    Logger().Log(std::string("OnClose ") + engine::WebSocketCloseCodeName(code));
+    EndOpenWait(false);
+}
+
+void NativeWebSocketTransport::EndOpenWait(bool opened) {
+    if (!_openDone) return;
+    std::function<void(bool)> done = std::move(_openDone);
+    _openDone = {};
+    done(opened);
+}
 
 bool NativeWebSocketTransport::Subscribe(const std::string& topic) {
-    VQLogger::Log("Subscribe");
+    Logger().Log("Subscribe");
     if (!SendMessage(NetworkMessage{topic, "sub", "", true})) {
         return false;
     }
@@ -77,7 +84,7 @@ bool NativeWebSocketTransport::Subscribe(const std::string& topic) {
 }
 
 bool NativeWebSocketTransport::SendMessage(const NetworkMessage& message) {
-    return client != nullptr && client->SendMessage(message);
+    return client != nullptr && client->SendText(message.ToJson());
 }
 
 void NativeWebSocketTransport::OnMessageReceived(const std::vector<uint8_t>& bytes) {
@@ -96,37 +103,18 @@ void NativeWebSocketTransport::OnMessageReceived(const std::vector<uint8_t>& byt
 }
 
 void NativeWebSocketTransport::Close() {
-    DestroySocket();
+    _openDone = {};
+    // The socket closes itself as it goes: what was already sent goes out first.
+    client.reset();
     opened = false;
 }
 
 void NativeWebSocketTransport::Dispose() {
-    if (client != nullptr && client->client != nullptr) {
-        client->client->Cancel();
-    }
-    DestroySocket();
-}
-
-void NativeWebSocketTransport::DestroySocket() {
     _openDone = {};
-    if (client == nullptr) {
-        return;
+    if (client != nullptr) {
+        client->Cancel();
     }
-    AsyncWebSocket* socket = client;
-    client = nullptr;
-    socket->source = nullptr;
-    socket->OpenReceived.Remove(this);
-    socket->MessageReceived.Remove(this);
-    socket->CloseReceived.Remove(this);
-    if (!socket->IsDestroyed()) {
-        GetScene().DestroyImmediate(socket);
-    }
-}
-
-void NativeWebSocketTransport::OnSocketDestroyed(AsyncWebSocket* socket) {
-    if (client == socket) {
-        client = nullptr;
-    }
+    client.reset();
 }
 
 // Graceful, unlike Dispose: what was already sent still reaches the bridge.

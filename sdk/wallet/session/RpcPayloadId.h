@@ -1,6 +1,6 @@
 #pragma once
 // Request ids: the UTC time in whole milliseconds times 1000, plus a random 0..999, so ids of one process
-// grow with time and two requests of one millisecond rarely meet.
+// grow with time and two requests of one millisecond rarely meet. Safe from any thread.
 #include <cstdint>
 
 namespace VeyraSDK::Scripts::Wallet::Session {

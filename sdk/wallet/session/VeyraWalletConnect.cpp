@@ -15,7 +15,7 @@
 #include "engine/services/Services.h"
 #include "engine/services/UrlOpener.h"
 #include "engine/services/WebClient.h"
-#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletAccount.h"
 #include "sdk/wallet/session/AESCipher.h"
 #include "sdk/wallet/session/Hex.h"
@@ -96,11 +96,13 @@ WalletConnectPlatform VeyraWalletConnect::PlatformFrom(engine::Services& service
 VeyraWalletConnect::VeyraWalletConnect(WalletConnectSettings settings, WalletConnectPlatform platform)
     : _settings(std::move(settings)),
       _platform(std::move(platform)),
-      _eventDelegator([](const std::string& line) { VQLogger::LogWarning(LOG_TAG, line); }) {
+      _eventDelegator([this](const std::string& line) { Logger().LogWarning(LOG_TAG, line); }) {
     _bridgeUrl = _settings.customBridgeUrl.empty() ? WalletConnectSettings::DEFAULT_BRIDGE : _settings.customBridgeUrl;
 }
 
 VeyraWalletConnect::~VeyraWalletConnect() { *_alive = false; }
+
+SdkLogger& VeyraWalletConnect::Logger() { return VeyraSdk::Of(GetEngine()).Logger(); }
 
 int64_t VeyraWalletConnect::NowMs() const {
     if (_platform.nowMs) return _platform.nowMs();
@@ -109,10 +111,10 @@ int64_t VeyraWalletConnect::NowMs() const {
 }
 
 bool VeyraWalletConnect::RequestIsLive() const {
-    if (!_bridgeReady || _transport == nullptr || !_transport->IsSocketOpen()) return false;
+    if (!_sessionRequestSent || _transport == nullptr || !_transport->IsSocketOpen()) return false;
     const int64_t ttlMs = _settings.bridgeTtlSeconds * 1000;
     const int64_t marginMs = std::min(LIVE_MARGIN_MAX_SECONDS * 1000, ttlMs / 4);
-    return NowMs() - _requestSentMs < ttlMs - marginMs;
+    return NowMs() - _sessionRequestSentMs < ttlMs - marginMs;
 }
 
 void VeyraWalletConnect::Initialize() {
@@ -154,17 +156,17 @@ std::string VeyraWalletConnect::ConnectionUri() const {
 }
 
 void VeyraWalletConnect::OpenBridge() {
-    if (_opening) {
+    if (_bridgeOpening) {
         return;
     }
-    _opening = true;
-    _bridgeReady = false;
+    _bridgeOpening = true;
+    _sessionRequestSent = false;
     std::shared_ptr<bool> alive = _alive;
     _transport->Open(_bridgeUrl, [this, alive](bool opened) {
         if (!*alive) {
             return;
         }
-        _opening = false;
+        _bridgeOpening = false;
         if (!opened) {
             RetryLater("The bridge could not be reached");
             return;
@@ -183,22 +185,22 @@ void VeyraWalletConnect::TrySessionRequest() {
         RetryLater("The session request could not be sent");
         return;
     }
-    _bridgeReady = true;
-    _requestSentMs = NowMs();
+    _sessionRequestSent = true;
+    _sessionRequestSentMs = NowMs();
     _retryDelayMs = RETRY_FIRST_MS;
     MaybePrepared();
 }
 
 void VeyraWalletConnect::RetryLater(const std::string& why) {
-    _bridgeReady = false;
+    _sessionRequestSent = false;
     _retryAtMs = NowMs() + _retryDelayMs;
-    VQLogger::LogWarning(LOG_TAG, why + "; trying again in " + std::to_string(_retryDelayMs / 1000) + " s");
+    Logger().LogWarning(LOG_TAG, why + "; trying again in " + std::to_string(_retryDelayMs / 1000) + " s");
     _retryDelayMs = std::min(_retryDelayMs * 2, RETRY_MAX_MS);
 }
 
 bool VeyraWalletConnect::SendSessionRequest() {
     if (_key.empty() || _clientId.empty() || _handshakeTopic.empty()) {
-        VQLogger::LogError(LOG_TAG, "No random bytes for a session");
+        Logger().LogError(LOG_TAG, "No random bytes for a session");
         return false;
     }
     if (!_transport->Subscribe(_clientId)) {
@@ -216,7 +218,7 @@ bool VeyraWalletConnect::Publish(const std::string& topic, const JsonRpcRequest&
     std::string error;
     std::optional<EncryptedPayload> payload = AESCipher::EncryptWithKey(_key, request.ToJson().dump(), &error);
     if (!payload) {
-        VQLogger::LogError(LOG_TAG, "Cannot encrypt " + request.Method + ": " + error);
+        Logger().LogError(LOG_TAG, "Cannot encrypt " + request.Method + ": " + error);
         return false;
     }
     // Session messages of the protocol itself wake no wallet notification.
@@ -226,7 +228,7 @@ bool VeyraWalletConnect::Publish(const std::string& topic, const JsonRpcRequest&
 
 void VeyraWalletConnect::FetchRegistry() {
     if (_settings.registryUrl.empty() || _platform.web == nullptr) {
-        VQLogger::LogWarning(LOG_TAG, "No wallet registry: the default wallet cannot be prepared");
+        Logger().LogWarning(LOG_TAG, "No wallet registry: the default wallet cannot be prepared");
         return;
     }
     engine::WebRequestOptions options;
@@ -238,15 +240,15 @@ void VeyraWalletConnect::FetchRegistry() {
             return;
         }
         if (!request.Succeeded() || request.ResponseCode() != 200) {
-            VQLogger::LogError(LOG_TAG, "The wallet registry could not be fetched: " +
-                                            (request.Error().empty() ? "HTTP " + std::to_string(request.ResponseCode())
-                                                                     : request.Error()));
+            Logger().LogError(LOG_TAG, "The wallet registry could not be fetched: " +
+                                           (request.Error().empty() ? "HTTP " + std::to_string(request.ResponseCode())
+                                                                    : request.Error()));
             return;
         }
         std::string error;
         std::optional<WalletRegistry> registry = WalletRegistry::Parse(request.Text(), &error);
         if (!registry) {
-            VQLogger::LogError(LOG_TAG, error);
+            Logger().LogError(LOG_TAG, error);
             return;
         }
         ChooseWallet(*registry);
@@ -256,7 +258,7 @@ void VeyraWalletConnect::FetchRegistry() {
 void VeyraWalletConnect::ChooseWallet(const WalletRegistry& registry) {
     const WalletRegistryEntry* entry = registry.Find(WalletName(_settings.defaultWallet));
     if (entry == nullptr) {
-        VQLogger::LogWarning(LOG_TAG, std::string("No registry entry for ") + WalletName(_settings.defaultWallet));
+        Logger().LogWarning(LOG_TAG, std::string("No registry entry for ") + WalletName(_settings.defaultWallet));
         return;
     }
     _selectedWallet = *entry;
@@ -275,7 +277,7 @@ void VeyraWalletConnect::ChooseWallet(const WalletRegistry& registry) {
         if (request.Picture() != nullptr) {
             _walletIcon = *request.Picture();
         } else {
-            VQLogger::LogWarning(LOG_TAG, "The wallet's icon could not be loaded");
+            Logger().LogWarning(LOG_TAG, "The wallet's icon could not be loaded");
         }
         _walletChosen = true;
         MaybePrepared();
@@ -283,26 +285,26 @@ void VeyraWalletConnect::ChooseWallet(const WalletRegistry& registry) {
 }
 
 void VeyraWalletConnect::MaybePrepared() {
-    if (_prepared || !_walletChosen || (_settings.waitForWalletOnStart && !_bridgeReady)) {
+    if (_prepared || !_walletChosen || (_settings.waitForWalletOnStart && !_sessionRequestSent)) {
         return;
     }
     _prepared = true;
-    VQLogger::Log(LOG_TAG, std::string("Wallet prepared: ") + _selectedWallet->name);
+    Logger().Log(LOG_TAG, std::string("Wallet prepared: ") + _selectedWallet->name);
     Raise([this] { WalletPrepared.Invoke(); });
 }
 
 void VeyraWalletConnect::OpenDeepLink() {
     if (_platform.urlOpener == nullptr) {
-        VQLogger::LogError(LOG_TAG, "No URL opener for the deep link");
+        Logger().LogError(LOG_TAG, "No URL opener for the deep link");
         return;
     }
-    if (!_bridgeReady && _retryAtMs == 0) {
+    if (!_sessionRequestSent && _retryAtMs == 0) {
         // The wallet could not answer a request that was never published.
         TrySessionRequest();
     }
     const std::string uri = ConnectionUri();
     if (uri.empty() || !_platform.urlOpener->OpenURL(uri)) {
-        VQLogger::LogError(LOG_TAG, "The wallet app could not be opened");
+        Logger().LogError(LOG_TAG, "The wallet app could not be opened");
     }
 }
 
@@ -327,7 +329,7 @@ void VeyraWalletConnect::OpenDeepLink(Wallets wallet) {
 void VeyraWalletConnect::FetchWalletList() {
     if (!_walletList) {
         _walletList = std::make_unique<WalletListLoader>(
-            _platform.web, _settings.registryUrl,
+            Logger(), _platform.web, _settings.registryUrl,
             std::vector<std::pair<Wallets, std::string>>{{Wallets::MetaMask, WalletName(Wallets::MetaMask)},
                                                          {Wallets::Trust, WalletName(Wallets::Trust)}});
     }
@@ -346,7 +348,7 @@ void VeyraWalletConnect::OnTransportMessage(NativeWebSocketTransport*, const Mes
         return;
     }
     if (message.Topic != _clientId) {
-        VQLogger::LogWarning(LOG_TAG, "Dropped a message for a topic of an earlier session");
+        Logger().LogWarning(LOG_TAG, "Dropped a message for a topic of an earlier session");
         return;
     }
     std::string error;
@@ -356,13 +358,13 @@ void VeyraWalletConnect::OnTransportMessage(NativeWebSocketTransport*, const Mes
         text = AESCipher::DecryptWithKey(_key, *payload, &error);
     }
     if (!text) {
-        VQLogger::LogWarning(LOG_TAG, "Dropped a bridge message: " + error);
+        Logger().LogWarning(LOG_TAG, "Dropped a bridge message: " + error);
         return;
     }
     const nlohmann::json value = nlohmann::json::parse(*text, nullptr, false);
     const std::string eventId = EventDelegator::EventIdOf(value);
     if (eventId.empty() || !_eventDelegator.Trigger(eventId, *text)) {
-        VQLogger::LogWarning(LOG_TAG, "Dropped an unexpected message" + (eventId.empty() ? "" : ": " + eventId));
+        Logger().LogWarning(LOG_TAG, "Dropped an unexpected message" + (eventId.empty() ? "" : ": " + eventId));
     }
 }
 
@@ -384,7 +386,7 @@ void VeyraWalletConnect::OnSessionResponse(JsonRpcEvent<WCSessionRequestResponse
         // A forged account (a newline, a script, a name) or none at all is a refused approval: the wallet is told
         // the session is over, and nothing of it is stored or shown.
         const char* why = forged ? WalletAccount::NOT_AN_ADDRESS : WalletAccount::NO_ACCOUNT;
-        VQLogger::LogError(LOG_TAG, std::string("Refused the session: ") + why);
+        Logger().LogError(LOG_TAG, std::string("Refused the session: ") + why);
         WCSessionData ended;
         ended.approved = false;
         if (!data.peerId.empty()) Publish(data.peerId, WCSessionUpdate(ended));
@@ -397,8 +399,8 @@ void VeyraWalletConnect::OnSessionResponse(JsonRpcEvent<WCSessionRequestResponse
     _session.ChainId = data.chainId.value_or(0);
     _session.NetworkId = data.networkId.value_or(0);
     _session.WalletMetadataUrl = data.peerMeta ? data.peerMeta->URL : std::string();
-    VQLogger::Log(LOG_TAG, "Session approved with " + std::to_string(data.accounts.size()) + " account(s) on chain " +
-                               std::to_string(_session.ChainId));
+    Logger().Log(LOG_TAG, "Session approved with " + std::to_string(data.accounts.size()) + " account(s) on chain " +
+                              std::to_string(_session.ChainId));
     if (!data.accounts.empty() && _platform.preferences != nullptr) {
         _platform.preferences->SetString(KEY_ACCOUNT, data.accounts.front());
         _platform.preferences->Save();
@@ -408,10 +410,10 @@ void VeyraWalletConnect::OnSessionResponse(JsonRpcEvent<WCSessionRequestResponse
 }
 
 void VeyraWalletConnect::Rejected(const std::string& message) {
-    VQLogger::Log(LOG_TAG, "Session rejected: " + message);
+    Logger().Log(LOG_TAG, "Session rejected: " + message);
     // A fresh session, so the next deep link asks the wallet again.
     StartSession();
-    if (_bridgeReady) {
+    if (_sessionRequestSent) {
         TrySessionRequest();
     }
     Raise([this, message] { SessionRejected.Invoke(this, message); });
@@ -423,7 +425,7 @@ void VeyraWalletConnect::OnSessionUpdate(JsonRpcEvent<WCSessionUpdate>& event) {
         return;
     }
     if (!data.approved) {
-        VQLogger::Log(LOG_TAG, "The wallet ended the session");
+        Logger().Log(LOG_TAG, "The wallet ended the session");
         _endedByWallet = true;
         EndSession();
         return;
@@ -463,7 +465,7 @@ void VeyraWalletConnect::SendRequest(WalletRequest request, std::function<void(W
         }
         Raise([answerTo = std::move(answerTo), answer] { answerTo(answer); });
     });
-    VQLogger::Log(LOG_TAG, "Asked the wallet: " + request.method);
+    Logger().Log(LOG_TAG, "Asked the wallet: " + request.method);
     if (!Publish(_peerId, rpc)) {
         _eventDelegator.Remove(JsonRpcResponse::ResponseEventId(id));
         std::function<void(WalletAnswer)> answerTo = std::move(_requests[id].done);
@@ -487,7 +489,7 @@ void VeyraWalletConnect::Disconnect() {
         WCSessionData ended;
         ended.approved = false;
         if (!Publish(_peerId, WCSessionUpdate(ended))) {
-            VQLogger::LogWarning(LOG_TAG, "The session end could not be sent to the wallet");
+            Logger().LogWarning(LOG_TAG, "The session end could not be sent to the wallet");
         }
     }
     EndSession();

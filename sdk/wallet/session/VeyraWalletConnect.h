@@ -36,6 +36,10 @@ class UrlOpener;
 class WebClient;
 } // namespace engine
 
+namespace VeyraSDK::Scripts {
+class SdkLogger;
+}
+
 namespace VeyraSDK::Scripts::Wallet::Session {
 
 class NativeWebSocketTransport;
@@ -104,7 +108,7 @@ public:
     bool Connected() const { return _connected; }
     bool Prepared() const { return _prepared; }
     // The session request went out on an open bridge.
-    bool RequestSent() const { return _bridgeReady; }
+    bool RequestSent() const { return _sessionRequestSent; }
     const WalletConnectSession& Session() const { return _session; }
     const WalletRegistryEntry* SelectedWallet() const { return _selectedWallet ? &*_selectedWallet : nullptr; }
     const engine::DecodedPicture* SelectedWalletIcon() const { return _walletIcon ? &*_walletIcon : nullptr; }
@@ -124,6 +128,8 @@ private:
     void TrySessionRequest();
     void RetryLater(const std::string& why);
     int64_t NowMs() const;
+    // This engine's SDK logger.
+    SdkLogger& Logger();
     void FetchRegistry();
     void ChooseWallet(const WalletRegistry& registry);
     void MaybePrepared();
@@ -151,9 +157,9 @@ private:
     std::optional<engine::DecodedPicture> _walletIcon;
     std::unique_ptr<WalletListLoader> _walletList; // for a chooser, made on its first ask
     bool _initialized = false;
-    bool _bridgeReady = false; // the session request was sent
-    bool _opening = false;     // the bridge is being opened
-    int64_t _requestSentMs = 0;
+    bool _sessionRequestSent = false; // on an open bridge
+    bool _bridgeOpening = false;
+    int64_t _sessionRequestSentMs = 0;
     int64_t _retryAtMs = 0; // 0: no retry due
     int64_t _retryDelayMs = RETRY_FIRST_MS;
     bool _walletChosen = false;

@@ -12,9 +12,10 @@ constexpr const char* LOG_TAG = "WalletListLoader";
 constexpr double TIMEOUT_SECONDS = 15.0;
 } // namespace
 
-WalletListLoader::WalletListLoader(engine::WebClient* web, std::string registryUrl,
+WalletListLoader::WalletListLoader(SdkLogger& logger, engine::WebClient* web, std::string registryUrl,
                                    std::vector<std::pair<Wallets, std::string>> knownWallets)
-    : _web(web),
+    : _logger(logger),
+      _web(web),
       _registryUrl(std::move(registryUrl)),
       _knownWallets(std::move(knownWallets)) {}
 
@@ -48,7 +49,7 @@ void WalletListLoader::Start() {
 }
 
 void WalletListLoader::Failed(const std::string& why) {
-    VQLogger::LogWarning(LOG_TAG, "The wallet list could not be loaded: " + why);
+    _logger.LogWarning(LOG_TAG, "The wallet list could not be loaded: " + why);
     _listed = true;
 }
 
@@ -80,7 +81,7 @@ void WalletListLoader::OnRegistry(const WalletRegistry& registry) {
             if (request.Picture() != nullptr) {
                 _choices[i].icon = *request.Picture();
             } else {
-                VQLogger::LogWarning(LOG_TAG, "The icon of " + _choices[i].name + " could not be loaded");
+                _logger.LogWarning(LOG_TAG, "The icon of " + _choices[i].name + " could not be loaded");
             }
             --_pendingIcons;
         });

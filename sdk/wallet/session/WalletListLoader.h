@@ -15,12 +15,17 @@ namespace engine {
 class WebClient;
 } // namespace engine
 
+namespace VeyraSDK::Scripts {
+class SdkLogger;
+}
+
 namespace VeyraSDK::Scripts::Wallet::Session {
 
 class WalletListLoader {
 public:
-    // knownWallets: each wallet with the name its registry entry goes by. web must outlive the loader.
-    WalletListLoader(engine::WebClient* web, std::string registryUrl,
+    // knownWallets: each wallet with the name its registry entry goes by. The logger and web must outlive the
+    // loader.
+    WalletListLoader(SdkLogger& logger, engine::WebClient* web, std::string registryUrl,
                      std::vector<std::pair<Wallets, std::string>> knownWallets);
     ~WalletListLoader();
     WalletListLoader(const WalletListLoader&) = delete;
@@ -37,6 +42,7 @@ private:
     void OnRegistry(const WalletRegistry& registry);
     void Failed(const std::string& why);
 
+    SdkLogger& _logger;
     engine::WebClient* _web;
     std::string _registryUrl;
     std::vector<std::pair<Wallets, std::string>> _knownWallets;

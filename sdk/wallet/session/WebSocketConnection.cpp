@@ -15,8 +15,6 @@ public:
     void Close() override { _client.Close(); }
     void Cancel() override { _client.Cancel(); }
     bool IsOpen() const override { return _client.GetState() == engine::WebSocketClient::State::Open; }
-    // The engine's client hands its events to the frame loop through the engine's queue itself.
-    void DispatchMessageQueue() override {}
 
 private:
     engine::WebSocketClient _client;

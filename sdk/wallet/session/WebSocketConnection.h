@@ -1,6 +1,8 @@
 #pragma once
-// The web socket as the bridge transport sees it. The real one is the engine's Boost.Beast client; tests hand
-// in their own through a factory.
+// The web socket as the wallet-session transports see it. The real one is the engine's Boost.Beast client,
+// which hands its callbacks to the frame loop through the engine's main-thread queue in arrival order, with its
+// back-pressure bound (256 messages or 4 MiB waiting); tests hand in their own through a factory. Destroying a
+// connection closes it, and no callback runs after.
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +20,6 @@ public:
     virtual void Close() = 0;
     virtual void Cancel() = 0;
     virtual bool IsOpen() const = 0;
-    // Runs the callbacks of what arrived since the last call. Frame loop only.
-    virtual void DispatchMessageQueue() = 0;
 };
 
 using WebSocketFactory = std::function<std::unique_ptr<WebSocketConnection>(

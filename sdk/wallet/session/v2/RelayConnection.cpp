@@ -141,10 +141,8 @@ void RelayConnection::Close() {
 bool RelayConnection::IsOpen() const { return _socket && _socket->IsOpen(); }
 
 void RelayConnection::Tick() {
-    if (_socket) {
-        // A callback may replace nothing here: reconnects happen below, after the queue ran.
-        _socket->DispatchMessageQueue();
-    }
+    // The socket's callbacks reach the frame loop through the engine's queue, before the frame's ticks; a
+    // reconnect is made only here, never inside one of them.
     if (_wanted && _reconnectAtMs > 0 && _options.nowMs() >= _reconnectAtMs) {
         _reconnectAtMs = 0;
         OpenSocket();

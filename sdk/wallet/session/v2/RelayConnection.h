@@ -6,8 +6,8 @@
 // acknowledged; one already handed on (same topic and message) or for a topic not subscribed is dropped with
 // a line.
 //
-// Frame loop only: Tick() runs the socket's callbacks and the reconnect timer; handlers run inside it. Topics,
-// messages and the token never reach a log line.
+// Frame loop only: the socket's callbacks (and the handlers they reach) run there, as the socket hands them over;
+// Tick() runs the reconnect timer. Topics, messages and the token never reach a log line.
 #include <cstdint>
 #include <deque>
 #include <functional>

@@ -10,7 +10,7 @@
 #include "engine/services/ProtectedStorage.h"
 #include "engine/services/Services.h"
 #include "engine/services/UrlOpener.h"
-#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/wallet/session/VeyraWalletConnect.h"
 #include "sdk/wallet/session/v2/Envelope.h"
 #include "sdk/wallet/session/v2/PairingUri.h"
@@ -40,9 +40,6 @@ constexpr Tagged PING_ANSWER{1115, 86400};
 constexpr Tagged PAIRING_DELETE{1000, 86400};
 constexpr Tagged PAIRING_PING_ANSWER{1003, 30};
 constexpr Tagged UNKNOWN_ANSWER{0, 86400};
-
-void Info(const std::string& line) { VQLogger::Log(LOG_TAG, line); }
-void Warn(const std::string& line) { VQLogger::LogWarning(LOG_TAG, line); }
 
 std::string TextOf(const nlohmann::json& value, const char* name) {
     const auto it = value.find(name);
@@ -102,6 +99,12 @@ WalletSessionClient::WalletSessionClient(WalletSessionSettings settings, WalletS
 
 WalletSessionClient::~WalletSessionClient() = default;
 
+void WalletSessionClient::Info(const std::string& line) { VeyraSdk::Of(GetEngine()).Logger().Log(LOG_TAG, line); }
+void WalletSessionClient::Warn(const std::string& line) {
+    VeyraSdk::Of(GetEngine()).Logger().LogWarning(LOG_TAG, line);
+}
+void WalletSessionClient::Error(const std::string& line) { VeyraSdk::Of(GetEngine()).Logger().LogError(LOG_TAG, line); }
+
 int64_t WalletSessionClient::NowMs() const {
     if (_platform.nowMs) return _platform.nowMs();
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -120,7 +123,7 @@ void WalletSessionClient::Initialize() {
     if (_initialized) return;
     _initialized = true;
     if (_settings.relayAddress.rfind("ws://", 0) != 0 && _settings.relayAddress.rfind("wss://", 0) != 0) {
-        VQLogger::LogError(LOG_TAG, "No relay address (ws:// or wss://): the wallet session cannot start");
+        Error("No relay address (ws:// or wss://): the wallet session cannot start");
         return;
     }
     if (_platform.secrets == nullptr) Warn("No protected store: the session will not survive a restart");
@@ -131,7 +134,7 @@ void WalletSessionClient::Initialize() {
     options.subject = ToHex(RandomBytes(32));
     options.sockets = _platform.sockets;
     options.nowMs = [this] { return NowMs(); };
-    options.logLine = [](const std::string& line) { Warn(line); };
+    options.logLine = [this](const std::string& line) { Warn(line); };
     _relay = std::make_unique<RelayConnection>(
         options, [this](const std::string& topic, const std::string& message, int64_t) { OnDelivery(topic, message); });
     _relay->onOpen = [this] {
@@ -150,7 +153,7 @@ bool WalletSessionClient::Restore() {
     if (!saved) return false;
     std::string error;
     std::optional<SessionNamespaces> namespaces = SessionNamespaces::Parse(saved->namespaces, &error);
-    if (saved->expiry * 1000 <= NowMs() || !namespaces) {
+    if (saved->expiry <= NowMs() / 1000 || !namespaces) {
         Info(namespaces ? "The saved wallet session expired; it is dropped"
                         : "The saved wallet session is unreadable; it is dropped");
         SessionRecord::Forget(*_platform.secrets);
@@ -173,7 +176,7 @@ void WalletSessionClient::StartPairing() {
     std::optional<X25519KeyPair> proposer = X25519KeyPair::Generate();
     _pairingKey = RandomBytes(32);
     if (!proposer || _pairingKey.empty()) {
-        VQLogger::LogError(LOG_TAG, "No random bytes for a session");
+        Error("No random bytes for a session");
         _pairingTopic.clear();
         return;
     }
@@ -220,31 +223,31 @@ std::string WalletSessionClient::ConnectionUri() const {
 
 void WalletSessionClient::OpenDeepLink() {
     if (_platform.urlOpener == nullptr) {
-        VQLogger::LogError(LOG_TAG, "No URL opener for the deep link");
+        Error("No URL opener for the deep link");
         return;
     }
     if (_relay == nullptr) {
-        VQLogger::LogError(LOG_TAG, "The wallet app could not be opened: no relay");
+        Error("The wallet app could not be opened: no relay");
         return;
     }
     RenewExpiredPairing();
     _relay->Connect();
     const std::string uri = ConnectionUri();
-    if (uri.empty() || !_platform.urlOpener->OpenURL(uri))
-        VQLogger::LogError(LOG_TAG, "The wallet app could not be opened");
+    if (uri.empty() || !_platform.urlOpener->OpenURL(uri)) Error("The wallet app could not be opened");
 }
 
 // The pairing URI is the same for every wallet app.
 void WalletSessionClient::OpenDeepLink(Wallets) { OpenDeepLink(); }
 
-void WalletSessionClient::Publish(const std::string& topic, const Bytes& key, const nlohmann::json& body, int64_t ttl,
+bool WalletSessionClient::Publish(const std::string& topic, const Bytes& key, const nlohmann::json& body, int64_t ttl,
                                   int tag, bool prompt) {
     const std::string sealed = Envelope::SealType0(key, body.dump());
     if (sealed.empty()) {
-        VQLogger::LogError(LOG_TAG, "A wallet message could not be sealed");
-        return;
+        Error("A wallet message could not be sealed");
+        return false;
     }
     _relay->Publish(topic, sealed, ttl, tag, prompt);
+    return true;
 }
 
 void WalletSessionClient::Answer(const nlohmann::json& request, nlohmann::json result, int tag, int64_t ttl) {
@@ -369,7 +372,7 @@ void WalletSessionClient::OnSettle(const nlohmann::json& request) {
                !FromHex(TextOf(params["controller"], "publicKey"), 32)) {
         error = "no controller key";
     } else if (!params.value("expiry", nlohmann::json()).is_number_integer() ||
-               params["expiry"].get<int64_t>() * 1000 <= NowMs()) {
+               params["expiry"].get<int64_t>() <= NowMs() / 1000) {
         error = "the expiry is not in the future";
     } else {
         namespaces = SessionNamespaces::Parse(params.value("namespaces", nlohmann::json()), &error);
@@ -528,9 +531,14 @@ void WalletSessionClient::SendRequest(WalletRequest request, std::function<void(
         {"params",
          {{"request", {{"method", request.method}, {"params", request.params}, {"expiryTimestamp", expiry}}},
           {"chainId", "eip155:" + std::to_string(_session.ChainId)}}}};
-    _requests[id] = PendingRequest{std::move(done), expiry * 1000};
     Info("Asked the wallet: " + request.method);
-    Publish(_record->topic, _record->symKey, body, _settings.requestTtlSeconds, REQUEST_TAG, true);
+    if (!Publish(_record->topic, _record->symKey, body, _settings.requestTtlSeconds, REQUEST_TAG, true)) {
+        Raise([done = std::move(done)] {
+            done(WalletAnswer{false, nullptr, "the request could not be sent to the wallet"});
+        });
+        return;
+    }
+    _requests[id] = PendingRequest{std::move(done), expiry * 1000};
 }
 
 void WalletSessionClient::Rejected(const std::string& message) {
@@ -612,7 +620,7 @@ void WalletSessionClient::Raise(std::function<void()> raise) { _pendingEvents.pu
 void WalletSessionClient::Update() {
     if (_relay) _relay->Tick();
     const int64_t now = NowMs();
-    if (_connected && _record && _record->expiry * 1000 <= now) EndSession(false, "The wallet session expired");
+    if (_connected && _record && _record->expiry <= now / 1000) EndSession(false, "The wallet session expired");
     if (_relay) RenewExpiredPairing();
     if (_endFlushUntilMs > 0 && (_relay->PendingPublishes() == 0 || now >= _endFlushUntilMs)) {
         if (_relay->PendingPublishes() > 0) Warn("The relay did not take the session end in time");

@@ -103,6 +103,10 @@ private:
         std::function<void(WalletAnswer)> done;
         int64_t deadlineMs = 0;
     };
+    // Lines through this engine's SDK logger.
+    void Info(const std::string& line);
+    void Warn(const std::string& line);
+    void Error(const std::string& line);
     int64_t NowMs() const;
     int64_t NextId();
     void StartPairing();
@@ -117,7 +121,9 @@ private:
     void OnEvent(const nlohmann::json& request);
     void OnResponse(const nlohmann::json& response);
     void Rejected(const std::string& message);
-    void Publish(const std::string& topic, const Bytes& key, const nlohmann::json& body, int64_t ttl, int tag,
+    // Seals the body and hands it to the relay (which keeps it until the relay takes it); false when it cannot
+    // be sealed.
+    bool Publish(const std::string& topic, const Bytes& key, const nlohmann::json& body, int64_t ttl, int tag,
                  bool prompt);
     void Answer(const nlohmann::json& request, nlohmann::json result, int tag, int64_t ttl);
     void AnswerError(const nlohmann::json& request, int64_t code, const std::string& message, int tag, int64_t ttl);

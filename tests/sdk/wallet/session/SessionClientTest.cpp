@@ -4,7 +4,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletAccount.h"
 #include "sdk/wallet/session/AESCipher.h"
 #include "sdk/wallet/session/Hex.h"
@@ -32,14 +32,14 @@ struct ClientRig {
 
     // refuseSends: sends that fail on the first socket although it is open; reachable: the first socket opens.
     explicit ClientRig(int refuseSends = 0, int64_t bridgeTtlSeconds = 600, bool reachable = true) {
-        VQLogger::Instance().SetTarget(&engine.GetLog());
-        VQLogger::EnableVerboseLogging();
+        VeyraSdk::Of(engine).Logger().SetTarget(&engine.GetLog());
+        VeyraSdk::Of(engine).Logger().EnableVerboseLogging();
         WalletConnectSettings settings;
         settings.defaultWallet = Wallets::None; // no registry fetch here
         settings.customBridgeUrl = "https://bridge.example";
         settings.bridgeTtlSeconds = bridgeTtlSeconds;
         WalletConnectPlatform platform;
-        platform.sockets = wallet_test::FakeFactory(&sockets);
+        platform.sockets = wallet_test::FakeFactory(&sockets, engine.GetMainThreadQueue());
         platform.nowMs = [this] { return nowMs; };
         client = &engine.GetScene().CreateObject("WalletConnect").AddComponent<VeyraWalletConnect>(settings, platform);
         client->SessionConnected.Add([this](WalletConnectClient*, WalletConnectSession s) {
@@ -58,7 +58,7 @@ struct ClientRig {
         }
         engine.Frame(0.016);
     }
-    ~ClientRig() { VQLogger::Instance().SetTarget(nullptr); }
+    ~ClientRig() { VeyraSdk::Of(engine).Logger().SetTarget(nullptr); }
 
     FakeSocketState& Socket() { return *sockets.back(); }
     std::vector<uint8_t> Key() const {
@@ -363,4 +363,15 @@ TEST(VeyraWalletConnect, AHandlerMayDestroyTheClientWhenItHearsOfTheDisconnect) 
     rig.engine.Frame(0.016);
     rig.engine.Frame(0.016);
     EXPECT_EQ(rig.events, (std::vector<std::string>{"connected", "disconnected"}));
+}
+
+// Each client logs through its own engine's SDK, whichever engine ran last.
+TEST(VeyraWalletConnect, TwoEnginesLogEachClientsLinesToItsOwnEngine) {
+    ClientRig first;
+    ClientRig second;
+    // The second engine ran the last frame, so the facade's SDK is its; the first client, asked between frames,
+    // must still write to its own engine.
+    first.client->OpenDeepLink(); // the rig has no URL opener
+    EXPECT_TRUE(first.capture.Contains("No URL opener for the deep link"));
+    EXPECT_FALSE(second.capture.Contains("No URL opener for the deep link"));
 }

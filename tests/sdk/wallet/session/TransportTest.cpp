@@ -4,7 +4,6 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-#include "sdk/wallet/session/AsyncWebSocket.h"
 #include "sdk/wallet/session/EventDelegator.h"
 #include "sdk/wallet/session/NativeWebSocketTransport.h"
 #include "sdk/wallet/session/RpcPayloadId.h"
@@ -25,7 +24,7 @@ struct TransportRig {
     std::vector<std::string> log; // what happened, in order: "sent:<type>" and "received:<topic>"
 
     TransportRig() {
-        transport.SetSocketFactory(wallet_test::FakeFactory(&sockets));
+        transport.SetSocketFactory(wallet_test::FakeFactory(&sockets, engine.GetMainThreadQueue()));
         transport.MessageReceived.Add([this](NativeWebSocketTransport*, const MessageReceivedEventArgs& args) {
             Record();
             log.push_back("received:" + args.Message.Topic);
@@ -42,9 +41,8 @@ struct TransportRig {
     bool OpenTransport() {
         bool opened = false;
         transport.Open("https://bridge.example:8443/path", [&](bool ok) { opened = ok; });
-        engine.Frame(0.016); // the socket component starts
         Socket().Open();
-        engine.Frame(0.016); // and reports open
+        engine.Frame(0.016); // the socket reports open
         return opened;
     }
     size_t seen = 0;
@@ -69,13 +67,27 @@ TEST(NativeWebSocketTransport, BridgeAddressesBecomeWebSocketAddresses) {
     }
 }
 
-TEST(NativeWebSocketTransport, OpenMakesOneSocketComponentAndCompletesWhenItOpens) {
+TEST(NativeWebSocketTransport, OpenMakesOneSocketAndCompletesWhenItOpens) {
     TransportRig rig;
     EXPECT_TRUE(rig.OpenTransport());
     EXPECT_EQ(rig.Socket().url, "wss://bridge.example:8443/path");
     EXPECT_EQ(rig.transport.CurrentUrl(), "wss://bridge.example:8443/path");
-    EXPECT_EQ(rig.object.GetComponents<AsyncWebSocket>().size(), 1u);
+    EXPECT_EQ(rig.sockets.size(), 1u);
+    EXPECT_TRUE(rig.Socket().connected);
+    EXPECT_NE(rig.transport.Client(), nullptr);
     EXPECT_FALSE(rig.transport.Opened()); // only a subscription counts
+
+    // A second open replaces the socket: the first is let go and calls back no more.
+    bool reopened = false;
+    rig.transport.Open("ws://bridge.example", [&](bool ok) { reopened = ok; });
+    ASSERT_EQ(rig.sockets.size(), 2u);
+    EXPECT_TRUE(rig.sockets[0]->destroyed);
+    rig.sockets[0]->Deliver(R"({"topic":"old","type":"pub","payload":""})");
+    rig.Socket().Open();
+    rig.engine.Frame(0.016);
+    EXPECT_TRUE(reopened);
+    rig.Record();
+    EXPECT_TRUE(rig.log.empty());
 }
 
 TEST(NativeWebSocketTransport, AnOpenThatEndsInACloseReportsFailure) {
@@ -89,6 +101,16 @@ TEST(NativeWebSocketTransport, AnOpenThatEndsInACloseReportsFailure) {
     rig.engine.Frame(0.016);
     EXPECT_EQ(calls, 1);
     EXPECT_FALSE(opened);
+
+    // Without a way to make sockets the open fails at once.
+    TransportRig unmade;
+    unmade.transport.SetSocketFactory({});
+    calls = 0;
+    opened = true;
+    unmade.transport.Open("ws://127.0.0.1:1", [&](bool ok) { ++calls, opened = ok; });
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(unmade.capture.Contains("OnError no web socket factory", engine::LogLevel::Error));
 }
 
 TEST(NativeWebSocketTransport, EveryMessageIsAcknowledgedOnceBeforeItIsHandedOn) {
@@ -133,7 +155,7 @@ TEST(NativeWebSocketTransport, TwoSubscribesSendTwoSubsAndRecordTheTopicOnce) {
     EXPECT_TRUE(rig.transport.Opened());
 }
 
-TEST(NativeWebSocketTransport, CloseDestroysTheSocketComponentAndClearsOpened) {
+TEST(NativeWebSocketTransport, CloseLetsTheSocketGoAndClearsOpened) {
     TransportRig rig;
     ASSERT_TRUE(rig.OpenTransport());
     rig.transport.Subscribe("t");
@@ -142,7 +164,23 @@ TEST(NativeWebSocketTransport, CloseDestroysTheSocketComponentAndClearsOpened) {
     EXPECT_EQ(rig.transport.Client(), nullptr);
     EXPECT_FALSE(rig.transport.SendMessage(NetworkMessage{"t", "pub", "", true}));
     rig.engine.Frame(0.016);
-    EXPECT_TRUE(rig.object.GetComponents<AsyncWebSocket>().empty());
+    EXPECT_TRUE(rig.Socket().destroyed);
+    EXPECT_FALSE(rig.Socket().cancelled);
+}
+
+TEST(NativeWebSocketTransport, DisposeCancelsAndDestroyingTheTransportClosesItsSocket) {
+    TransportRig rig;
+    ASSERT_TRUE(rig.OpenTransport());
+    rig.transport.Dispose();
+    EXPECT_TRUE(rig.Socket().cancelled);
+    EXPECT_TRUE(rig.Socket().destroyed);
+    EXPECT_EQ(rig.transport.Client(), nullptr);
+
+    ASSERT_TRUE(rig.OpenTransport());
+    rig.engine.GetScene().Destroy(&rig.transport);
+    rig.engine.Frame(0.016);
+    EXPECT_TRUE(rig.Socket().destroyed);
+    EXPECT_FALSE(rig.Socket().cancelled);
 }
 
 TEST(RpcPayloadId, IsMillisecondsTimesAThousandPlusASmallRandom) {

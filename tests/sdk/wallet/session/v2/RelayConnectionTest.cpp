@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
 #include "sdk/wallet/session/v2/Base64.h"
 #include "sdk/wallet/session/v2/Ed25519.h"
 #include "sdk/wallet/session/v2/RelayAuthToken.h"
@@ -14,6 +16,8 @@ using wallet_test::FakeSocketState;
 namespace {
 
 struct RelayRig {
+    engine::Log log{false};
+    engine::MainThreadQueue frameLoop{log}; // what the sockets hear waits here, as on an engine's frame loop
     int64_t nowMs = 1798214870000;
     std::vector<std::shared_ptr<FakeSocketState>> sockets;
     std::vector<std::string> lines;
@@ -28,16 +32,21 @@ struct RelayRig {
         options.projectId = "local project";
         options.clientSeed = Bytes(32, 3);
         options.subject = std::string(64, 'e');
-        options.sockets = wallet_test::FakeFactory(&sockets);
+        options.sockets = wallet_test::FakeFactory(&sockets, frameLoop);
         options.nowMs = [this] { return nowMs; };
         options.logLine = [this](const std::string& line) { lines.push_back(line); };
         relay = std::make_unique<RelayConnection>(options, [this](const std::string& topic, const std::string& message,
                                                                   int64_t) { delivered.emplace_back(topic, message); });
     }
     FakeSocketState& Socket() { return *sockets.back(); }
+    // One frame: what the socket heard, then the relay's tick.
+    void Tick() {
+        frameLoop.Drain();
+        relay->Tick();
+    }
     void Open() {
         Socket().Open();
-        relay->Tick();
+        Tick();
     }
     std::vector<nlohmann::json> Sent(const std::string& method) {
         std::vector<nlohmann::json> found;
@@ -58,7 +67,7 @@ struct RelayRig {
     }
     void Deliver(const std::string& text) {
         Socket().Deliver(text);
-        relay->Tick();
+        Tick();
     }
     void Answer(const nlohmann::json& request, const nlohmann::json& result) {
         Deliver(nlohmann::json{{"id", request["id"]}, {"jsonrpc", "2.0"}, {"result", result}}.dump());
@@ -113,21 +122,21 @@ TEST(V2RelayConnection, ADroppedSocketReconnectsWithBackOffResubscribesOnceAndRe
 
     // Away: the socket drops before the relay confirms the publish; another is made meanwhile.
     rig.Socket().Drop();
-    rig.relay->Tick();
+    rig.Tick();
     rig.relay->Publish(rig.topicB, "while away", 86400, 1112, false);
     EXPECT_EQ(rig.sockets.size(), 1u);
     for (int64_t wait : {int64_t{1000}, int64_t{2000}, int64_t{4000}}) {
         rig.nowMs += wait - 1;
-        rig.relay->Tick();
+        rig.Tick();
         const size_t before = rig.sockets.size();
         rig.nowMs += 1;
-        rig.relay->Tick();
+        rig.Tick();
         ASSERT_EQ(rig.sockets.size(), before + 1) << "back-off " << wait;
         rig.Socket().Drop(); // the relay is still away
-        rig.relay->Tick();
+        rig.Tick();
     }
     rig.nowMs += 8000;
-    rig.relay->Tick();
+    rig.Tick();
     rig.Open();
     EXPECT_TRUE(rig.Sent("irn_subscribe").empty());
     const std::vector<nlohmann::json> batch = rig.Sent("irn_batchSubscribe");
@@ -141,9 +150,9 @@ TEST(V2RelayConnection, ADroppedSocketReconnectsWithBackOffResubscribesOnceAndRe
     // After a good connect the back-off starts again at one second.
     rig.Answer(batch[0], nlohmann::json{"sub-a2", "sub-b2"});
     rig.Socket().Drop();
-    rig.relay->Tick();
+    rig.Tick();
     rig.nowMs += 1000;
-    rig.relay->Tick();
+    rig.Tick();
     EXPECT_EQ(rig.sockets.size(), 6u);
 
     // Leaving a topic uses the relay's id for it; a closed relay does not come back.
@@ -153,9 +162,9 @@ TEST(V2RelayConnection, ADroppedSocketReconnectsWithBackOffResubscribesOnceAndRe
     EXPECT_EQ(rig.Sent("irn_unsubscribe")[0]["params"]["id"], "sub-a2");
     rig.relay->Close();
     rig.Socket().Drop();
-    rig.relay->Tick();
+    rig.Tick();
     rig.nowMs += 60000;
-    rig.relay->Tick();
+    rig.Tick();
     EXPECT_EQ(rig.sockets.size(), 6u);
 }
 

@@ -4,12 +4,13 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/services/ProtectedStorage.h"
-#include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/wallet/session/v2/Envelope.h"
 #include "sdk/wallet/session/v2/PairingUri.h"
 #include "sdk/wallet/session/v2/RelayConnection.h"
@@ -71,10 +72,10 @@ struct V2Rig {
     int64_t relayTtlSeconds = 300;
 
     V2Rig() {
-        VQLogger::Instance().SetTarget(&engine.GetLog());
-        VQLogger::EnableVerboseLogging();
+        VeyraSdk::Of(engine).Logger().SetTarget(&engine.GetLog());
+        VeyraSdk::Of(engine).Logger().EnableVerboseLogging();
     }
-    ~V2Rig() { VQLogger::Instance().SetTarget(nullptr); }
+    ~V2Rig() { VeyraSdk::Of(engine).Logger().SetTarget(nullptr); }
 
     void Start() {
         WalletSessionSettings settings;
@@ -84,7 +85,7 @@ struct V2Rig {
         settings.relayTtlSeconds = relayTtlSeconds;
         WalletSessionPlatform platform;
         platform.secrets = &secrets;
-        platform.sockets = wallet_test::FakeFactory(&sockets);
+        platform.sockets = wallet_test::FakeFactory(&sockets, engine.GetMainThreadQueue());
         platform.nowMs = [this] { return nowMs; };
         client = &engine.GetScene().CreateObject("WalletSession").AddComponent<WalletSessionClient>(settings, platform);
         client->SessionConnected.Add([this](WalletConnectClient*, WalletConnectSession s) {
@@ -165,14 +166,15 @@ struct V2Rig {
                  {"jsonrpc", "2.0"},
                  {"result", {{"relay", {{"protocol", "irn"}}}, {"responderPublicKey", ToHex(responder->publicKey)}}}});
     }
-    void Settle(nlohmann::json namespaces = Namespaces({137})) {
+    // expiry: Unix seconds; a week from now when 0.
+    void Settle(nlohmann::json namespaces = Namespaces({137}), int64_t expiry = 0) {
         Deliver(sessionTopic,
                 Request("wc_sessionSettle", {{"relay", {{"protocol", "irn"}}},
                                              {"namespaces", std::move(namespaces)},
                                              {"controller",
                                               {{"publicKey", ToHex(responder->publicKey)},
                                                {"metadata", {{"name", "W"}, {"url", "https://wallet.example"}}}}},
-                                             {"expiry", nowMs / 1000 + 7 * 86400}}));
+                                             {"expiry", expiry != 0 ? expiry : nowMs / 1000 + 7 * 86400}}));
     }
     void Connect() {
         Start();
@@ -536,4 +538,42 @@ TEST(WalletSessionV2, DropsWhatIsNotASessionMessageWithALineAndGoesOn) {
     rig.Settle();
     EXPECT_EQ(rig.events.back(), "connected 137");
     rig.ExpectNoSecretsLogged();
+}
+
+// A settle's expiry is the wallet's number: one already past is refused; one so far ahead that its milliseconds
+// pass 64 bits still connects, and the session stays.
+TEST(WalletSessionV2, ASettlesExpiryIsReadWithoutOverflow) {
+    struct Case {
+        int64_t expiry;
+        const char* outcome;
+    };
+    for (const Case& c :
+         {Case{1, "refused"}, Case{INT64_MAX / 10, "connected 137"}, Case{INT64_MAX, "connected 137"}}) {
+        SCOPED_TRACE(c.expiry);
+        V2Rig rig;
+        rig.Start();
+        rig.Approve();
+        rig.Settle(Namespaces({137}), c.expiry);
+        if (std::string(c.outcome) == "refused") {
+            EXPECT_EQ(rig.events, std::vector<std::string>{"prepared"});
+            EXPECT_TRUE(rig.capture.Contains("the expiry is not in the future"));
+            continue;
+        }
+        rig.Frame();
+        EXPECT_EQ(rig.events, (std::vector<std::string>{"prepared", c.outcome}));
+        EXPECT_TRUE(rig.client->Connected());
+    }
+}
+
+// Each client logs through its own engine's SDK, whichever engine ran last.
+TEST(WalletSessionV2, TwoEnginesLogEachClientsLinesToItsOwnEngine) {
+    V2Rig first;
+    first.Start();
+    V2Rig second;
+    second.Start();
+    // The second engine ran the last frame, so the facade's SDK is its; the first client, asked between frames,
+    // must still write to its own engine.
+    first.client->OpenDeepLink(); // the rig has no URL opener
+    EXPECT_TRUE(first.capture.Contains("No URL opener for the deep link"));
+    EXPECT_FALSE(second.capture.Contains("No URL opener for the deep link"));
 }
