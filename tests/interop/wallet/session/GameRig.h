@@ -21,6 +21,7 @@
 #include "engine/services/UrlOpener.h"
 #include "engine/services/WebClient.h"
 #include "sdk/core/VQLogger.h"
+#include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletConnectClient.h"
 #include "tests/interop/wallet/session/StackAdmin.h"
 
@@ -39,8 +40,10 @@ template <typename Client> struct GameRig {
 
     // wallet: the stack's wallet service that plays the phone's; patience: how long Until waits by default.
     GameRig(const std::string& wallet, double patience) : walletAdmin(settings.Admin(wallet)), _patience(patience) {
-        VeyraSDK::Scripts::VQLogger::Instance().SetTarget(&engine.GetLog());
-        VeyraSDK::Scripts::VQLogger::EnableVerboseLogging();
+        // The client logs through its engine's SDK.
+        VeyraSDK::Scripts::SdkLogger& logger = VeyraSDK::Scripts::VeyraSdk::Of(engine).Logger();
+        logger.SetTarget(&engine.GetLog());
+        logger.EnableVerboseLogging();
         engine::WebClient::Options webOptions;
         webOptions.caFile = settings.CaFile();
         webOptions.queue = &engine.GetMainThreadQueue();
@@ -51,7 +54,7 @@ template <typename Client> struct GameRig {
         opener = std::make_unique<engine::UrlOpener>(openerOptions, web.get());
         stack_admin::Admin(walletAdmin + "/reset", nlohmann::json::object());
     }
-    ~GameRig() { VeyraSDK::Scripts::VQLogger::Instance().SetTarget(nullptr); }
+    ~GameRig() { VeyraSDK::Scripts::VeyraSdk::Of(engine).Logger().SetTarget(nullptr); }
     GameRig(const GameRig&) = delete;
     GameRig& operator=(const GameRig&) = delete;
 
