@@ -1,13 +1,12 @@
 #include "app/App.h"
 
 #include <charconv>
-#include <chrono>
 #include <filesystem>
 #include <ostream>
-#include <thread>
 
 #include "app/HeadlessWallet.h"
 #include "app/HeadlessWalletSession.h"
+#include "app/PacedFrames.h"
 #include "engine/core/Engine.h"
 #include "engine/frontend/HeadlessFrontend.h"
 #include "engine/physics/Rigidbody.h"
@@ -454,11 +453,7 @@ int App::RunHeadless(std::ostream& out) {
 // idles in real time until it is done (bounded) and the run says how it went.
 void App::ReportBackend(engine::HeadlessFrontend& frontend, std::ostream& out) {
     using VeyraSDK::Scripts::Platform::VQPlatformController;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(BACKEND_WAIT_SECONDS);
-    while (!VQPlatformController::LoggedIn() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        frontend.RunFrames(1);
-    }
+    PacedFrames::RunUntil(frontend, BACKEND_WAIT_SECONDS, [] { return VQPlatformController::LoggedIn(); });
     out << (VQPlatformController::LoggedIn() ? "backend: logged in\n" : "backend: not logged in\n");
 }
 
@@ -469,16 +464,17 @@ void App::ReportAnalytics(engine::HeadlessFrontend& frontend, std::ostream& out)
     engine::CloudAnalyticsClient& cloud = _engine->UseModule<engine::Services>().GetCloudAnalytics();
     if (VeyraSdkSetup::SdkInitialized(*_engine)) {
         VeyraSdkSetup::QuitSdk(*_engine);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(ANALYTICS_WAIT_SECONDS);
         // Until all is acknowledged, or the SDK is switched off (its client is closed then).
-        while (std::chrono::steady_clock::now() < deadline && VeyraSdkSetup::SdkInitialized(*_engine) &&
-               (VeyraSdkSetup::Analytics(*_engine).pending > 0 || cloud.Queued() > 0 || cloud.InFlight())) {
+        PacedFrames::RunUntil(frontend, ANALYTICS_WAIT_SECONDS, [this, &cloud] {
+            if (!VeyraSdkSetup::SdkInitialized(*_engine) ||
+                (VeyraSdkSetup::Analytics(*_engine).pending == 0 && cloud.Queued() == 0 && !cloud.InFlight())) {
+                return true;
+            }
             if (!cloud.InFlight() && cloud.Queued() > 0) {
                 cloud.Flush();
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            frontend.RunFrames(1);
-        }
+            return false;
+        });
     }
     const VeyraSDK::Scripts::Setup::AnalyticsReport report = VeyraSdkSetup::Analytics(*_engine);
     out << "analytics: " << report.sent << " sent, " << report.acknowledged << " acknowledged, " << report.pending

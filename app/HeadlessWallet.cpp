@@ -1,9 +1,7 @@
 #include "app/HeadlessWallet.h"
+#include "app/PacedFrames.h"
 
-#include <chrono>
-#include <functional>
 #include <ostream>
-#include <thread>
 
 #include "engine/frontend/HeadlessFrontend.h"
 #include "platform/client/SolvoPlatformClient.h"
@@ -57,24 +55,18 @@ std::string HeadlessWallet::FormatReward(const std::string& returned, const std:
     return "reward: +" + earned + " KRN, balance " + returned;
 }
 
-bool HeadlessWallet::RunUntil(engine::HeadlessFrontend& frontend, int seconds, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        frontend.RunFrames(1);
-    }
-    return done();
-}
-
 void HeadlessWallet::BeforeLevels(engine::HeadlessFrontend& frontend) {
     using VeyraSDK::Scripts::Setup::VeyraSdkSetup;
     // A wallet may be restored from an earlier run: that is known once the SDK is up (after the backend login).
     const bool mayHaveWallet =
         VeyraController::IsConnected() || VeyraDataController::HasWalletAddress() || !_selectNft.empty();
-    if (mayHaveWallet)
-        RunUntil(frontend, WAIT_SECONDS, [&frontend] { return VeyraSdkSetup::SdkInitialized(frontend.GetEngine()); });
+    if (mayHaveWallet) {
+        PacedFrames::RunUntil(frontend, WAIT_SECONDS,
+                              [&frontend] { return VeyraSdkSetup::SdkInitialized(frontend.GetEngine()); });
+    }
     if (VeyraController::IsConnected() && VeyraController::IsConnectedToPolygon()) {
-        const bool ended = RunUntil(frontend, WAIT_SECONDS, [this] { return _listed || _emptyWallet || _failed; });
+        const bool ended =
+            PacedFrames::RunUntil(frontend, WAIT_SECONDS, [this] { return _listed || _emptyWallet || _failed; });
         for (const NftDataPtr& nft : _list)
             _out << FormatNft(*nft) << "\n";
         if (_listed || _emptyWallet) {
@@ -103,7 +95,7 @@ void HeadlessWallet::AfterLevel(engine::HeadlessFrontend& frontend, bool won) {
     const int answersBefore = _balanceAnswers->load();
     int framesAfterAnswer = 0;
     // The SDK asks for the balance five seconds after the level, then announces the growth, if any.
-    RunUntil(frontend, WAIT_SECONDS, [&] {
+    PacedFrames::RunUntil(frontend, WAIT_SECONDS, [&] {
         if (_rewards.size() > rewardsBefore) return true;
         if (_balanceAnswers->load() > answersBefore) ++framesAfterAnswer;
         return framesAfterAnswer > ANNOUNCE_FRAMES;
@@ -115,5 +107,5 @@ void HeadlessWallet::AfterLevel(engine::HeadlessFrontend& frontend, bool won) {
     // A reward starts a new NFT refresh and balance pass; the next level waits for it, as a player would, so
     // the pass's balance answers do not cross the next reward's.
     _listed = _emptyWallet = _failed = false;
-    RunUntil(frontend, WAIT_SECONDS, [this] { return _listed || _emptyWallet || _failed; });
+    PacedFrames::RunUntil(frontend, WAIT_SECONDS, [this] { return _listed || _emptyWallet || _failed; });
 }

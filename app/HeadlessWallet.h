@@ -3,7 +3,6 @@
 // (one line per NFT, then the count), the NFT selected for the levels, and the KRN each won level earned.
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -37,9 +36,6 @@ public:
     static std::string FormatReward(const std::string& returned, const std::string& earned);
 
 private:
-    // Frames 10 ms of real time apart until the condition holds or the seconds are up.
-    static bool RunUntil(engine::HeadlessFrontend& frontend, int seconds, const std::function<bool()>& done);
-
     std::ostream& _out;
     std::string _selectNft;
     bool _listed = false;

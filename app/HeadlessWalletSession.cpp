@@ -1,10 +1,8 @@
 #include "app/HeadlessWalletSession.h"
+#include "app/PacedFrames.h"
 
-#include <chrono>
-#include <functional>
 #include <memory>
 #include <ostream>
-#include <thread>
 
 #include "engine/frontend/HeadlessFrontend.h"
 #include "sdk/core/VeyraController.h"
@@ -20,16 +18,6 @@ using VeyraSDK::Scripts::UI::PopupBaseBehaviour;
 using VeyraSDK::Scripts::UI::QrConnectPopup;
 
 namespace {
-
-// Frames 10 ms of real time apart until the condition holds or the seconds are up.
-bool RunUntil(engine::HeadlessFrontend& frontend, int seconds, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!done() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        frontend.RunFrames(1);
-    }
-    return done();
-}
 
 WalletConnectClient* CurrentClient() {
     VeyraController* sdk = VeyraController::Instance();
@@ -87,7 +75,8 @@ void HeadlessWalletSession::BeforeLevels(engine::HeadlessFrontend& frontend, boo
         return;
     }
     // A wallet saved by an earlier run is restored during the SDK's initialisation, after the backend login.
-    RunUntil(frontend, SDK_WAIT_SECONDS, [&frontend] { return VeyraSdkSetup::SdkInitialized(frontend.GetEngine()); });
+    PacedFrames::RunUntil(frontend, SDK_WAIT_SECONDS,
+                          [&frontend] { return VeyraSdkSetup::SdkInitialized(frontend.GetEngine()); });
     if (!VeyraSdkSetup::SdkInitialized(frontend.GetEngine())) {
         if (_connect) _out << "wallet: not connected (the SDK did not start: no backend login)\n";
         return;
@@ -100,7 +89,8 @@ void HeadlessWalletSession::BeforeLevels(engine::HeadlessFrontend& frontend, boo
         _out << "wallet: restored " << VeyraController::WalletData().WalletAddress << "\n";
         _shownChain = VeyraController::WalletData().ConnectedChainId;
     }
-    if (_connect && _connectAfterSeconds > 0) RunUntil(frontend, _connectAfterSeconds, [] { return false; });
+    if (_connect && _connectAfterSeconds > 0)
+        PacedFrames::RunUntil(frontend, _connectAfterSeconds, [] { return false; });
     if (_connect) Connect(frontend);
     if (_signMessage) SignMessage(frontend);
     if (_disconnect) Disconnect(frontend);
@@ -115,7 +105,7 @@ void HeadlessWalletSession::SignMessage(engine::HeadlessFrontend& frontend) {
     } else {
         sdk->SignMessage(*_signMessage, [answer](WalletAnswer a) { *answer = std::move(a); });
     }
-    if (!RunUntil(frontend, ANSWER_WAIT_SECONDS, [answer] { return answer->has_value(); })) {
+    if (!PacedFrames::RunUntil(frontend, ANSWER_WAIT_SECONDS, [answer] { return answer->has_value(); })) {
         _out << "wallet: sign refused (no answer from the wallet in " << ANSWER_WAIT_SECONDS << " s)\n";
         return;
     }
@@ -143,7 +133,7 @@ void HeadlessWalletSession::Connect(engine::HeadlessFrontend& frontend) {
         frontend.RunFrames(2);
         _disconnected = false;
     }
-    if (!RunUntil(frontend, ANSWER_WAIT_SECONDS, [] { return VeyraController::IsSocketConnected(); })) {
+    if (!PacedFrames::RunUntil(frontend, ANSWER_WAIT_SECONDS, [] { return VeyraController::IsSocketConnected(); })) {
         _out << "wallet: not connected (the wallet-session client never got ready)\n";
         return;
     }
@@ -157,7 +147,7 @@ void HeadlessWalletSession::Connect(engine::HeadlessFrontend& frontend) {
         });
     }
     sdk->OnConnectClicked();
-    RunUntil(frontend, ANSWER_WAIT_SECONDS, [this] { return _connected || _rejected; });
+    PacedFrames::RunUntil(frontend, ANSWER_WAIT_SECONDS, [this] { return _connected || _rejected; });
     // The client may have been replaced meanwhile; only a live one still holds the subscription.
     if (client != nullptr && CurrentClient() == client) client->SessionRejected.Remove(rejectedToken);
     if (_connected) {
@@ -178,7 +168,7 @@ void HeadlessWalletSession::Disconnect(engine::HeadlessFrontend& frontend) {
     }
     _disconnected = false;
     VeyraController::Instance()->OnDisconnectClicked(); // as the panel's disconnect button does
-    if (RunUntil(frontend, SDK_WAIT_SECONDS, [this] { return _disconnected; })) {
+    if (PacedFrames::RunUntil(frontend, SDK_WAIT_SECONDS, [this] { return _disconnected; })) {
         _out << "wallet: disconnected\n";
     } else {
         _out << "wallet: not disconnected (no answer in " << SDK_WAIT_SECONDS << " s)\n";

@@ -92,6 +92,15 @@ void Engine::Frame(double realDelta, const std::function<void()>& draw) {
     _inFrame = false;
 }
 
+void Engine::ServeBetweenFrames() {
+    if (_quit || !_started || _inFrame) {
+        return;
+    }
+    _inFrame = true;
+    _routines.ResumeWorkDone();
+    _inFrame = false;
+}
+
 void Engine::SetPaused(bool paused) {
     if (_paused == paused || _quit) {
         return;

@@ -13,6 +13,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/EngineModule.h"
 #include "engine/core/Event.h"
+#include "engine/core/FrameGap.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Input.h"
 #include "engine/core/Log.h"
@@ -72,6 +73,12 @@ public:
     // pending starts, the physics steps time asks for, frame ticks, routines, after-tick notifications,
     // `draw`, end-of-frame routines, pending destroys and scene loads.
     void Frame(double realDelta, const std::function<void()>& draw = {});
+    // Between two frames, on the frame loop's thread (a frame loop calls it when the main-thread queue wakes it, see
+    // FrameGap): the routines waiting for work that has ended go on now rather than at the next frame. Not a frame:
+    // time and input stay as they are, the queue is not drained, no notification runs; a destroy or a scene load
+    // they ask for waits for the next frame's end, as it would in a frame.
+    void ServeBetweenFrames();
+    // Inside Frame or ServeBetweenFrames: destroys and scene loads wait for the frame's end.
     bool InFrame() const { return _inFrame; }
 
     // The application going to the background and back: OnApplicationPause to every component.

@@ -1,5 +1,6 @@
 #include "engine/core/MainThreadQueue.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -13,8 +14,28 @@ void MainThreadQueue::Post(std::function<void()> work) {
     if (!work) {
         return;
     }
-    std::lock_guard guard(_lock);
-    _posted.push_back(std::move(work));
+    {
+        std::lock_guard guard(_lock);
+        _posted.push_back(std::move(work));
+        ++_wakes;
+    }
+    _woken.notify_one();
+}
+
+void MainThreadQueue::Wake() {
+    {
+        std::lock_guard guard(_lock);
+        ++_wakes;
+    }
+    _woken.notify_one();
+}
+
+bool MainThreadQueue::WaitForWake(double seconds) {
+    std::unique_lock guard(_lock);
+    const auto woken = [this] { return _wakes != _wakesSeen; };
+    const bool wake = seconds > 0.0 ? _woken.wait_for(guard, std::chrono::duration<double>(seconds), woken) : woken();
+    _wakesSeen = _wakes;
+    return wake;
 }
 
 void MainThreadQueue::Drain() {

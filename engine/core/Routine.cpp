@@ -78,6 +78,16 @@ Routine::Awaiter Routine::promise_type::await_transform(WaitWhile w) {
     return {};
 }
 
+Routine::Awaiter Routine::promise_type::await_transform(WaitForWork w) {
+    Awaiter a;
+    a.ready = !w.done || w.done();
+    if (!a.ready) {
+        wait = MakeWait(runner, WaitKind::Work);
+        wait.condition = std::move(w.done);
+    }
+    return a;
+}
+
 Routine::Awaiter Routine::promise_type::await_transform(RoutineHandle h) {
     wait = MakeWait(runner, WaitKind::Routine);
     wait.child = h.id;

@@ -26,6 +26,13 @@ struct WaitUntil {
 struct WaitWhile {
     std::function<bool()> condition;
 };
+// Work another thread does (a download, a gateway call, a background loop's answer): `done` tells whether it has
+// ended, reading only what that thread publishes (an atomic). Already done: the routine goes on at once. Else it is
+// checked once a frame, after the frame ticks, as WaitUntil is, and also between frames each time the engine is
+// woken (Engine::ServeBetweenFrames), so the routine goes on as soon as the work ends, not a frame later.
+struct WaitForWork {
+    std::function<bool()> done;
+};
 
 // Identifies a started routine; the default handle names none.
 struct RoutineHandle {
@@ -44,7 +51,18 @@ public:
     struct promise_type;
     using Handle = std::coroutine_handle<promise_type>;
 
-    enum class WaitKind { None, NextFrame, GameSeconds, RealSeconds, EndOfFrame, PhysicsStep, Until, While, Routine };
+    enum class WaitKind {
+        None,
+        NextFrame,
+        GameSeconds,
+        RealSeconds,
+        EndOfFrame,
+        PhysicsStep,
+        Until,
+        While,
+        Work,
+        Routine
+    };
 
     struct Wait {
         WaitKind kind = WaitKind::None;
@@ -80,6 +98,7 @@ public:
         Awaiter await_transform(WaitForPhysicsStep);
         Awaiter await_transform(WaitUntil w);
         Awaiter await_transform(WaitWhile w);
+        Awaiter await_transform(WaitForWork w);
         Awaiter await_transform(RoutineHandle h);
         Awaiter await_transform(Routine&& child);
     };

@@ -138,6 +138,10 @@ bool RoutineRunner::Ready(const Entry& e, Routine::WaitKind phase) const {
     const Routine::Wait& w = e.handle.promise().wait;
     const int frame = _time.FrameCount();
     using K = Routine::WaitKind;
+    // Between frames only work that has ended counts; nothing waits for a frame there.
+    if (phase == K::Work) {
+        return w.kind == K::Work && (!w.condition || w.condition());
+    }
     switch (w.kind) {
     case K::None:
         return phase == K::NextFrame;
@@ -148,6 +152,7 @@ bool RoutineRunner::Ready(const Entry& e, Routine::WaitKind phase) const {
     case K::RealSeconds:
         return phase == K::NextFrame && frame > w.frame && _time.RealtimeSinceStartup() >= w.until;
     case K::Until:
+    case K::Work:
         return phase == K::NextFrame && frame > w.frame && (!w.condition || w.condition());
     case K::While:
         return phase == K::NextFrame && frame > w.frame && !(w.condition && w.condition());
@@ -199,6 +204,8 @@ void RoutineRunner::ResumePhase(Routine::WaitKind phase) {
 }
 
 void RoutineRunner::ResumeAfterFrameTicks() { ResumePhase(Routine::WaitKind::NextFrame); }
+
+void RoutineRunner::ResumeWorkDone() { ResumePhase(Routine::WaitKind::Work); }
 
 void RoutineRunner::ResumeEndOfFrame() {
     _endOfFramePhaseFrame = _time.FrameCount();

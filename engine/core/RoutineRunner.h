@@ -29,6 +29,8 @@ public:
 
     // Called by the frame loop.
     void ResumeAfterFrameTicks();
+    // Between frames: the routines waiting for work (WaitForWork) that has ended, in starting order.
+    void ResumeWorkDone();
     void ResumeEndOfFrame();
     void ResumeAfterPhysicsStep();
 

@@ -191,6 +191,7 @@ void WebClient::Finish(const std::shared_ptr<WebRequest>& request) {
     const bool hasCallback = static_cast<bool>(request->_onDone);
     request->_done.store(true, std::memory_order_release);
     if (!hasCallback) {
+        if (_options.queue != nullptr) _options.queue->Wake(); // a routine waiting for it may go on between frames
         return;
     }
     _options.queue->Post([alive = _alive, request] {

@@ -20,8 +20,7 @@ int64_t SystemNowMs() {
 
 // Awaits a gateway call without holding the frame loop; an answer that is already in costs no frame.
 engine::Routine AwaitCall(std::shared_ptr<EvmGatewayCall> call) {
-    while (!call->IsDone())
-        co_await engine::NextFrame{};
+    co_await engine::WaitForWork{[&call] { return call->IsDone(); }};
 }
 
 int64_t ParseContractInt64(const std::string& text, const char* what) {

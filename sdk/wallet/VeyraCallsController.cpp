@@ -259,9 +259,8 @@ engine::Routine VeyraCallsController::Download(std::string url, bool picture, Ta
     options.maxBodyBytes = picture ? MAX_PICTURE_BYTES : MAX_METADATA_BYTES;
     _activeRequest = picture ? _options.web->GetTexture(*address, options) : _options.web->Get(*address, options);
     CancelOnExit guard{_activeRequest};
-    // Looked at once a frame: the routine goes on in the frame the download finished in, or the next.
-    while (!guard.request->IsDone())
-        co_await engine::NextFrame{};
+    // Goes on once the download is done: between frames when the frame loop waits for its next, else the next frame.
+    co_await engine::WaitForWork{[&guard] { return guard.request->IsDone(); }};
     _activeRequest.reset();
     downloaded.url = guard.request->Url();
     if (!guard.request->Succeeded()) downloaded.error = guard.request->Error();

@@ -5,17 +5,19 @@
 // the SDK's own log lines, stamped as they are written; the headless run paces its frames 10 ms apart, as
 // its waits do. Counters in milliseconds per connection.
 //
-// The backend part is the backend client's fixed cadence: its queue executor looks at its queue every 100 ms and
-// sends at most one request a look, and the balance pass asks for one NFT's balance, then its window, then the
-// next NFT's, each once the previous answer is in. A call's outcome is acted on in the look that sent it (it used
-// to wait for the next look, two looks a call), so each of the four calls of two NFTs costs one look
-// (backend_ms_per_call near 100; the calls themselves take about 1 ms on loopback), and "backend_share" is that
-// part of the total, now about 0.57 of 0.66 s. The 0.6 s goal is out of reach with that cadence kept: four
-// calls one at a time need four looks 100 ms apart, the first up to 100 ms after the first balance is asked
-// for, so at least 0.3 s and about 0.35 s on average, beside the bridge (0.07 s) and the NFT refresh (0.21 s:
-// its contract reads, metadata and pictures looked at once a frame, frames 10 ms apart). Going below would
-// take more than one request a look, which the fixed 100 ms polling rules out. The frame loop's own waits (a
-// download, the pass's flag) end on the frame their work is done.
+// Where the time goes, about 0.55 s (0.65 to 0.69 s before): the bridge and the wallet's approval 0.07 to 0.09 s;
+// the NFT refresh 0.04 to 0.06 s, of which about 0.03 s is the hand-over before its first read (the orchestrator's
+// event, then the calls controller's start through the dispatcher, whose ticks are frames) and about 0.015 s its 13
+// contract reads, two metadata documents and two pictures: each step goes on as soon as its worker is done, between
+// frames while the frame loop waits for its next (WaitForWork, FrameGap), where it used to wait for the next frame
+// (0.21 s, frames 10 ms apart). The rest, 0.41 to 0.45 s and "backend_share" about 0.78, is the backend client's
+// fixed cadence: its queue executor looks at its queue every 100 ms and sends at most one request a look, acting on
+// the outcome in the same look. The connection queues its Wallet_Connected analytics request first, some 20 ms after
+// the approval; the refresh now ends before that request's look is over, so the pass's four calls (balance, window,
+// balance, window; each asked for once the previous answer is in) take the four looks after it. The total is thus
+// the bridge, that hand-over, the wait for the executor's next look (0 to 100 ms: its phase is the luck of the
+// draw) and four looks of about 102 ms: 0.5 to 0.62 s for one connection, about 0.55 s on average. Nothing the
+// frame loop does shortens it further with the 100 ms polling and one request a look kept.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

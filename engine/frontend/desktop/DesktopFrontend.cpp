@@ -128,14 +128,16 @@ void DesktopFrontend::Run() {
     const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
     Uint64 last = SDL_GetPerformanceCounter();
     double delta = 1.0 / 60.0;
+    FrameGap gap(_engine);
     while (RunFrame(delta)) {
-        // vsync paces the swap where the driver has it; otherwise sleep to the target rate.
+        // vsync paces the swap where the driver has it; otherwise wait to the target rate, going on meanwhile with
+        // the routines whose work ends (a download, a gateway answer) rather than holding them to the next frame.
         const int fps = _engine.TargetFrameRate();
         Uint64 now = SDL_GetPerformanceCounter();
         if (fps > 0) {
             const double target = 1.0 / fps;
             const double spent = static_cast<double>(now - last) / frequency;
-            if (spent < target - 0.0015) SDL_Delay(static_cast<Uint32>((target - spent) * 1000.0));
+            if (spent < target - 0.0015) gap.Wait(target - spent);
             now = SDL_GetPerformanceCounter();
         }
         delta = std::clamp(static_cast<double>(now - last) / frequency, 0.0, 0.25);

@@ -73,3 +73,33 @@ TEST(MainThreadQueue, WorkThatThrowsIsLoggedAndTheRestRuns) {
     queue.Drain(); // nothing is run twice
     EXPECT_EQ(ran, 1);
 }
+
+TEST(MainThreadQueue, WakesAndPostsEndTheWaitBetweenFramesOnceEach) {
+    Log log(false);
+    MainThreadQueue queue(log);
+    EXPECT_FALSE(queue.WaitForWake(0.001)) << "nothing woke it";
+    queue.Post({});
+    EXPECT_FALSE(queue.WaitForWake(0.0)) << "empty work is no wake";
+
+    // A wake that comes before the wait is not lost, and two wakes before one wait are one.
+    std::thread([&] {
+        queue.Wake();
+        queue.Wake();
+    }).join();
+    EXPECT_TRUE(queue.WaitForWake(0.0));
+    EXPECT_FALSE(queue.WaitForWake(0.0));
+
+    // One that comes during the wait ends it; the time given is only the longest it may take.
+    for (const bool post : {false, true}) {
+        std::thread other([&] {
+            if (post) {
+                queue.Post([] {});
+            } else {
+                queue.Wake();
+            }
+        });
+        EXPECT_TRUE(queue.WaitForWake(60.0)) << (post ? "post" : "wake");
+        other.join();
+    }
+    EXPECT_EQ(queue.Count(), 1u) << "waiting runs nothing";
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "Recorder.h"
 
 using namespace engine;
@@ -231,4 +233,70 @@ TEST(Routines, ConditionsThatStopOrThrowEndOnlyTheirRoutine) {
     EXPECT_TRUE(log.Contains("bad condition", LogLevel::Error));
     EXPECT_EQ(engine.GetRoutines().Count(), 1);
     EXPECT_EQ(ticks, 4);
+}
+
+TEST(Routines, WorkWaitsGoOnInTheFrameOrBetweenFramesOnceTheWorkHasEnded) {
+    std::vector<std::string> j; // outlives the engine: quitting still writes to it
+    Engine engine(QuietConfig());
+    auto& r = engine.GetScene().CreateObject("r").AddComponent<Recorder>();
+    r.journal = &j;
+    r.id = "r";
+    Host& host = engine.GetScene().CreateObject("h").AddComponent<Host>();
+    const Ref<GameObject> doomed = engine.GetScene().CreateObject("doomed");
+    bool doneAlready = true, doneA = false, doneB = false;
+    std::thread::id resumedOn;
+    auto note = [&](const std::string& what) {
+        j.push_back(what + "@" + std::to_string(engine.GetTime().FrameCount()));
+        resumedOn = std::this_thread::get_id();
+    };
+    // Nested as a download is: the parent goes on with its child.
+    auto work = [&](bool* done, std::string name) -> Routine {
+        co_await WaitForWork{[done] { return *done; }};
+        note(name);
+    };
+    auto parent = [&]() -> Routine {
+        co_await work(&doneA, "a");
+        note("parent of a");
+        engine.GetScene().Destroy(doomed.Get());
+        co_await NextFrame{};
+        note("parent of a, next frame");
+    };
+    auto untilA = [&]() -> Routine {
+        co_await WaitUntil{[&] { return doneA; }};
+        note("until a");
+    };
+
+    host.StartRoutine(work(&doneAlready, "done already"));
+    EXPECT_EQ(j, (std::vector<std::string>{"done already@0"})) << "work that has ended costs no wait";
+    host.StartRoutine(parent());
+    host.StartRoutine(work(&doneB, "b"));
+    host.StartRoutine(untilA());
+    engine.Frame(0.02);
+    j.clear();
+
+    // Between frames only work that has ended goes on, in starting order; no notification, and time stands still.
+    const int frame = engine.GetTime().FrameCount();
+    const double realtime = engine.GetTime().RealtimeSinceStartup(), gameTime = engine.GetTime().GameTime();
+    const float delta = engine.GetTime().DeltaTime();
+    engine.ServeBetweenFrames();
+    EXPECT_TRUE(j.empty()) << "nothing has ended yet";
+    doneA = true;
+    engine.ServeBetweenFrames();
+    EXPECT_EQ(j, (std::vector<std::string>{"a@1", "parent of a@1"}));
+    EXPECT_EQ(resumedOn, std::this_thread::get_id());
+    EXPECT_EQ(engine.GetTime().FrameCount(), frame);
+    EXPECT_EQ(engine.GetTime().RealtimeSinceStartup(), realtime);
+    EXPECT_EQ(engine.GetTime().GameTime(), gameTime);
+    EXPECT_EQ(engine.GetTime().DeltaTime(), delta);
+    EXPECT_TRUE(doomed != nullptr) << "a destroy asked for between frames waits for the frame's end";
+    EXPECT_FALSE(engine.InFrame());
+
+    // In a frame a work wait is looked at where WaitUntil is, after the frame ticks.
+    doneB = true;
+    j.clear();
+    engine.Frame(0.02);
+    EXPECT_EQ(j, (std::vector<std::string>{"r:FixedUpdate", "r:Update", "parent of a, next frame@2", "b@2", "until a@2",
+                                           "r:LateUpdate"}));
+    EXPECT_TRUE(doomed == nullptr);
+    EXPECT_EQ(engine.GetRoutines().Count(), 0);
 }

@@ -18,6 +18,7 @@
 
 #include <unistd.h>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using namespace engine;
 using engine::desktop::DesktopFrontend;
@@ -313,6 +317,60 @@ TEST_F(DesktopFrontendTest, RunKeepsToTheTargetFrameRateAndEndsWhenTheGameQuits)
     EXPECT_TRUE(engine.HasQuit());
     // Seven frames at 60 per second take at least six frame times, vsync or not.
     EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 90);
+}
+
+// From the second frame on, after each frame's routines have been looked at, starts work on another thread and
+// waits for it; notes the frame each work was started in and the frame it went on in.
+class LateWork : public Component {
+public:
+    std::vector<std::pair<int, int>> startedAndResumed;
+    std::vector<std::thread::id> resumedOn;
+    ~LateWork() override { Join(); }
+    void LateUpdate() override {
+        const int frame = GetEngine().GetTime().FrameCount();
+        if (frame < 2 || _waiting) return;
+        Join();
+        _done = false;
+        _waiting = true;
+        StartRoutine(Wait(frame));
+        _worker = std::thread([this] {
+            _done = true;
+            GetEngine().GetMainThreadQueue().Wake();
+        });
+    }
+
+private:
+    void Join() {
+        if (_worker.joinable()) _worker.join();
+    }
+    Routine Wait(int started) {
+        co_await WaitForWork{[this] { return _done.load(); }};
+        startedAndResumed.emplace_back(started, GetEngine().GetTime().FrameCount());
+        resumedOn.push_back(std::this_thread::get_id());
+        _waiting = false;
+    }
+    std::atomic<bool> _done{false};
+    bool _waiting = false;
+    std::thread _worker;
+};
+
+TEST_F(DesktopFrontendTest, RunGoesOnWithARoutineWhoseWorkEndedBetweenFrames) {
+    engine.SetTargetFrameRate(20);
+    LateWork& work = engine.GetScene().CreateObject("work").AddComponent<LateWork>();
+    frontend.SetAutopilot([](Engine& e, int frame) {
+        if (frame == 7) e.RequestQuit();
+    });
+    frontend.Run();
+    ASSERT_FALSE(work.startedAndResumed.empty());
+    int inTheWait = 0;
+    for (const auto& [started, resumed] : work.startedAndResumed) {
+        // In the wait after the frame it was started in; the next frame's ticks at the latest (a frame that took
+        // longer than its time leaves no wait).
+        EXPECT_TRUE(resumed == started || resumed == started + 1) << started << " " << resumed;
+        inTheWait += resumed == started ? 1 : 0;
+    }
+    EXPECT_GT(inTheWait, 0);
+    EXPECT_EQ(work.resumedOn, std::vector<std::thread::id>(work.resumedOn.size(), std::this_thread::get_id()));
 }
 
 TEST_F(DesktopFrontendTest, ResizingKeepsTheScreenAndTheUiInStep) {
