@@ -92,6 +92,8 @@ struct PhysicsWorld::Impl {
     };
     std::vector<KeptMeshShape> keptMeshShapes;
     std::shared_ptr<btCollisionShape> MeshShape(const MeshCollider& collider, const Vector3& scale);
+    // RaycastAny's objects within reach, kept to spare an allocation per call.
+    std::vector<btCollisionObject*> reachable;
 };
 
 namespace {
@@ -795,6 +797,38 @@ struct AllFiltered : btCollisionWorld::RayResultCallback {
     }
 };
 
+// Takes the first hit an accepted object gives and stops the test there.
+struct AnyFiltered : btCollisionWorld::RayResultCallback {
+    Filter filter;
+    const GameObject* ignore;
+    AnyFiltered(Filter f, const GameObject* i) : filter(f), ignore(i) {}
+    bool Accept(const btCollisionObject* o) const {
+        return filter.Accept(o) && static_cast<const PhysicsBody*>(o->getUserPointer())->object.Get() != ignore;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        m_collisionObject = r.m_collisionObject;
+        m_closestHitFraction = 0;
+        return 0;
+    }
+};
+
+// The accepted objects whose broadphase box meets a box.
+struct Reachable : btBroadphaseAabbCallback {
+    const AnyFiltered& filter;
+    std::vector<btCollisionObject*>& objects;
+    Reachable(const AnyFiltered& f, std::vector<btCollisionObject*>& o) : filter(f), objects(o) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (filter.Accept(object)) {
+            objects.push_back(object);
+        }
+        return true;
+    }
+};
+
 constexpr float kMaxRay = 1.0e5f;
 
 } // namespace
@@ -852,6 +886,34 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
         out.push_back(r);
     }
     return out;
+}
+
+bool PhysicsWorld::RaycastAny(std::span<const Vector3> origins, const Vector3& direction, float maxDistance,
+                              int layerMask, bool hitTriggers, const GameObject* ignore) {
+    const Vector3 dir = direction.Normalized();
+    if (origins.empty() || dir == Vector3::Zero() || !(maxDistance > 0.0f)) {
+        return false;
+    }
+    SyncTransforms();
+    const float length = std::fmin(maxDistance, kMaxRay);
+    // Every ray lies in the box around all of their ends: an object whose broadphase box misses it (that box holds
+    // the object's shape with room to spare) cannot be hit by any of them.
+    btVector3 low = Bt(origins[0]), high = low;
+    for (const Vector3& origin : origins) {
+        for (const btVector3& end : {Bt(origin), Bt(origin + dir * length)}) {
+            low.setMin(end);
+            high.setMax(end);
+        }
+    }
+    AnyFiltered cb(Filter{layerMask, hitTriggers}, ignore);
+    std::vector<btCollisionObject*>& reachable = _impl->reachable;
+    reachable.clear();
+    Reachable pick(cb, reachable);
+    _impl->world.getBroadphase()->aabbTest(low, high, pick);
+    for (size_t i = 0; i < origins.size() && !reachable.empty() && !cb.hasHit(); ++i) {
+        ExactRayTest(reachable, Bt(origins[i]), Bt(origins[i] + dir * length), cb);
+    }
+    return cb.hasHit();
 }
 
 } // namespace engine
