@@ -70,19 +70,12 @@ bool CharacterController::GroundBelow() const {
         return last.ground;
     }
     last = {time.FixedTime(), time.InPhysicsStep(), centre, radius, false};
-    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
     const float foot = radius * GROUND_FOOTPRINT;
-    for (const Vector3& offset :
-         {Vector3::Zero(), Vector3(foot, 0, 0), Vector3(-foot, 0, 0), Vector3(0, 0, foot), Vector3(0, 0, -foot)}) {
-        for (const engine::RaycastHit& hit :
-             physics.RaycastAll(centre + offset, Vector3::Down(), radius + GROUND_PROBE, ~0, false)) {
-            if (hit.gameObject != &GetGameObject()) {
-                last.ground = true;
-                return true;
-            }
-        }
-    }
-    return false;
+    const Vector3 feet[] = {centre, centre + Vector3(foot, 0, 0), centre + Vector3(-foot, 0, 0),
+                            centre + Vector3(0, 0, foot), centre + Vector3(0, 0, -foot)};
+    last.ground = engine::PhysicsWorld::Of(GetEngine())
+                      .RaycastAny(feet, Vector3::Down(), radius + GROUND_PROBE, ~0, false, &GetGameObject());
+    return last.ground;
 }
 
 void CharacterController::Awake() {
