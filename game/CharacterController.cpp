@@ -48,7 +48,7 @@ bool CharacterController::IsFalling() const {
 
 float CharacterController::ScaledRadius() const {
     float radius = 0.5f;
-    if (const engine::SphereCollider* sphere = GetComponent<engine::SphereCollider>()) {
+    if (const engine::SphereCollider* sphere = _sphere.On(GetGameObject())) {
         radius = sphere->Radius();
     }
     const Vector3 scale = GetTransform().LossyScale();

@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Vector3.h"
+#include "game/CachedComponent.h"
 #include "game/GameColours.h"
 
 namespace engine {
@@ -15,6 +16,7 @@ class GameObject;
 class Material;
 class Renderer;
 class Rigidbody;
+class SphereCollider;
 } // namespace engine
 
 namespace game {
@@ -155,6 +157,8 @@ private:
         bool ground = false;
     };
     mutable GroundCheck _groundCheck;
+    // The ball's collider, for its radius.
+    mutable CachedComponent<engine::SphereCollider> _sphere;
 };
 
 } // namespace game
