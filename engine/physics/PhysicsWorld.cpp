@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -78,7 +77,20 @@ struct PhysicsWorld::Impl {
         PhysicsBody* a;
         PhysicsBody* b;
     };
-    std::map<std::pair<uint64_t, uint64_t>, PairState> touching;
+    using PairKey = std::pair<uint64_t, uint64_t>; // the two body ids, smaller first
+    struct Pair {
+        PairKey key;
+        PairState bodies;
+    };
+    // The pairs in touch after the last step, in key order; and the list the next step's are gathered in, kept
+    // so that a step allocates nothing.
+    std::vector<Pair> touching;
+    std::vector<Pair> touchingNext;
+    static std::vector<Pair>::const_iterator Find(const std::vector<Pair>& pairs, const PairKey& key) {
+        const auto at = std::lower_bound(pairs.begin(), pairs.end(), key,
+                                         [](const Pair& p, const PairKey& k) { return p.key < k; });
+        return at != pairs.end() && at->key == key ? at : pairs.end();
+    }
 
     PhysicsBody* Find(btCollisionObject* o) const { return static_cast<PhysicsBody*>(o->getUserPointer()); }
 
@@ -200,9 +212,9 @@ void PhysicsWorld::Forget(GameObject& object) {
             b.rigidbody->_body = nullptr;
         }
         for (auto p = _impl->touching.begin(); p != _impl->touching.end();) {
-            if (p->second.a == &b || p->second.b == &b) {
+            if (p->bodies.a == &b || p->bodies.b == &b) {
                 // What rested on it must not float on asleep.
-                PhysicsBody* other = p->second.a == &b ? p->second.b : p->second.a;
+                PhysicsBody* other = p->bodies.a == &b ? p->bodies.b : p->bodies.a;
                 if (other->dynamic && !other->removed) {
                     other->body->activate(true);
                 }
@@ -582,7 +594,8 @@ void PhysicsWorld::DispatchContacts() {
         PhysicsBody* b;
         const btPersistentManifold* manifold;
     };
-    std::map<std::pair<uint64_t, uint64_t>, Impl::PairState> now;
+    std::vector<Impl::Pair>& now = _impl->touchingNext;
+    now.clear();
     std::vector<Began> began;
     const int count = _impl->dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
@@ -606,24 +619,26 @@ void PhysicsWorld::DispatchContacts() {
                 break;
             }
         }
-        const auto key = a->id < b->id ? std::make_pair(a->id, b->id) : std::make_pair(b->id, a->id);
-        const bool wasTouching = _impl->touching.count(key) != 0;
+        const Impl::PairKey key = a->id < b->id ? std::make_pair(a->id, b->id) : std::make_pair(b->id, a->id);
+        const bool wasTouching = Impl::Find(_impl->touching, key) != _impl->touching.end();
         // Points kept within the breaking distance keep a contact alive once it has begun.
         if (!touching && !wasTouching) {
             continue;
         }
-        if (now.count(key) != 0) {
+        // A pair's first manifold speaks for it.
+        if (std::any_of(now.begin(), now.end(), [&key](const Impl::Pair& p) { return p.key == key; })) {
             continue;
         }
-        now[key] = {a, b};
+        now.push_back({key, {a, b}});
         if (!wasTouching) {
             began.push_back({a, b, m});
         }
     }
+    std::sort(now.begin(), now.end(), [](const Impl::Pair& x, const Impl::Pair& y) { return x.key < y.key; });
     std::vector<Impl::PairState> ended;
-    for (const auto& entry : _impl->touching) {
-        if (now.count(entry.first) == 0) {
-            ended.push_back(entry.second);
+    for (const Impl::Pair& pair : _impl->touching) {
+        if (Impl::Find(now, pair.key) == now.end()) {
+            ended.push_back(pair.bodies);
         }
     }
     _impl->touching.swap(now);
