@@ -108,7 +108,9 @@ void CharacterController::Start() {
     }
 }
 
-void CharacterController::FixedUpdate() {
+void CharacterController::FixedUpdate() { PhysicsStep(GetTransform().Position()); }
+
+void CharacterController::PhysicsStep(const Vector3& position) {
     const float dt = GetEngine().GetTime().DeltaTime();
     engine::Transform& transform = GetTransform();
     if (addForce && rb) {
@@ -126,7 +128,7 @@ void CharacterController::FixedUpdate() {
         }
     }
     if (uiObject) {
-        uiObject->GetTransform().SetPosition(transform.Position() + uiObjectOffset);
+        uiObject->GetTransform().SetPosition(position + uiObjectOffset);
         // A fallen character's label would hang over the island while the body drops out of sight below it.
         if (fell) {
             uiObject->SetActive(false);

@@ -109,6 +109,8 @@ public:
     void OnDestroy() override;
 
 protected:
+    // The physics step, from the character's position known already.
+    void PhysicsStep(const engine::Vector3& position);
     double Now() const;
     // Back on its feet after a fall that ended on the island.
     virtual void OnLanded() {}
