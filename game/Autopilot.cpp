@@ -18,22 +18,40 @@ namespace {
 // Pixels between the press and the pointer: any distance steers the same, this one is easy to read.
 constexpr float STICK_PIXELS = 200.0f;
 constexpr float DASH_DISTANCE = 4.5f;
+} // namespace
 
-// Whether there is island under the point: the first thing below it that is not a character is the arena's
-// ground (a hole's volume or nothing at all means a fall).
-bool GroundAt(engine::Engine& engine, const Vector3& point) {
+Autopilot::Under Autopilot::KindOf(engine::GameObject& object) {
+    for (auto it = _kinds.begin(); it != _kinds.end();) {
+        if (it->first.Get() == &object) {
+            return it->second;
+        }
+        it = it->first ? it + 1 : _kinds.erase(it);
+    }
+    Under kind = Under::Other;
+    if (object.GetComponentInParent<CharacterController>() != nullptr) {
+        kind = Under::Character;
+    } else if (object.GetComponentInParent<Arena>() != nullptr && !object.CompareTag("Hole")) {
+        kind = Under::Ground;
+    }
+    _kinds.emplace_back(&object, kind);
+    return kind;
+}
+
+bool Autopilot::GroundAt(engine::Engine& engine, const Vector3& point) {
     const Vector3 from(point.x, 3, point.z);
     for (const engine::RaycastHit& hit : engine::PhysicsWorld::Of(engine).RaycastAll(from, Vector3::Down(), 10)) {
-        if (hit.gameObject == nullptr || hit.gameObject->GetComponentInParent<CharacterController>() != nullptr) {
+        if (hit.gameObject == nullptr) {
             continue;
         }
-        return hit.gameObject->GetComponentInParent<Arena>() != nullptr && !hit.gameObject->CompareTag("Hole");
+        const Under kind = KindOf(*hit.gameObject);
+        if (kind != Under::Character) {
+            return kind == Under::Ground;
+        }
     }
     return false;
 }
 
-// Clear ground all the way along the direction.
-bool ClearAhead(engine::Engine& engine, const Vector3& from, const Vector3& direction, float distance) {
+bool Autopilot::ClearAhead(engine::Engine& engine, const Vector3& from, const Vector3& direction, float distance) {
     for (float d = 0.75f; d <= distance; d += 0.75f) {
         if (!GroundAt(engine, from + direction * d)) {
             return false;
@@ -41,7 +59,6 @@ bool ClearAhead(engine::Engine& engine, const Vector3& from, const Vector3& dire
     }
     return true;
 }
-} // namespace
 
 Autopilot::Autopilot(uint64_t seed) : _random(seed) {}
 

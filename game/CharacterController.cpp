@@ -48,7 +48,7 @@ bool CharacterController::IsFalling() const {
 
 float CharacterController::ScaledRadius() const {
     float radius = 0.5f;
-    if (const engine::SphereCollider* sphere = GetComponent<engine::SphereCollider>()) {
+    if (const engine::SphereCollider* sphere = _sphere.On(GetGameObject())) {
         radius = sphere->Radius();
     }
     const Vector3 scale = GetTransform().LossyScale();
@@ -70,19 +70,12 @@ bool CharacterController::GroundBelow() const {
         return last.ground;
     }
     last = {time.FixedTime(), time.InPhysicsStep(), centre, radius, false};
-    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
     const float foot = radius * GROUND_FOOTPRINT;
-    for (const Vector3& offset :
-         {Vector3::Zero(), Vector3(foot, 0, 0), Vector3(-foot, 0, 0), Vector3(0, 0, foot), Vector3(0, 0, -foot)}) {
-        for (const engine::RaycastHit& hit :
-             physics.RaycastAll(centre + offset, Vector3::Down(), radius + GROUND_PROBE, ~0, false)) {
-            if (hit.gameObject != &GetGameObject()) {
-                last.ground = true;
-                return true;
-            }
-        }
-    }
-    return false;
+    const Vector3 feet[] = {centre, centre + Vector3(foot, 0, 0), centre + Vector3(-foot, 0, 0),
+                            centre + Vector3(0, 0, foot), centre + Vector3(0, 0, -foot)};
+    last.ground = engine::PhysicsWorld::Of(GetEngine())
+                      .RaycastAny(feet, Vector3::Down(), radius + GROUND_PROBE, ~0, false, &GetGameObject());
+    return last.ground;
 }
 
 void CharacterController::Awake() {
@@ -115,7 +108,9 @@ void CharacterController::Start() {
     }
 }
 
-void CharacterController::FixedUpdate() {
+void CharacterController::FixedUpdate() { PhysicsStep(GetTransform().Position()); }
+
+void CharacterController::PhysicsStep(const Vector3& position) {
     const float dt = GetEngine().GetTime().DeltaTime();
     engine::Transform& transform = GetTransform();
     if (addForce && rb) {
@@ -133,7 +128,7 @@ void CharacterController::FixedUpdate() {
         }
     }
     if (uiObject) {
-        uiObject->GetTransform().SetPosition(transform.Position() + uiObjectOffset);
+        uiObject->GetTransform().SetPosition(position + uiObjectOffset);
         // A fallen character's label would hang over the island while the body drops out of sight below it.
         if (fell) {
             uiObject->SetActive(false);

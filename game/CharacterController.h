@@ -7,6 +7,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
 #include "engine/core/Vector3.h"
+#include "game/CachedComponent.h"
 #include "game/GameColours.h"
 
 namespace engine {
@@ -15,6 +16,7 @@ class GameObject;
 class Material;
 class Renderer;
 class Rigidbody;
+class SphereCollider;
 } // namespace engine
 
 namespace game {
@@ -107,6 +109,8 @@ public:
     void OnDestroy() override;
 
 protected:
+    // The physics step, from the character's position known already.
+    void PhysicsStep(const engine::Vector3& position);
     double Now() const;
     // Back on its feet after a fall that ended on the island.
     virtual void OnLanded() {}
@@ -155,6 +159,8 @@ private:
         bool ground = false;
     };
     mutable GroundCheck _groundCheck;
+    // The ball's collider, for its radius.
+    mutable CachedComponent<engine::SphereCollider> _sphere;
 };
 
 } // namespace game

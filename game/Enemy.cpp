@@ -27,7 +27,10 @@ void Enemy::Start() {
 }
 
 bool Enemy::WillFallFollowingLocation(const Vector3& location) {
-    const Vector3 origin = GetTransform().Position();
+    return WillFallFollowingLocation(GetTransform().Position(), location);
+}
+
+bool Enemy::WillFallFollowingLocation(const Vector3& origin, const Vector3& location) {
     engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(GetEngine());
     engine::RaycastHit hit;
     if (!physics.Raycast(origin, location - origin, hit)) {
@@ -117,7 +120,9 @@ void Enemy::FindNextTargetWayPoint() {
     targetWayPoint = nullptr;
 }
 
-bool Enemy::ShouldFindNextLocationToFollow() {
+bool Enemy::ShouldFindNextLocationToFollow() { return ShouldFindNextLocationToFollow(GetTransform().Position()); }
+
+bool Enemy::ShouldFindNextLocationToFollow(const Vector3& position) {
     if (Now() - followTimestamp >= maxTimeFollowingTarget) {
         return true;
     }
@@ -129,17 +134,17 @@ bool Enemy::ShouldFindNextLocationToFollow() {
         if (target->IsFalling()) {
             return true;
         }
-        return WillFallFollowingLocation(target->GetTransform().Position());
+        return WillFallFollowingLocation(position, target->GetTransform().Position());
     }
     engine::GameObject* waypoint = targetWayPoint.Get();
     if (waypoint == nullptr) {
         return false;
     }
     const Vector3 at = waypoint->GetTransform().Position();
-    if (Vector3::Distance(GetTransform().Position(), at) < 1) {
+    if (Vector3::Distance(position, at) < 1) {
         return true;
     }
-    return WillFallFollowingLocation(at);
+    return WillFallFollowingLocation(position, at);
 }
 
 Vector3 Enemy::GetCurrentLocationToFollow() const {
@@ -152,19 +157,22 @@ Vector3 Enemy::GetCurrentLocationToFollow() const {
 }
 
 void Enemy::FixedUpdate() {
+    engine::Transform& transform = GetTransform();
+    // Rays, aims and turns leave the bot where it is: its position is worked out once.
+    const Vector3 position = transform.Position();
     if (addForce && rb) {
-        if (ShouldFindNextLocationToFollow()) {
+        if (ShouldFindNextLocationToFollow(position)) {
             FindNextLocationToFollow();
         }
-        engine::Transform& transform = GetTransform();
-        Quaternion look = Quaternion::LookRotation(GetCurrentLocationToFollow() - transform.Position(), transform.Up());
+        const Quaternion rotation = transform.Rotation();
+        Quaternion look = Quaternion::LookRotation(GetCurrentLocationToFollow() - position, rotation * Vector3::Up());
         look.x = 0;
         look.z = 0;
         look = look.Normalized();
         const float dt = GetEngine().GetTime().DeltaTime();
-        rb->MoveRotation(Quaternion::Slerp(transform.Rotation(), look, dt * 10.0f));
+        rb->MoveRotation(Quaternion::Slerp(rotation, look, dt * 10.0f));
     }
-    CharacterController::FixedUpdate();
+    PhysicsStep(position);
 }
 
 void Enemy::SimulateMouseUp() {

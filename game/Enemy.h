@@ -41,6 +41,9 @@ public:
     bool ShouldFindNextLocationToFollow();
 
 private:
+    // The same two, from the bot's position known already (nothing in a physics step moves it before the step).
+    bool WillFallFollowingLocation(const engine::Vector3& origin, const engine::Vector3& location);
+    bool ShouldFindNextLocationToFollow(const engine::Vector3& position);
     engine::Vector3 GetCurrentLocationToFollow() const;
     void SimulateMouseDown();
     void SimulateMouseUp();

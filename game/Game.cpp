@@ -286,21 +286,31 @@ int Game::ArenaColourIndex(int level, int colourCount) {
     return random.Range(0, colourCount);
 }
 
-Player* Game::GetPlayer() const { return player ? player->GetComponentInChildren<Player>(true) : nullptr; }
-
-CharacterController* Game::PlayerController() const {
-    return player ? player->GetComponentInChildren<CharacterController>(true) : nullptr;
+Player* Game::GetPlayer() const {
+    GameObject* object = player.Get();
+    return object != nullptr ? _playerComponent.InChildren(*object) : nullptr;
 }
 
-Arena* Game::GetArena() const { return arena ? arena->GetComponentInChildren<Arena>(true) : nullptr; }
+CharacterController* Game::PlayerController() const {
+    GameObject* object = player.Get();
+    return object != nullptr ? _playerController.InChildren(*object) : nullptr;
+}
+
+Arena* Game::GetArena() const {
+    GameObject* object = arena.Get();
+    return object != nullptr ? _arenaComponent.InChildren(*object) : nullptr;
+}
 
 std::vector<CharacterController*> Game::AliveCharacters() const {
     std::vector<CharacterController*> alive;
-    for (const Ref<GameObject>& enemy : enemies) {
-        if (!enemy) {
+    alive.reserve(enemies.size() + 1);
+    _enemyComponents.resize(enemies.size());
+    for (size_t i = 0; i < enemies.size(); ++i) {
+        GameObject* enemy = enemies[i].Get();
+        if (enemy == nullptr) {
             continue;
         }
-        Enemy* bot = enemy->GetComponentInChildren<Enemy>(true);
+        Enemy* bot = _enemyComponents[i].InChildren(*enemy);
         if (bot != nullptr && !bot->IsFalling()) {
             alive.push_back(bot);
         }

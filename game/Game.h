@@ -7,6 +7,7 @@
 
 #include "engine/core/Object.h"
 #include "engine/core/Vector3.h"
+#include "game/CachedComponent.h"
 #include "game/EnemiesInfo.h"
 #include "game/GameColours.h"
 #include "game/Singleton.h"
@@ -23,6 +24,7 @@ namespace game {
 
 class Arena;
 class CharacterController;
+class Enemy;
 class GameCamera;
 class Player;
 
@@ -162,6 +164,12 @@ private:
     engine::RoutineHandle _spawnRoutine;
     // The fireworks of the last win: they stop with the level.
     engine::RoutineHandle _fireworksRoutine;
+    // The lookups the autopilot and the bots make every frame: the player's components, the arena's, and each
+    // bot's Enemy (entry i for entry i of enemies).
+    mutable CachedComponent<Player> _playerComponent;
+    mutable CachedComponent<CharacterController> _playerController;
+    mutable CachedComponent<Arena> _arenaComponent;
+    mutable std::vector<CachedComponent<Enemy>> _enemyComponents;
 };
 
 } // namespace game

@@ -17,17 +17,30 @@ namespace game {
 using engine::GameObject;
 using engine::Ref;
 
+namespace {
+// The state read when there is no game.
+const std::string NO_STATE;
+} // namespace
+
 void GameUI::Show(const Ref<GameObject>& object, bool show) {
     if (object && object->ActiveSelf() != show) {
         object->SetActive(show);
     }
 }
 
+void GameUI::ShowNumber(NumberText& shown, engine::Text* text, const char* label, int number) {
+    if (text == nullptr || (shown.text.Get() == text && shown.number == number)) {
+        return;
+    }
+    text->SetText(label + std::to_string(number));
+    shown = {text, number};
+}
+
 void GameUI::Awake() { Singleton::Awake(); }
 
 void GameUI::Start() {
     gameController = Singleton::Get<Game>(GetEngine());
-    auto state = [this]() -> std::string { return gameController ? gameController->CurrentState() : std::string(); };
+    auto state = [this]() -> const std::string& { return gameController ? gameController->CurrentState() : NO_STATE; };
     controller.Add([state]() { return state() == "frontend"; }, [this]() { Show(frontEnd, true); },
                    [this]() { Show(frontEnd, false); });
     controller.Add([state]() { return state() == "game"; }, [this]() { Show(game, true); },
@@ -154,21 +167,11 @@ void GameUI::Update() {
     if (rank) {
         rank->SetText(g->GetRank());
     }
-    if (level) {
-        level->SetText("Level " + std::to_string(g->GetRankedLevel() + 1));
-    }
-    if (totalKills) {
-        totalKills->SetText("Total kills: " + std::to_string(g->TotalKills()));
-    }
-    if (kills) {
-        kills->SetText("Kills: " + std::to_string(g->Kills()));
-    }
-    if (endRank) {
-        endRank->SetText("Rank: " + std::to_string(g->Rank()));
-    }
-    if (endKills) {
-        endKills->SetText("Kills: " + std::to_string(g->Kills()));
-    }
+    ShowNumber(_levelShown, level.Get(), "Level ", g->GetRankedLevel() + 1);
+    ShowNumber(_totalKillsShown, totalKills.Get(), "Total kills: ", g->TotalKills());
+    ShowNumber(_killsShown, kills.Get(), "Kills: ", g->Kills());
+    ShowNumber(_endRankShown, endRank.Get(), "Rank: ", g->Rank());
+    ShowNumber(_endKillsShown, endKills.Get(), "Kills: ", g->Kills());
     const std::string& state = g->CurrentState();
     if (state == "loss") {
         if (killedBy) {

@@ -65,9 +65,18 @@ private:
     static void Show(const engine::Ref<engine::GameObject>& object, bool show);
     void OnRestart();
 
+    // A text showing a number after a label: written only when the number (or the text) changes, not at
+    // every frame.
+    struct NumberText {
+        engine::Ref<engine::Text> text;
+        int number = 0;
+    };
+    static void ShowNumber(NumberText& shown, engine::Text* text, const char* label, int number);
+
     StateController controller;
     engine::Ref<Game> gameController;
     bool restartButtonAlreadyClicked = false;
+    NumberText _levelShown, _totalKillsShown, _killsShown, _endRankShown, _endKillsShown;
 };
 
 } // namespace game

@@ -2,20 +2,23 @@
 // beside raw Bullet stepping the same bodies (the island mesh, its hole volumes, six balls, the fall-out volume)
 // in the same run.
 //
-// Where the level's own time goes (perf with dwarf call graphs): the game's own Bullet step costs less than the
-// reference's (its balls rest and stop more), so the whole gap is the scripts around it, about 0.4 of the raw
-// step. Ray casts are the largest share (the bots' hole check ahead, one unlimited ray per bot per physics step as
-// the rules ask; a falling character's ground check, five short rays; the autopilot's look ahead): a tenth of the
-// level's time, most of it Bullet's broadphase walk. Then the bots' and the player's physics-step code and its
-// transform arithmetic, the autopilot (the count of who stands looks each character up by type), contact
-// delivery and the step's write-back of the moved bodies.
-// Cut so far: a falling character's ground check is answered once per physics step at one place; a ray no longer
-// runs the exact test and the transform of every hole volume of the island (one compound of many boxes under
-// one broadphase box) but only of those whose bounding sphere it passes; the island's collision mesh, its tree
-// and its edge data are built once and taken back at each level while the mesh data stay the same (they were
-// rebuilt at every level start). Transforms were already pushed only when written since the last sync; skipping
-// that look over the bodies when nothing at all was written gained nothing measurable, as the bots turn
-// between their rays.
+// Where the level's own time goes (perf with dwarf call graphs, shares of the level's time): the game's own Bullet
+// step is 71% and costs 0.89 of the reference's (its balls rest and stop more), so the whole gap is the scripts
+// around it, about 0.3 of the raw step. Ray casts are the largest share, 8%: the bots' hole check ahead (one
+// unlimited ray per bot per physics step, as the rules ask) 5.4, a falling character's ground check 1.2, the
+// autopilot's look ahead 1.3; most of it is Bullet's broadphase walk. Then the bots' physics-step code around
+// its ray (aim, turn, drive, label) 5, contact delivery and its handlers 3.8 (1.5 of it the saved progress at
+// a level's end, an SQLite commit), the autopilot's other work 1.2, pushing moved transforms into the world 2
+// (a bot's turn is pushed before the next bot's ray) and the frame ticks 3.8.
+// Cut: a falling character's ground check is answered once per physics step at one place, and its five rays
+// are one question whose objects within reach come from one broadphase box query (none but itself: no ray at
+// all); a ray runs the exact test and transform only of the hole volumes whose bounding sphere it passes; the
+// island's collision mesh, tree and edge data are kept across levels; the component lookups made every frame
+// (each bot's and the player's controller, the arena, a ball's collider, what the autopilot's rays meet) are
+// kept while they cannot change; the pairs in touch are a sorted list kept between steps, not a map built at
+// every step; a bot's step works out its position and rotation once; the game screen's numbers are written
+// when they change. Transforms are pushed only when written since the last sync; skipping that look over the
+// bodies when nothing at all was written gained nothing measurable, as the bots turn between their rays.
 #include <benchmark/benchmark.h>
 
 #include <BulletCollision/CollisionDispatch/btInternalEdgeUtility.h>
@@ -243,7 +246,7 @@ void BM_LevelBesideRawBullet(benchmark::State& state) {
     }
     state.counters["game_sim_s_per_s"] = simulated / gameWall;
     state.counters["bullet_sim_s_per_s"] = simulated / rawWall;
-    // How many times slower than raw Bullet the whole game runs (goal: at most 1.5).
+    // How many times slower than raw Bullet the whole game runs (goal: at most 1.25).
     state.counters["game_vs_bullet"] = gameWall / rawWall;
 }
 BENCHMARK(BM_LevelBesideRawBullet)->Unit(benchmark::kMillisecond)->MinTime(3.0);

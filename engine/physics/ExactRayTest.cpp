@@ -151,11 +151,11 @@ struct RayWalk : btBroadphaseRayCallback {
             return false;
         }
     }
-    bool process(const btBroadphaseProxy* proxy) override {
+    // One object the result callback takes; false once the callback wants no more.
+    bool Test(btCollisionObject* object) {
         if (result.m_closestHitFraction == 0.0f) {
             return false;
         }
-        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
         if (!result.needsCollision(object->getBroadphaseHandle())) {
             return true;
         }
@@ -165,6 +165,9 @@ struct RayWalk : btBroadphaseRayCallback {
         }
         return true;
     }
+    bool process(const btBroadphaseProxy* proxy) override {
+        return Test(static_cast<btCollisionObject*>(proxy->m_clientObject));
+    }
 };
 
 } // namespace
@@ -173,6 +176,16 @@ void ExactRayTest(btCollisionWorld& world, const btVector3& from, const btVector
                   btCollisionWorld::RayResultCallback& result) {
     RayWalk walk(from, to, result);
     world.getBroadphase()->rayTest(from, to, walk, btVector3(0, 0, 0), btVector3(0, 0, 0));
+}
+
+void ExactRayTest(std::span<btCollisionObject* const> objects, const btVector3& from, const btVector3& to,
+                  btCollisionWorld::RayResultCallback& result) {
+    RayWalk walk(from, to, result);
+    for (btCollisionObject* object : objects) {
+        if (!walk.Test(object)) {
+            return;
+        }
+    }
 }
 
 } // namespace engine

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -78,7 +77,20 @@ struct PhysicsWorld::Impl {
         PhysicsBody* a;
         PhysicsBody* b;
     };
-    std::map<std::pair<uint64_t, uint64_t>, PairState> touching;
+    using PairKey = std::pair<uint64_t, uint64_t>; // the two body ids, smaller first
+    struct Pair {
+        PairKey key;
+        PairState bodies;
+    };
+    // The pairs in touch after the last step, in key order; and the list the next step's are gathered in, kept
+    // so that a step allocates nothing.
+    std::vector<Pair> touching;
+    std::vector<Pair> touchingNext;
+    static std::vector<Pair>::const_iterator Find(const std::vector<Pair>& pairs, const PairKey& key) {
+        const auto at = std::lower_bound(pairs.begin(), pairs.end(), key,
+                                         [](const Pair& p, const PairKey& k) { return p.key < k; });
+        return at != pairs.end() && at->key == key ? at : pairs.end();
+    }
 
     PhysicsBody* Find(btCollisionObject* o) const { return static_cast<PhysicsBody*>(o->getUserPointer()); }
 
@@ -92,6 +104,8 @@ struct PhysicsWorld::Impl {
     };
     std::vector<KeptMeshShape> keptMeshShapes;
     std::shared_ptr<btCollisionShape> MeshShape(const MeshCollider& collider, const Vector3& scale);
+    // RaycastAny's objects within reach, kept to spare an allocation per call.
+    std::vector<btCollisionObject*> reachable;
 };
 
 namespace {
@@ -198,9 +212,9 @@ void PhysicsWorld::Forget(GameObject& object) {
             b.rigidbody->_body = nullptr;
         }
         for (auto p = _impl->touching.begin(); p != _impl->touching.end();) {
-            if (p->second.a == &b || p->second.b == &b) {
+            if (p->bodies.a == &b || p->bodies.b == &b) {
                 // What rested on it must not float on asleep.
-                PhysicsBody* other = p->second.a == &b ? p->second.b : p->second.a;
+                PhysicsBody* other = p->bodies.a == &b ? p->bodies.b : p->bodies.a;
                 if (other->dynamic && !other->removed) {
                     other->body->activate(true);
                 }
@@ -580,7 +594,8 @@ void PhysicsWorld::DispatchContacts() {
         PhysicsBody* b;
         const btPersistentManifold* manifold;
     };
-    std::map<std::pair<uint64_t, uint64_t>, Impl::PairState> now;
+    std::vector<Impl::Pair>& now = _impl->touchingNext;
+    now.clear();
     std::vector<Began> began;
     const int count = _impl->dispatcher.getNumManifolds();
     for (int i = 0; i < count; ++i) {
@@ -604,24 +619,26 @@ void PhysicsWorld::DispatchContacts() {
                 break;
             }
         }
-        const auto key = a->id < b->id ? std::make_pair(a->id, b->id) : std::make_pair(b->id, a->id);
-        const bool wasTouching = _impl->touching.count(key) != 0;
+        const Impl::PairKey key = a->id < b->id ? std::make_pair(a->id, b->id) : std::make_pair(b->id, a->id);
+        const bool wasTouching = Impl::Find(_impl->touching, key) != _impl->touching.end();
         // Points kept within the breaking distance keep a contact alive once it has begun.
         if (!touching && !wasTouching) {
             continue;
         }
-        if (now.count(key) != 0) {
+        // A pair's first manifold speaks for it.
+        if (std::any_of(now.begin(), now.end(), [&key](const Impl::Pair& p) { return p.key == key; })) {
             continue;
         }
-        now[key] = {a, b};
+        now.push_back({key, {a, b}});
         if (!wasTouching) {
             began.push_back({a, b, m});
         }
     }
+    std::sort(now.begin(), now.end(), [](const Impl::Pair& x, const Impl::Pair& y) { return x.key < y.key; });
     std::vector<Impl::PairState> ended;
-    for (const auto& entry : _impl->touching) {
-        if (now.count(entry.first) == 0) {
-            ended.push_back(entry.second);
+    for (const Impl::Pair& pair : _impl->touching) {
+        if (Impl::Find(now, pair.key) == now.end()) {
+            ended.push_back(pair.bodies);
         }
     }
     _impl->touching.swap(now);
@@ -795,6 +812,38 @@ struct AllFiltered : btCollisionWorld::RayResultCallback {
     }
 };
 
+// Takes the first hit an accepted object gives and stops the test there.
+struct AnyFiltered : btCollisionWorld::RayResultCallback {
+    Filter filter;
+    const GameObject* ignore;
+    AnyFiltered(Filter f, const GameObject* i) : filter(f), ignore(i) {}
+    bool Accept(const btCollisionObject* o) const {
+        return filter.Accept(o) && static_cast<const PhysicsBody*>(o->getUserPointer())->object.Get() != ignore;
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        return Accept(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    }
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
+        m_collisionObject = r.m_collisionObject;
+        m_closestHitFraction = 0;
+        return 0;
+    }
+};
+
+// The accepted objects whose broadphase box meets a box.
+struct Reachable : btBroadphaseAabbCallback {
+    const AnyFiltered& filter;
+    std::vector<btCollisionObject*>& objects;
+    Reachable(const AnyFiltered& f, std::vector<btCollisionObject*>& o) : filter(f), objects(o) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* object = static_cast<btCollisionObject*>(proxy->m_clientObject);
+        if (filter.Accept(object)) {
+            objects.push_back(object);
+        }
+        return true;
+    }
+};
+
 constexpr float kMaxRay = 1.0e5f;
 
 } // namespace
@@ -852,6 +901,34 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(const Vector3& origin, const Ve
         out.push_back(r);
     }
     return out;
+}
+
+bool PhysicsWorld::RaycastAny(std::span<const Vector3> origins, const Vector3& direction, float maxDistance,
+                              int layerMask, bool hitTriggers, const GameObject* ignore) {
+    const Vector3 dir = direction.Normalized();
+    if (origins.empty() || dir == Vector3::Zero() || !(maxDistance > 0.0f)) {
+        return false;
+    }
+    SyncTransforms();
+    const float length = std::fmin(maxDistance, kMaxRay);
+    // Every ray lies in the box around all of their ends: an object whose broadphase box misses it (that box holds
+    // the object's shape with room to spare) cannot be hit by any of them.
+    btVector3 low = Bt(origins[0]), high = low;
+    for (const Vector3& origin : origins) {
+        for (const btVector3& end : {Bt(origin), Bt(origin + dir * length)}) {
+            low.setMin(end);
+            high.setMax(end);
+        }
+    }
+    AnyFiltered cb(Filter{layerMask, hitTriggers}, ignore);
+    std::vector<btCollisionObject*>& reachable = _impl->reachable;
+    reachable.clear();
+    Reachable pick(cb, reachable);
+    _impl->world.getBroadphase()->aabbTest(low, high, pick);
+    for (size_t i = 0; i < origins.size() && !reachable.empty() && !cb.hasHit(); ++i) {
+        ExactRayTest(reachable, Bt(origins[i]), Bt(origins[i] + dir * length), cb);
+    }
+    return cb.hasHit();
 }
 
 } // namespace engine

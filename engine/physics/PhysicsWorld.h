@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,11 @@ public:
     std::vector<RaycastHit> RaycastAll(const Vector3& origin, const Vector3& direction,
                                        float maxDistance = std::numeric_limits<float>::infinity(), int layerMask = ~0,
                                        bool hitTriggers = true);
+    // Whether any of the rays from the origins along the direction (each cast as RaycastAll casts it) hits a
+    // collider of an object other than `ignore`. The objects within reach of the rays are picked once for all of
+    // them: with none there, no ray is cast.
+    bool RaycastAny(std::span<const Vector3> origins, const Vector3& direction, float maxDistance, int layerMask = ~0,
+                    bool hitTriggers = true, const GameObject* ignore = nullptr);
 
     void PhysicsStep(float dt) override;
     // Push transform and body changes made by game code into the simulation now.

@@ -329,3 +329,76 @@ TEST(Raycast, BoxesOnOneObjectAreHitAsBoxesOfTheirOwn) {
     }
     EXPECT_GT(hits, 50);
 }
+
+// A bundle of rays asked at once answers as the rays cast one by one with RaycastAll: any hit on an object other
+// than the one left out, over a mesh with a gap, balls, a compound of boxes, a trigger and an object on another
+// layer, with bundles that reach nothing, start inside a shape or only graze one.
+TEST(Raycast, AnyOfManyRaysAnswersAsTheRaysCastOneByOne) {
+    Engine engine(QuietPhysicsConfig());
+    PhysicsWorld::Of(engine).SetGravity(Vector3::Zero());
+    Scene& scene = engine.GetScene();
+    // A floor of two triangles with a gap between them.
+    auto floor = std::make_shared<Mesh>();
+    floor->vertices = {{-6, 0, -6}, {6, 0, -6}, {-6, 0, 6}, {6, 0, 6}, {-6, 0, 0.5f}, {6, 0, 0.5f}};
+    floor->indices = {0, 4, 1, 4, 5, 1, 2, 3, 4};
+    GameObject& ground = scene.CreateObject("ground");
+    ground.AddComponent<MeshCollider>().SetMesh(floor);
+    GameObject& self = MakeBall(engine, "self", {0, 0.5f, 0});
+    GameObject& other = MakeBall(engine, "other", {2, 0.5f, 1});
+    other.GetTransform().SetLocalScale({1.4f, 1.4f, 1.4f});
+    GameObject& boxes = scene.CreateObject("boxes");
+    boxes.GetTransform().SetPosition({-2, 1, -2});
+    boxes.GetTransform().SetEulerAngles({0, 25, 0});
+    for (int i = 0; i < 3; ++i) {
+        BoxCollider& box = boxes.AddComponent<BoxCollider>();
+        box.SetCenter({float(i) * 1.5f, 0, 0});
+        box.SetSize({1, 0.6f, 1});
+    }
+    GameObject& zone = scene.CreateObject("zone");
+    zone.GetTransform().SetPosition({1, 1, -3});
+    BoxCollider& trigger = zone.AddComponent<BoxCollider>();
+    trigger.SetSize({2, 2, 2});
+    trigger.SetIsTrigger(true);
+    GameObject& layered = scene.CreateObject("layered");
+    layered.SetLayer(4);
+    layered.GetTransform().SetPosition({-3, 0.5f, 3});
+    layered.AddComponent<SphereCollider>().SetRadius(0.6f);
+    engine.Frame(0.02);
+
+    PhysicsWorld& physics = PhysicsWorld::Of(engine);
+    const GameObject* ignores[] = {nullptr, &self, &ground, &other};
+    const int masks[] = {~0, ~(1 << 4), 1 << 4};
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> coord(-5.0f, 5.0f), unit(-1.0f, 1.0f), length(0.1f, 4.0f);
+    int hits = 0, misses = 0;
+    for (int i = 0; i < 2000; ++i) {
+        // Five feet around a centre, as a ball asks for the ground under it, or spread wider.
+        const Vector3 centre(coord(random), coord(random) * 0.3f + 1.0f, coord(random));
+        const float spread = i % 3 == 0 ? 2.0f : 0.2f;
+        std::vector<Vector3> origins;
+        for (int f = 0; f < 5; ++f) {
+            origins.push_back(centre + Vector3(unit(random), unit(random) * 0.2f, unit(random)) * spread);
+        }
+        const Vector3 direction = i % 4 == 0 ? Vector3(unit(random), unit(random), unit(random)) : Vector3::Down();
+        const float reach = length(random);
+        const bool triggers = i % 2 == 0;
+        const int mask = masks[i % 3];
+        const GameObject* ignore = ignores[(i / 3) % 4];
+        bool expected = false;
+        for (const Vector3& origin : origins) {
+            for (const RaycastHit& hit : physics.RaycastAll(origin, direction, reach, mask, triggers)) {
+                expected = expected || hit.gameObject != ignore;
+            }
+        }
+        ASSERT_EQ(physics.RaycastAny(origins, direction, reach, mask, triggers, ignore), expected)
+            << "bundle " << i << " centre " << centre.x << "," << centre.y << "," << centre.z;
+        (expected ? hits : misses)++;
+    }
+    EXPECT_GT(hits, 300);
+    EXPECT_GT(misses, 300);
+    EXPECT_FALSE(physics.RaycastAny({}, Vector3::Down(), 5));
+    const Vector3 above[] = {{3, 2, -3}};
+    EXPECT_TRUE(physics.RaycastAny(above, Vector3::Down(), 5));
+    EXPECT_FALSE(physics.RaycastAny(above, Vector3::Zero(), 5));
+    EXPECT_FALSE(physics.RaycastAny(above, Vector3::Down(), 0));
+}
