@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "sdk/analytics/AnalyticsQueueStore.h"
 
@@ -19,7 +20,13 @@ using VeyraSDK::Scripts::Analytics::AnalyticsQueueStore;
 
 const std::filesystem::path& Scratch() {
     static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("veyra-fuzz-queue-" + std::to_string(getpid()));
+        // Every input writes and commits a small database: on a memory file system its syncs cost nothing.
+        std::error_code ec;
+        const std::filesystem::path shm = "/dev/shm";
+        const std::filesystem::path base = std::filesystem::is_directory(shm, ec) && access(shm.c_str(), W_OK) == 0
+                                               ? shm
+                                               : std::filesystem::temp_directory_path();
+        auto d = base / ("veyra-fuzz-queue-" + std::to_string(getpid()));
         std::filesystem::create_directories(d);
         return d;
     }();
