@@ -3,6 +3,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "sdk/core/Extentions.h"
+#include "sdk/core/SdkEventLink.h"
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VeyraController.h"
 #include "sdk/core/VeyraSdk.h"
@@ -12,21 +13,6 @@
 #include "sdk/ui/VeyraPanelContent.h"
 
 namespace VeyraSDK::Scripts::UI {
-
-namespace {
-
-// The orchestrator's handler on one of the panel's events of the orchestrator's own SDK.
-template <class... A>
-void LinkPanelEvent(SdkRegistry& registry, engine::Event<A...> PanelEvents::*event,
-                    void (VeyraController::*handler)(A...)) {
-    auto of = [event](VeyraController& c) -> engine::Event<A...>& {
-        return VeyraSdk::Of(c.GetEngine()).Part<PanelEvents>().*event;
-    };
-    registry.Link([of, handler](VeyraController& c) { of(c).Add(&c, handler); },
-                  [of, handler](VeyraController& c) { of(c).Remove(&c, handler); });
-}
-
-} // namespace
 
 void VeyraViewController::JoinSdk(SdkRegistry& registry, VeyraWidgetBase::RemoteSwitch remote) {
     registry.AddObjectPart([remote](engine::GameObject& root, VeyraController& controller) {
@@ -43,10 +29,10 @@ void VeyraViewController::JoinSdk(SdkRegistry& registry, VeyraWidgetBase::Remote
         }
         controller.SetViewController(view);
     });
-    LinkPanelEvent(registry, &PanelEvents::ConnectWalletClicked, &VeyraController::OnConnectClicked);
-    LinkPanelEvent(registry, &PanelEvents::DisconnectWalletClicked, &VeyraController::OnDisconnectClicked);
-    LinkPanelEvent(registry, &PanelEvents::CancelConnectClicked, &VeyraController::OnCancelConnectClicked);
-    LinkPanelEvent(registry, &PanelEvents::NftSelected, &VeyraController::OnNftSelected);
+    LinkSdkEvent(registry, &PanelEvents::ConnectWalletClicked, &VeyraController::OnConnectClicked);
+    LinkSdkEvent(registry, &PanelEvents::DisconnectWalletClicked, &VeyraController::OnDisconnectClicked);
+    LinkSdkEvent(registry, &PanelEvents::CancelConnectClicked, &VeyraController::OnCancelConnectClicked);
+    LinkSdkEvent(registry, &PanelEvents::NftSelected, &VeyraController::OnNftSelected);
 }
 
 VeyraSdk& VeyraViewController::Sdk() const { return VeyraSdk::Of(GetEngine()); }

@@ -6,6 +6,7 @@
 #include "engine/services/WebClient.h"
 #include "platform/rpc/OperationCanceledException.h"
 #include "sdk/core/MainThreadDispatcher.h"
+#include "sdk/core/SdkEventLink.h"
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
@@ -17,7 +18,6 @@
 #include "sdk/wallet/NftMetadataReader.h"
 #include "sdk/wallet/VeyraContractMethods.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
-#include "sdk/wallet/WalletEventLink.h"
 
 namespace VeyraSDK::Scripts {
 
@@ -53,7 +53,7 @@ engine::Event<>& VeyraCallsController::Error() { return VeyraSdk::Current().Part
 
 void VeyraCallsController::JoinSdk(SdkRegistry& registry) {
     registry.AddController<VeyraCallsController>();
-    LinkWalletEvent(registry, &WalletEvents::CallsError, &VeyraController::OnError);
+    LinkSdkEvent(registry, &WalletEvents::CallsError, &VeyraController::OnError);
 }
 
 VeyraCallsController::VeyraCallsController(VeyraSdk& sdk, VeyraCallsControllerOptions options)

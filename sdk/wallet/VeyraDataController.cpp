@@ -10,6 +10,7 @@
 #include "platform/client/SolvoPlatformClient.h"
 #include "sdk/core/Extentions.h"
 #include "sdk/core/MainThreadDispatcher.h"
+#include "sdk/core/SdkEventLink.h"
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
@@ -17,7 +18,6 @@
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
-#include "sdk/wallet/WalletEventLink.h"
 
 namespace VeyraSDK::Scripts {
 
@@ -83,7 +83,7 @@ void VeyraDataController::JoinSdk(SdkRegistry& registry, std::function<engine::E
     registry.GetWalletAddress = [](VeyraSdk& sdk) { return Saved(sdk).GetWalletAddress(); };
     registry.HasSelectedNft = [](VeyraSdk& sdk) { return Saved(sdk).HasSelectedNft(); };
     registry.GetSelectedNftId = [](VeyraSdk& sdk) { return Saved(sdk).GetSelectedNftId(); };
-    LinkWalletEvent(registry, &WalletEvents::SelectedNftGone, &VeyraController::OnSelectedNftGone);
+    LinkSdkEvent(registry, &WalletEvents::SelectedNftGone, &VeyraController::OnSelectedNftGone);
 }
 
 VeyraDataController::VeyraDataController(VeyraSdk& sdk, VeyraDataControllerOptions options)

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/services/DeviceInfo.h"
+#include "sdk/core/SdkEventLink.h"
 #include "sdk/core/SdkRegistry.h"
 #include "sdk/core/VQLogger.h"
 #include "sdk/core/VeyraController.h"
@@ -11,7 +12,6 @@
 #include "sdk/core/VeyraSdk.h"
 #include "sdk/core/WalletEvents.h"
 #include "sdk/wallet/VeyraWalletBindings.h"
-#include "sdk/wallet/WalletEventLink.h"
 
 namespace VeyraSDK::Scripts {
 
@@ -29,8 +29,7 @@ engine::Event<bool>& VeyraWalletCheckController::AnySupportedWalletInstalled() {
 
 void VeyraWalletCheckController::JoinSdk(SdkRegistry& registry) {
     registry.AddController<VeyraWalletCheckController>();
-    LinkWalletEvent(registry, &WalletEvents::AnySupportedWalletInstalled,
-                    &VeyraController::OnAnySupportedWalletInstalled);
+    LinkSdkEvent(registry, &WalletEvents::AnySupportedWalletInstalled, &VeyraController::OnAnySupportedWalletInstalled);
 }
 
 bool VeyraWalletCheckController::ListedAsInstalled(const std::vector<std::string>& installedApps,
