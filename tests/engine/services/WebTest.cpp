@@ -294,7 +294,13 @@ TEST(WebClientTest, CallbacksRunOnTheFrameLoopWhenTheQueueDrains) {
         ASSERT_TRUE(WaitDone(*request));
     }
     EXPECT_TRUE(answers.empty()); // nothing runs before the queue drains
+    // A worker marks its request done just before it posts the callback: the last posts may be a moment behind.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     queue.Drain();
+    while (answers.size() < 24u && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        queue.Drain();
+    }
     EXPECT_EQ(answers.size(), 24u);
     int succeeded = 0;
     for (const auto& request : requests) {
